@@ -1,0 +1,210 @@
+#include "AppDelegate.h"
+
+#include "Alerts.h"
+#include "DaemonHost.h"
+#include "LauncherModel.h"
+#include "Processes.h"
+#include "WindowWidthAlignment.h"
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QSystemTrayIcon>
+#include <QWindow>
+
+#include <cmath>
+
+namespace {
+// A resize that has not changed for this long is taken as finished.
+constexpr auto resizeSettleTime = std::chrono::milliseconds(250);
+} // namespace
+
+AppDelegate::AppDelegate(LauncherModel &model, DaemonHost &daemon, Processes &processes, Alerts &alerts,
+                         QObject *parent)
+    : QObject(parent)
+    , m_model(model)
+    , m_daemon(daemon)
+    , m_processes(processes)
+    , m_alerts(alerts)
+{
+    m_resizeSettled.setSingleShot(true);
+    m_resizeSettled.setInterval(resizeSettleTime);
+    connect(&m_resizeSettled, &QTimer::timeout, this, [this] {
+        if (m_model.alignWindowWidth())
+            alignMainWindow();
+    });
+    connect(&m_model, &LauncherModel::alignWindowWidthChanged, this, [this] {
+        applySizeIncrements();
+        if (m_model.alignWindowWidth())
+            alignMainWindow();
+    });
+    connect(&m_daemon, &DaemonHost::terminateRequested, this, &AppDelegate::requestQuit);
+}
+
+AppDelegate::~AppDelegate()
+{
+    delete m_statusMenu;
+}
+
+void AppDelegate::start()
+{
+    endOlderLauncher();
+    showMainWindow();
+    buildStatusMenu();
+    updateShowHideItem();
+}
+
+void AppDelegate::endOlderLauncher()
+{
+    const QList<qint64> others = m_processes.find(launcherExecutable);
+    if (others.isEmpty())
+        return;
+    const qint64 other = others.first();
+    if (!m_processes.terminate(other) && !m_processes.forceTerminate(other)) {
+        m_alerts
+            .information(QStringLiteral("启动器已在运行"),
+                         QStringLiteral("请在菜单栏寻找启动器图标, 不要重复开启启动器"), QStringLiteral("好的"))
+            .then(this, [this] { emit quit(); });
+        return;
+    }
+    m_alerts.information(QStringLiteral("请不要重复开启启动器"), QStringLiteral("重复的实例已被强制结束"),
+                         QStringLiteral("好的"));
+}
+
+void AppDelegate::buildStatusMenu()
+{
+    m_statusMenu = new QMenu;
+    m_showHideAction = m_statusMenu->addAction(QStringLiteral("显示"));
+    m_statusMenu->addSeparator();
+    m_quitAction = m_statusMenu->addAction(QStringLiteral("退出"));
+    m_quitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    m_quitFullyAction = m_statusMenu->addAction(QStringLiteral("彻底退出"));
+    m_quitFullyAction->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Q));
+    connect(m_showHideAction, &QAction::triggered, this, [this] {
+        if (m_showHideAction->text() == QLatin1String("隐藏"))
+            hideMainWindow();
+        else
+            showMainWindow();
+    });
+    connect(m_quitAction, &QAction::triggered, this, &AppDelegate::requestQuit);
+    connect(m_quitFullyAction, &QAction::triggered, this, &AppDelegate::quitFully);
+    connect(m_statusMenu, &QMenu::aboutToShow, this, &AppDelegate::updateShowHideItem);
+
+    m_trayIcon = new QSystemTrayIcon(this);
+    QIcon icon(QStringLiteral(":/qt/qml/Orvane/Resources/StatusBarIcon.svg"));
+    icon.setIsMask(true); // drawn in the panel's own colour where supported
+    m_trayIcon->setIcon(icon);
+    m_trayIcon->setToolTip(QStringLiteral("Orvane Launcher"));
+    m_trayIcon->setContextMenu(m_statusMenu);
+    connect(m_trayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger)
+            showMainWindow();
+    });
+    m_trayIcon->show();
+}
+
+void AppDelegate::attachMainWindow(QWindow *window)
+{
+    if (window == m_mainWindow)
+        return;
+    if (m_mainWindow)
+        m_mainWindow->removeEventFilter(this);
+    m_mainWindow = window;
+    window->installEventFilter(this);
+    connect(window, &QWindow::activeChanged, this, &AppDelegate::updateShowHideItem);
+    connect(window, &QWindow::visibleChanged, this, &AppDelegate::updateShowHideItem);
+    connect(window, &QWindow::widthChanged, this, [this] { m_resizeSettled.start(); });
+    applySizeIncrements();
+    if (m_model.alignWindowWidth())
+        alignMainWindow();
+}
+
+void AppDelegate::applySizeIncrements()
+{
+    if (!m_mainWindow)
+        return;
+    // Window managers that honour increments snap the width while dragging.
+    const bool align = m_model.alignWindowWidth();
+    m_mainWindow->setBaseSize(align ? QSize(int(WindowWidthAlignment::fixedWidth), 0) : QSize());
+    m_mainWindow->setSizeIncrement(align ? QSize(int(WindowWidthAlignment::columnPitch), 1) : QSize());
+}
+
+void AppDelegate::alignMainWindow()
+{
+    if (!m_mainWindow)
+        return;
+    const double width = m_mainWindow->width();
+    const double target = WindowWidthAlignment::alignedWidth(width);
+    if (std::abs(target - width) >= 0.5)
+        m_mainWindow->resize(int(target), m_mainWindow->height());
+}
+
+void AppDelegate::showMainWindow()
+{
+    if (m_mainWindow) {
+        if (m_mainWindow->visibility() == QWindow::Minimized)
+            m_mainWindow->showNormal();
+        else
+            m_mainWindow->show();
+        m_mainWindow->raise();
+        m_mainWindow->requestActivate();
+    }
+    updateShowHideItem();
+}
+
+void AppDelegate::hideMainWindow()
+{
+    if (m_mainWindow) {
+        // Without a tray icon a hidden window could never be brought back.
+        if (QSystemTrayIcon::isSystemTrayAvailable())
+            m_mainWindow->hide();
+        else
+            m_mainWindow->showMinimized();
+    }
+    updateShowHideItem();
+}
+
+void AppDelegate::updateShowHideItem()
+{
+    if (!m_showHideAction)
+        return;
+    const bool inFront = QGuiApplication::applicationState() == Qt::ApplicationActive && m_mainWindow
+        && m_mainWindow->isVisible() && m_mainWindow->visibility() != QWindow::Minimized
+        && m_mainWindow->isActive();
+    m_showHideAction->setText(inFront ? QStringLiteral("隐藏") : QStringLiteral("显示"));
+}
+
+bool AppDelegate::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_mainWindow && event->type() == QEvent::Close) {
+        event->ignore();
+        hideMainWindow();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void AppDelegate::requestQuit()
+{
+    if (m_daemon.shuttingDown() && !m_daemon.shutdownComplete()) {
+        m_terminationReplyPending = true;
+        return;
+    }
+    emit quit();
+}
+
+void AppDelegate::quitFully()
+{
+    if (m_quitAction)
+        m_quitAction->setEnabled(false);
+    if (m_quitFullyAction)
+        m_quitFullyAction->setEnabled(false);
+    m_daemon.setShuttingDown();
+    m_daemon.shutdown([this] { finishTermination(); });
+}
+
+void AppDelegate::finishTermination()
+{
+    m_terminationReplyPending = false;
+    emit quit();
+}

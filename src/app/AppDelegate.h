@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+class Alerts;
+class DaemonHost;
+class LauncherModel;
+class Processes;
+class QAction;
+class QMenu;
+class QSystemTrayIcon;
+class QWindow;
+
+// The launcher's behaviour as a desktop application: one running launcher per
+// user, the tray icon and its menu, showing and hiding the main window
+// (closing it hides it), the window's width alignment, and quitting either
+// alone or together with the service.
+class AppDelegate : public QObject
+{
+    Q_OBJECT
+
+public:
+    static inline const QString launcherExecutable = QStringLiteral("orvane-launcher");
+
+    AppDelegate(LauncherModel &model, DaemonHost &daemon, Processes &processes, Alerts &alerts,
+                QObject *parent = nullptr);
+    ~AppDelegate() override;
+
+    // Ends an older launcher, shows the main window and builds the tray icon.
+    void start();
+
+    void attachMainWindow(QWindow *window);
+    QWindow *mainWindow() const { return m_mainWindow; }
+    QMenu *statusMenu() const { return m_statusMenu; }
+
+    void showMainWindow();
+    void hideMainWindow();
+    void updateShowHideItem();
+    void alignMainWindow();
+
+    // Every quit goes through here: at once, unless a full quit is still
+    // shutting the service down, in which case the quit follows it.
+    void requestQuit();
+    // "彻底退出": shut the service down first, then quit.
+    void quitFully();
+
+signals:
+    // The application should end now.
+    void quit();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void endOlderLauncher();
+    void buildStatusMenu();
+    void applySizeIncrements();
+    void finishTermination();
+
+    LauncherModel &m_model;
+    DaemonHost &m_daemon;
+    Processes &m_processes;
+    Alerts &m_alerts;
+
+    QPointer<QWindow> m_mainWindow;
+    QMenu *m_statusMenu = nullptr;
+    QAction *m_showHideAction = nullptr;
+    QAction *m_quitAction = nullptr;
+    QAction *m_quitFullyAction = nullptr;
+    QSystemTrayIcon *m_trayIcon = nullptr;
+    QTimer m_resizeSettled;
+    bool m_terminationReplyPending = false;
+};

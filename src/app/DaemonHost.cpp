@@ -1,0 +1,141 @@
+#include "DaemonHost.h"
+
+#include "Alerts.h"
+#include "LauncherModel.h"
+#include "Processes.h"
+#include "Workspace.h"
+
+#include <QFuture>
+
+#include <cstdio>
+
+namespace {
+
+constexpr auto watchPeriod = std::chrono::seconds(1);
+constexpr auto exitPoll = std::chrono::milliseconds(100);
+constexpr auto shutdownLimit = std::chrono::seconds(5);
+constexpr int failedStartsBeforeAlert = 5;
+constexpr int exitPollsBeforeForce = 100;
+
+enum StartFailureAnswer { Retry, Ignore, Terminate };
+
+} // namespace
+
+DaemonHost::DaemonHost(LauncherModel &model, Processes &processes, Workspace &workspace, Alerts &alerts,
+                       QObject *parent)
+    : QObject(parent)
+    , m_model(model)
+    , m_processes(processes)
+    , m_workspace(workspace)
+    , m_alerts(alerts)
+{
+    m_watchTimer.setSingleShot(true);
+    m_watchTimer.setInterval(watchPeriod);
+    connect(&m_watchTimer, &QTimer::timeout, this, &DaemonHost::watch);
+    QTimer::singleShot(0, this, &DaemonHost::watch);
+}
+
+std::optional<qint64> DaemonHost::findService() const
+{
+    const QList<qint64> found = m_processes.find(serviceExecutable);
+    if (found.isEmpty())
+        return std::nullopt;
+    return found.first();
+}
+
+void DaemonHost::setShuttingDown()
+{
+    m_shuttingDown = true;
+    m_watchTimer.stop();
+}
+
+void DaemonHost::refreshProcess()
+{
+    if (!m_process || !m_processes.isRunning(*m_process))
+        m_process = findService();
+}
+
+void DaemonHost::watch()
+{
+    if (m_shuttingDown)
+        return;
+    refreshProcess();
+    if (m_process) {
+        m_attempts = 0;
+    } else if (m_model.connected()) {
+        // Some service answers even though we cannot see its process.
+        m_attempts = 0;
+    } else {
+        startService();
+        return;
+    }
+    scheduleWatch();
+}
+
+void DaemonHost::startService()
+{
+    const QString error = m_workspace.startService();
+    if (!error.isEmpty()) {
+        std::printf("Failed to start the service: %s\n", qUtf8Printable(error));
+        std::fflush(stdout);
+    }
+    ++m_attempts;
+    if (m_attempts < failedStartsBeforeAlert || m_suppressed) {
+        scheduleWatch();
+        return;
+    }
+    // The loop waits for the answer; the window stays responsive meanwhile.
+    m_alerts
+        .critical(QStringLiteral("守护进程启动失败"), QStringLiteral("按 \"忽略\" 屏蔽此提示, \"终止\" 退出启动器"),
+                  {QStringLiteral("重试"), QStringLiteral("忽略"), QStringLiteral("终止")})
+        .then(this, [this](int answer) {
+            if (answer == Ignore) {
+                m_suppressed = true;
+            } else {
+                m_suppressed = false;
+                m_attempts = 0;
+            }
+            if (answer == Terminate)
+                emit terminateRequested();
+            scheduleWatch();
+        });
+}
+
+void DaemonHost::scheduleWatch()
+{
+    if (!m_shuttingDown)
+        m_watchTimer.start();
+}
+
+void DaemonHost::shutdown(std::function<void()> done)
+{
+    auto waitForExit = [this, done = std::move(done)] {
+        refreshProcess();
+        pollExit(0, done);
+    };
+    const auto client = m_model.rpc();
+    if (!client) {
+        waitForExit();
+        return;
+    }
+    // Any answer, including an error or the time limit, moves on to the wait.
+    client->shutdown(Empty(), {shutdownLimit}).then(this, [waitForExit](QFuture<Empty>) { waitForExit(); });
+}
+
+void DaemonHost::pollExit(int polls, std::function<void()> done)
+{
+    if (m_process && polls < exitPollsBeforeForce) {
+        QTimer::singleShot(exitPoll, this, [this, polls, done = std::move(done)] {
+            refreshProcess();
+            pollExit(polls + 1, done);
+        });
+        return;
+    }
+    if (m_process) {
+        std::printf("The service did not exit in time; ending it\n");
+        std::fflush(stdout);
+        m_processes.forceTerminate(*m_process);
+    }
+    m_shutdownComplete = true;
+    done();
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+#include <optional>
+
+class Alerts;
+class LauncherModel;
+class Processes;
+class Workspace;
+
+// Keeps the service process around: looks for it once a second and starts it
+// when neither a service process nor a connection exists, tells the user when
+// starting keeps failing, and shuts it down in order for the full quit.
+class DaemonHost : public QObject
+{
+    Q_OBJECT
+
+public:
+    static inline const QString serviceExecutable = QStringLiteral("velmux-service");
+
+    DaemonHost(LauncherModel &model, Processes &processes, Workspace &workspace, Alerts &alerts,
+               QObject *parent = nullptr);
+
+    // The oldest running service of this installation.
+    std::optional<qint64> findService() const;
+    std::optional<qint64> process() const { return m_process; }
+
+    bool shuttingDown() const { return m_shuttingDown; }
+    // Stops the watch loop for good: nothing is started behind a shutdown.
+    void setShuttingDown();
+    bool shutdownComplete() const { return m_shutdownComplete; }
+
+    // Asks the service to shut down (5 s limit), waits up to 10 s for its
+    // process to end, forces it after that, then calls done.
+    void shutdown(std::function<void()> done);
+
+signals:
+    // The user chose "终止" on the start failure alert.
+    void terminateRequested();
+
+private:
+    void watch();
+    void startService();
+    void scheduleWatch();
+    void refreshProcess();
+    void pollExit(int polls, std::function<void()> done);
+
+    LauncherModel &m_model;
+    Processes &m_processes;
+    Workspace &m_workspace;
+    Alerts &m_alerts;
+    std::optional<qint64> m_process;
+    bool m_shuttingDown = false;
+    bool m_shutdownComplete = false;
+
+    // Watch loop state.
+    QTimer m_watchTimer;
+    int m_attempts = 0;
+    bool m_suppressed = false;
+};
