@@ -1,0 +1,532 @@
+#include "LauncherModel.h"
+
+#include "Alerts.h"
+#include "LogIntake.h"
+#include "LoginItem.h"
+#include "Notifications.h"
+#include "UserDefaults.h"
+
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+namespace Key {
+const QString notificationMode = QStringLiteral("notificationMode");
+const QString advancedMode = QStringLiteral("advancedMode");
+const QString alignWindowWidth = QStringLiteral("alignWindowWidth");
+const QString logFontSize = QStringLiteral("logFontSize");
+const QString logTextWrapping = QStringLiteral("logTextWrapping");
+const QString tunnelSortField = QStringLiteral("tunnelSortField");
+const QString tunnelSortDescending = QStringLiteral("tunnelSortDescending");
+const QString tunnelSortStarredFirst = QStringLiteral("tunnelSortStarredFirst");
+const QString starredTunnelIDs = QStringLiteral("starredTunnelIDs");
+} // namespace Key
+
+constexpr int noticeDurationMs = 2500;
+constexpr int connectionGraceMs = 5000;
+
+// Reads a stored star: whole numbers that fit a tunnel id; anything else in
+// the list is skipped.
+std::optional<qint32> starredId(const QVariant &element)
+{
+    bool ok = false;
+    const qint64 number = element.toString().trimmed().toLongLong(&ok);
+    if (!ok || number < std::numeric_limits<qint32>::min() || number > std::numeric_limits<qint32>::max())
+        return std::nullopt;
+    return qint32(number);
+}
+
+// Assigns and announces, or does nothing when the value is the same.
+template<class T, class Signal>
+void assign(LauncherModel *model, T &field, const T &value, Signal changed)
+{
+    if (field == value)
+        return;
+    field = value;
+    Q_EMIT(model->*changed)();
+}
+
+} // namespace
+
+LauncherModel::LauncherModel(const Platform &platform, QObject *parent)
+    : QObject(parent)
+    , m_platform(platform)
+{
+    m_collator.setNumericMode(true);
+    m_collator.setCaseSensitivity(Qt::CaseInsensitive);
+    readPreferences();
+    m_launchAtLogin = m_platform.loginItem->isEnabled();
+    startServiceWork();
+    // Written back so the file always holds the mode in use; asks for
+    // notification permission at every start unless notifications are off.
+    setNotificationMode(m_notificationMode);
+}
+
+LauncherModel::~LauncherModel() = default;
+
+void LauncherModel::readPreferences()
+{
+    UserDefaults &defaults = *m_platform.defaults;
+    defaults.registerDefaults({
+        {Key::notificationMode, 0},
+        {Key::advancedMode, false},
+        {Key::alignWindowWidth, true},
+        {Key::logFontSize, 12},
+        {Key::logTextWrapping, true},
+        {Key::tunnelSortField, QStringLiteral("name")},
+        {Key::tunnelSortDescending, false},
+        {Key::tunnelSortStarredFirst, true},
+        {Key::starredTunnelIDs, QVariantList()},
+    });
+    m_notificationMode = int(defaults.integerValue(Key::notificationMode));
+    m_advancedMode = defaults.boolValue(Key::advancedMode);
+    m_alignWindowWidth = defaults.boolValue(Key::alignWindowWidth);
+    m_logFontSize = defaults.doubleValue(Key::logFontSize);
+    m_logTextWrapping = defaults.boolValue(Key::logTextWrapping);
+    m_tunnelSortField = TunnelListOptions::fromRawValue<TunnelSortField>(defaults.stringValue(Key::tunnelSortField))
+                            .value_or(TunnelSortField::Name);
+    m_tunnelSortDescending = defaults.boolValue(Key::tunnelSortDescending);
+    m_tunnelSortStarredFirst = defaults.boolValue(Key::tunnelSortStarredFirst);
+    for (const QVariant &element : defaults.arrayValue(Key::starredTunnelIDs)) {
+        if (const auto id = starredId(element))
+            m_starredTunnelIDs.insert(*id);
+    }
+}
+
+void LauncherModel::startServiceWork()
+{
+    // The service host and the connect loop start here, in that order, once
+    // they exist. Until a connection comes up, the window shows the
+    // service-starting banner for a grace period.
+    QTimer::singleShot(connectionGraceMs, this, [this] { setConnectionError(true); });
+}
+
+void LauncherModel::setPopupContent(const QVariant &content)
+{
+    assign(this, m_popupContent, content, &LauncherModel::popupContentChanged);
+}
+
+void LauncherModel::showNotice(const QString &message)
+{
+    const int generation = ++m_noticeGeneration;
+    m_noticeMessage = message;
+    Q_EMIT noticeMessageChanged();
+    QTimer::singleShot(noticeDurationMs, this, [this, generation] {
+        if (m_noticeGeneration != generation)
+            return;
+        m_noticeMessage = QString();
+        Q_EMIT noticeMessageChanged();
+    });
+}
+
+QFuture<void> LauncherModel::showAlert(const QString &title, const QString &message)
+{
+    return m_platform.alerts->warning(title, message);
+}
+
+void LauncherModel::setConnected(bool connected)
+{
+    assign(this, m_connected, connected, &LauncherModel::connectedChanged);
+}
+
+void LauncherModel::setConnectionError(bool error)
+{
+    assign(this, m_connectionError, error, &LauncherModel::connectionErrorChanged);
+}
+
+void LauncherModel::setNotificationMode(int mode)
+{
+    m_platform.defaults->setValue(Key::notificationMode, mode);
+    m_notificationMode = mode;
+    Q_EMIT notificationModeChanged();
+    if (mode != 1)
+        requestNotificationPermission();
+}
+
+void LauncherModel::requestNotificationPermission()
+{
+    m_platform.notifications->requestPermission().then(this, [this](bool granted) {
+        if (granted)
+            return;
+        showAlert(QStringLiteral("通知权限被禁用"),
+                  QStringLiteral("请到系统设置中打开 OrvaneLauncher 的通知权限\n"
+                                 "如果不想看到此提示请在启动器设置中将 \"隧道状态通知\" 设为 \"隐藏所有\""));
+    });
+}
+
+void LauncherModel::setLaunchAtLogin(bool enabled)
+{
+    applyLaunchAtLogin(enabled, true);
+}
+
+void LauncherModel::applyLaunchAtLogin(bool enabled, bool undoOnFailure)
+{
+    const bool previous = m_launchAtLogin;
+    m_launchAtLogin = enabled;
+    Q_EMIT launchAtLoginChanged();
+    const QString error = m_platform.loginItem->setEnabled(enabled);
+    if (error.isEmpty())
+        return;
+    if (undoOnFailure) {
+        applyLaunchAtLogin(previous, false);
+    } else if (const bool actual = m_platform.loginItem->isEnabled(); actual != m_launchAtLogin) {
+        // The system refused the undo too: show what it really has rather
+        // than trying again.
+        m_launchAtLogin = actual;
+        Q_EMIT launchAtLoginChanged();
+    }
+    QTimer::singleShot(0, this, [this, error] { showAlert(QStringLiteral("启动项设置失败"), error); });
+}
+
+void LauncherModel::setAdvancedMode(bool enabled)
+{
+    if (enabled == m_advancedMode)
+        return;
+    m_platform.defaults->setValue(Key::advancedMode, enabled);
+    m_advancedMode = enabled;
+    Q_EMIT advancedModeChanged();
+}
+
+void LauncherModel::setAlignWindowWidth(bool enabled)
+{
+    if (enabled == m_alignWindowWidth)
+        return;
+    m_platform.defaults->setValue(Key::alignWindowWidth, enabled);
+    m_alignWindowWidth = enabled;
+    Q_EMIT alignWindowWidthChanged();
+}
+
+void LauncherModel::setLogFontSize(double size)
+{
+    if (size == m_logFontSize)
+        return;
+    m_platform.defaults->setValue(Key::logFontSize, size);
+    m_logFontSize = size;
+    Q_EMIT logFontSizeChanged();
+}
+
+void LauncherModel::setLogTextWrapping(bool enabled)
+{
+    if (enabled == m_logTextWrapping)
+        return;
+    m_platform.defaults->setValue(Key::logTextWrapping, enabled);
+    m_logTextWrapping = enabled;
+    Q_EMIT logTextWrappingChanged();
+}
+
+void LauncherModel::setRpc(std::optional<VelmuxServiceAsyncClient> client)
+{
+    m_rpc = std::move(client);
+}
+
+void LauncherModel::setBundledComponentCheckState(BundledComponentCheckState state)
+{
+    m_bundledComponentCheckState = state;
+}
+
+void LauncherModel::setUser(const User &user)
+{
+    m_user = user;
+    Q_EMIT userChanged();
+}
+
+void LauncherModel::setNotifications(const NotificationList &notifications)
+{
+    m_notifications = notifications;
+    Q_EMIT notificationsChanged();
+}
+
+void LauncherModel::setConfig(const ServiceConfig &config)
+{
+    m_config = config;
+    Q_EMIT configChanged();
+}
+
+void LauncherModel::setUpdate(const SoftwareUpdate &update)
+{
+    m_update = update;
+    Q_EMIT updateChanged();
+}
+
+void LauncherModel::mergeNodes(const NodeList &list)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, list] {
+            for (const auto &[id, proto] : list.nodes()) {
+                if (NodeModel *old = m_nodes.value(id))
+                    old->deleteLater();
+                m_nodes.insert(id, new NodeModel(proto, this));
+            }
+            Q_EMIT nodesChanged();
+        },
+        Qt::QueuedConnection);
+}
+
+TunnelModel *LauncherModel::appendTunnel(const Tunnel &tunnel)
+{
+    auto *model = new TunnelModel(tunnel, this, this);
+    model->setStats(m_tunnelStats.value(tunnel.id()));
+    connect(model, &TunnelModel::protoChanged, this, [this, model] { Q_EMIT tunnelProtoChanged(model); });
+    connect(model, &TunnelModel::statsChanged, this, [this, model] { Q_EMIT tunnelStatsChanged(model); });
+    m_tunnels.append(model);
+    Q_EMIT tunnelsChanged();
+    return model;
+}
+
+void LauncherModel::updateTunnel(const Tunnel &tunnel)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, tunnel] {
+            const auto found = std::find_if(m_tunnels.cbegin(), m_tunnels.cend(),
+                                            [&](const TunnelModel *t) { return t->id() == tunnel.id(); });
+            if (found != m_tunnels.cend())
+                (*found)->setProto(tunnel);
+        },
+        Qt::QueuedConnection);
+}
+
+void LauncherModel::deleteTunnel(qint32 id)
+{
+    QList<TunnelModel *> removed;
+    m_tunnels.removeIf([&](TunnelModel *t) {
+        if (t->id() != id)
+            return false;
+        removed.append(t);
+        return true;
+    });
+    if (!removed.isEmpty())
+        Q_EMIT tunnelsChanged();
+    releaseTunnels(removed);
+    m_tunnelStats.remove(id);
+    QSet<qint32> stars = m_starredTunnelIDs;
+    stars.remove(id);
+    setStarredTunnelIDs(stars);
+}
+
+void LauncherModel::clearTunnels()
+{
+    const QList<TunnelModel *> removed = std::exchange(m_tunnels, {});
+    Q_EMIT tunnelsChanged();
+    releaseTunnels(removed);
+}
+
+void LauncherModel::releaseTunnels(const QList<TunnelModel *> &tunnels)
+{
+    // Views may still hold them until they have seen the change.
+    for (TunnelModel *tunnel : tunnels) {
+        tunnel->disconnect(this);
+        tunnel->deleteLater();
+    }
+}
+
+void LauncherModel::applyTunnelStats(qint32 id, const StatsEntry &entry)
+{
+    m_tunnelStats.insert(id, entry);
+    const auto found
+        = std::find_if(m_tunnels.cbegin(), m_tunnels.cend(), [id](const TunnelModel *t) { return t->id() == id; });
+    if (found != m_tunnels.cend())
+        (*found)->setStats(entry);
+}
+
+void LauncherModel::setTunnelFilter(const QString &filter)
+{
+    assign(this, m_tunnelFilter, filter, &LauncherModel::tunnelFilterChanged);
+}
+
+void LauncherModel::setTunnelStateFilter(TunnelStateFilter filter)
+{
+    const bool wasActive = isTunnelFilterActive();
+    assign(this, m_tunnelStateFilter, filter, &LauncherModel::tunnelStateFilterChanged);
+    if (wasActive != isTunnelFilterActive())
+        Q_EMIT tunnelFilterActiveChanged();
+}
+
+void LauncherModel::setTunnelTypeFilter(TunnelTypeFilter filter)
+{
+    const bool wasActive = isTunnelFilterActive();
+    assign(this, m_tunnelTypeFilter, filter, &LauncherModel::tunnelTypeFilterChanged);
+    if (wasActive != isTunnelFilterActive())
+        Q_EMIT tunnelFilterActiveChanged();
+}
+
+void LauncherModel::setTunnelStarFilter(bool starredOnly)
+{
+    const bool wasActive = isTunnelFilterActive();
+    assign(this, m_tunnelStarFilter, starredOnly, &LauncherModel::tunnelStarFilterChanged);
+    if (wasActive != isTunnelFilterActive())
+        Q_EMIT tunnelFilterActiveChanged();
+}
+
+void LauncherModel::setTunnelSortField(TunnelSortField field)
+{
+    if (field == m_tunnelSortField)
+        return;
+    m_platform.defaults->setValue(Key::tunnelSortField, TunnelListOptions::rawValue(field));
+    m_tunnelSortField = field;
+    Q_EMIT tunnelSortFieldChanged();
+}
+
+void LauncherModel::setTunnelSortDescending(bool descending)
+{
+    if (descending == m_tunnelSortDescending)
+        return;
+    m_platform.defaults->setValue(Key::tunnelSortDescending, descending);
+    m_tunnelSortDescending = descending;
+    Q_EMIT tunnelSortDescendingChanged();
+}
+
+void LauncherModel::setTunnelSortStarredFirst(bool starredFirst)
+{
+    if (starredFirst == m_tunnelSortStarredFirst)
+        return;
+    m_platform.defaults->setValue(Key::tunnelSortStarredFirst, starredFirst);
+    m_tunnelSortStarredFirst = starredFirst;
+    Q_EMIT tunnelSortStarredFirstChanged();
+}
+
+void LauncherModel::setStarredTunnelIDs(const QSet<qint32> &ids)
+{
+    QList<qint64> sorted(ids.cbegin(), ids.cend());
+    std::sort(sorted.begin(), sorted.end());
+    QVariantList stored;
+    for (const qint64 id : sorted)
+        stored.append(id);
+    m_platform.defaults->setValue(Key::starredTunnelIDs, stored);
+    m_starredTunnelIDs = ids;
+    Q_EMIT starredTunnelIDsChanged();
+}
+
+TunnelListQuery LauncherModel::tunnelListQuery() const
+{
+    return TunnelListQuery({m_tunnelFilter, m_tunnelStateFilter, m_tunnelTypeFilter, m_tunnelStarFilter,
+                            m_tunnelSortField, m_tunnelSortDescending, m_tunnelSortStarredFirst,
+                            m_starredTunnelIDs});
+}
+
+QList<TunnelModel *> LauncherModel::displayedTunnels() const
+{
+    return tunnelListQuery().apply(m_tunnels);
+}
+
+bool LauncherModel::isTunnelFilterActive() const
+{
+    return m_tunnelStateFilter != TunnelStateFilter::All || m_tunnelTypeFilter != TunnelTypeFilter::All
+        || m_tunnelStarFilter;
+}
+
+void LauncherModel::toggleTunnelStar(int id)
+{
+    QSet<qint32> stars = m_starredTunnelIDs;
+    if (!stars.remove(id))
+        stars.insert(id);
+    setStarredTunnelIDs(stars);
+}
+
+void LauncherModel::clearTunnelFilters()
+{
+    setTunnelStateFilter(TunnelStateFilter::All);
+    setTunnelTypeFilter(TunnelTypeFilter::All);
+    setTunnelStarFilter(false);
+}
+
+bool LauncherModel::tunnelMatchesFilters(const TunnelModel &tunnel, const QString &query) const
+{
+    return tunnelListQuery().matches(tunnel, query);
+}
+
+int LauncherModel::compareTunnels(const TunnelModel &a, const TunnelModel &b) const
+{
+    return tunnelListQuery().compare(a, b);
+}
+
+bool LauncherModel::tunnelSortsBefore(const TunnelModel &a, const TunnelModel &b) const
+{
+    return tunnelListQuery().sortsBefore(a, b);
+}
+
+void LauncherModel::appendLog(const Log &message)
+{
+    LogRecord record;
+    switch (message.category()) {
+    case Log::Unknown:
+        return;
+    case Log::Alert:
+        postStatusNotification(message);
+        return;
+    case Log::Frpc:
+        record = LogIntake::frpcRecord(message);
+        break;
+    default:
+        record = LogIntake::serviceRecord(message);
+        break;
+    }
+    m_logs.append(record);
+    Q_EMIT logAppended(record);
+    QMetaObject::invokeMethod(this, &LauncherModel::countNextLog, Qt::QueuedConnection);
+}
+
+void LauncherModel::countNextLog()
+{
+    const LogList::Bookkeeping done = m_logs.countNext();
+    if (done.trimmed > 0)
+        Q_EMIT logsTrimmed(done.trimmed);
+    if (done.countsChanged)
+        Q_EMIT logFiltersChanged();
+}
+
+void LauncherModel::postStatusNotification(const Log & /*message*/)
+{
+    // Status notifications are posted by the notification component, which
+    // plugs in here; until then alerts are dropped without a trace in the
+    // logs, as they must be.
+}
+
+void LauncherModel::clearLogs()
+{
+    m_logs.clear();
+    Q_EMIT logsCleared();
+    Q_EMIT logFiltersChanged();
+}
+
+void LauncherModel::resetServiceState()
+{
+    setUser(User());
+    setConfig(ServiceConfig());
+    setUpdate(SoftwareUpdate());
+    setNotifications(NotificationList());
+    clearLogs();
+    const QList<NodeModel *> nodes = m_nodes.values();
+    m_nodes.clear();
+    Q_EMIT nodesChanged();
+    for (NodeModel *node : nodes)
+        node->deleteLater();
+    clearTunnels();
+    m_tunnelStats.clear();
+}
+
+QVariantMap LauncherModel::nodesForViews() const
+{
+    QVariantMap map;
+    for (auto it = m_nodes.cbegin(); it != m_nodes.cend(); ++it)
+        map.insert(QString::number(it.key()), QVariant::fromValue(it.value()));
+    return map;
+}
+
+QList<int> LauncherModel::starredTunnelIDList() const
+{
+    QList<int> ids(m_starredTunnelIDs.cbegin(), m_starredTunnelIDs.cend());
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+QVariantMap LauncherModel::logFiltersForViews() const
+{
+    QVariantMap map;
+    for (auto it = m_logs.sourceCounts().cbegin(); it != m_logs.sourceCounts().cend(); ++it)
+        map.insert(it.key(), it.value());
+    return map;
+}

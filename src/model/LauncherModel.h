@@ -1,0 +1,281 @@
+#pragma once
+
+#include "BundledComponentCheckState.h"
+#include "LogList.h"
+#include "NodeModel.h"
+#include "Platform.h"
+#include "TunnelListOptions.h"
+#include "TunnelListQuery.h"
+#include "TunnelModel.h"
+#include "VelmuxServiceAsyncClient.h"
+#include "velmux.pb.h"
+
+#include <QCollator>
+#include <QFuture>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QSet>
+#include <QVariant>
+
+#include <optional>
+
+Q_DECLARE_METATYPE(User)
+Q_DECLARE_METATYPE(ServiceConfig)
+Q_DECLARE_METATYPE(SoftwareUpdate)
+Q_DECLARE_METATYPE(NotificationList)
+
+// The launcher's one observable model: connection state, the mirrors of the
+// service's state, the tunnel, node and log collections, the preferences and
+// the little UI state several views share. Main thread only.
+//
+// Who writes what:
+// - Views call the property setters, showNotice, showAlert, the starring and
+//   filter operations.
+// - The service connection sets rpc, connected and connectionError, the
+//   mirrors (setUser, setConfig, setUpdate, setNotifications), calls
+//   mergeNodes, the tunnel list operations (appendTunnel, updateTunnel,
+//   deleteTunnel, clearTunnels, applyTunnelStats) and appendLog for what the
+//   streams bring, and resetServiceState when a connection ends.
+class LauncherModel : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QVariant popupContent READ popupContent WRITE setPopupContent NOTIFY popupContentChanged)
+    Q_PROPERTY(QString noticeMessage READ noticeMessage NOTIFY noticeMessageChanged)
+    Q_PROPERTY(bool connected READ connected WRITE setConnected NOTIFY connectedChanged)
+    Q_PROPERTY(bool connectionError READ connectionError WRITE setConnectionError NOTIFY connectionErrorChanged)
+    Q_PROPERTY(int notificationMode READ notificationMode WRITE setNotificationMode NOTIFY notificationModeChanged)
+    Q_PROPERTY(bool launchAtLogin READ launchAtLogin WRITE setLaunchAtLogin NOTIFY launchAtLoginChanged)
+    Q_PROPERTY(bool advancedMode READ advancedMode WRITE setAdvancedMode NOTIFY advancedModeChanged)
+    Q_PROPERTY(bool alignWindowWidth READ alignWindowWidth WRITE setAlignWindowWidth NOTIFY alignWindowWidthChanged)
+    Q_PROPERTY(double logFontSize READ logFontSize WRITE setLogFontSize NOTIFY logFontSizeChanged)
+    Q_PROPERTY(bool logTextWrapping READ logTextWrapping WRITE setLogTextWrapping NOTIFY logTextWrappingChanged)
+    Q_PROPERTY(QVariantMap nodes READ nodesForViews NOTIFY nodesChanged)
+    Q_PROPERTY(QList<TunnelModel *> tunnels READ tunnels NOTIFY tunnelsChanged)
+    Q_PROPERTY(QString tunnelFilter READ tunnelFilter WRITE setTunnelFilter NOTIFY tunnelFilterChanged)
+    Q_PROPERTY(TunnelListOptions::TunnelStateFilter tunnelStateFilter READ tunnelStateFilter WRITE
+                   setTunnelStateFilter NOTIFY tunnelStateFilterChanged)
+    Q_PROPERTY(TunnelListOptions::TunnelTypeFilter tunnelTypeFilter READ tunnelTypeFilter WRITE setTunnelTypeFilter
+                   NOTIFY tunnelTypeFilterChanged)
+    Q_PROPERTY(bool tunnelStarFilter READ tunnelStarFilter WRITE setTunnelStarFilter NOTIFY tunnelStarFilterChanged)
+    Q_PROPERTY(bool isTunnelFilterActive READ isTunnelFilterActive NOTIFY tunnelFilterActiveChanged)
+    Q_PROPERTY(TunnelListOptions::TunnelSortField tunnelSortField READ tunnelSortField WRITE setTunnelSortField
+                   NOTIFY tunnelSortFieldChanged)
+    Q_PROPERTY(bool tunnelSortDescending READ tunnelSortDescending WRITE setTunnelSortDescending NOTIFY
+                   tunnelSortDescendingChanged)
+    Q_PROPERTY(bool tunnelSortStarredFirst READ tunnelSortStarredFirst WRITE setTunnelSortStarredFirst NOTIFY
+                   tunnelSortStarredFirstChanged)
+    Q_PROPERTY(QList<int> starredTunnelIDs READ starredTunnelIDList NOTIFY starredTunnelIDsChanged)
+    Q_PROPERTY(QVariantMap logFilters READ logFiltersForViews NOTIFY logFiltersChanged)
+    Q_PROPERTY(User user READ user WRITE setUser NOTIFY userChanged)
+    Q_PROPERTY(NotificationList notifications READ notifications WRITE setNotifications NOTIFY notificationsChanged)
+    Q_PROPERTY(ServiceConfig config READ config WRITE setConfig NOTIFY configChanged)
+    Q_PROPERTY(SoftwareUpdate update READ update WRITE setUpdate NOTIFY updateChanged)
+
+public:
+    explicit LauncherModel(const Platform &platform, QObject *parent = nullptr);
+    ~LauncherModel() override;
+
+    bool preview() const { return false; }
+
+    QVariant popupContent() const { return m_popupContent; }
+    void setPopupContent(const QVariant &content);
+
+    // Null while no notice shows.
+    QString noticeMessage() const { return m_noticeMessage; }
+    int noticeGeneration() const { return m_noticeGeneration; }
+    // Shows the message for 2.5 seconds; a newer notice replaces it and gets
+    // its own full 2.5 seconds.
+    Q_INVOKABLE void showNotice(const QString &message);
+    // A warning alert; the future finishes when the user dismisses it.
+    QFuture<void> showAlert(const QString &title, const QString &message);
+
+    bool connected() const { return m_connected; }
+    void setConnected(bool connected);
+    bool connectionError() const { return m_connectionError; }
+    void setConnectionError(bool error);
+
+    // Preferences: each setter stores the value before announcing it.
+    int notificationMode() const { return m_notificationMode; }
+    // Any mode but 1 (hide all) asks for notification permission again.
+    void setNotificationMode(int mode);
+    bool launchAtLogin() const { return m_launchAtLogin; }
+    // Registers or unregisters the login item; on failure switches back and
+    // shows the system's reason.
+    void setLaunchAtLogin(bool enabled);
+    bool advancedMode() const { return m_advancedMode; }
+    void setAdvancedMode(bool enabled);
+    bool alignWindowWidth() const { return m_alignWindowWidth; }
+    void setAlignWindowWidth(bool enabled);
+    double logFontSize() const { return m_logFontSize; }
+    void setLogFontSize(double size);
+    bool logTextWrapping() const { return m_logTextWrapping; }
+    void setLogTextWrapping(bool enabled);
+
+    // The connection's client; absent while no connection lives.
+    const std::optional<VelmuxServiceAsyncClient> &rpc() const { return m_rpc; }
+    void setRpc(std::optional<VelmuxServiceAsyncClient> client);
+    const Empty &rpcEmpty() const { return m_rpcEmpty; }
+    BundledComponentCheckState bundledComponentCheckState() const { return m_bundledComponentCheckState; }
+    void setBundledComponentCheckState(BundledComponentCheckState state);
+
+    // Mirrors of the service's state.
+    const User &user() const { return m_user; }
+    void setUser(const User &user);
+    const NotificationList &notifications() const { return m_notifications; }
+    void setNotifications(const NotificationList &notifications);
+    const ServiceConfig &config() const { return m_config; }
+    void setConfig(const ServiceConfig &config);
+    const SoftwareUpdate &update() const { return m_update; }
+    void setUpdate(const SoftwareUpdate &update);
+
+    // Nodes by id. mergeNodes runs as a separate step after the current one:
+    // it adds or replaces the nodes of the list and keeps the others.
+    const QMap<qint32, NodeModel *> &nodes() const { return m_nodes; }
+    NodeModel *node(qint32 id) const { return m_nodes.value(id); }
+    void mergeNodes(const NodeList &list);
+
+    // Tunnels in the service's order. Ids need not be unique.
+    const QList<TunnelModel *> &tunnels() const { return m_tunnels; }
+    // Appends a new tunnel, starting with the counters kept for its id.
+    TunnelModel *appendTunnel(const Tunnel &tunnel);
+    // As a separate step after the current one: replaces the record of the
+    // first tunnel with this id, keeping its place and counters.
+    void updateTunnel(const Tunnel &tunnel);
+    // Removes every tunnel with this id, its counters and its star.
+    void deleteTunnel(qint32 id);
+    // Empties the list; counters and stars stay.
+    void clearTunnels();
+    // Last counters per tunnel id, also for tunnels not in the list yet.
+    const QHash<qint32, StatsEntry> &tunnelStats() const { return m_tunnelStats; }
+    void applyTunnelStats(qint32 id, const StatsEntry &entry);
+
+    // Tunnel list options.
+    QString tunnelFilter() const { return m_tunnelFilter; }
+    void setTunnelFilter(const QString &filter);
+    TunnelStateFilter tunnelStateFilter() const { return m_tunnelStateFilter; }
+    void setTunnelStateFilter(TunnelStateFilter filter);
+    TunnelTypeFilter tunnelTypeFilter() const { return m_tunnelTypeFilter; }
+    void setTunnelTypeFilter(TunnelTypeFilter filter);
+    bool tunnelStarFilter() const { return m_tunnelStarFilter; }
+    void setTunnelStarFilter(bool starredOnly);
+    TunnelSortField tunnelSortField() const { return m_tunnelSortField; }
+    void setTunnelSortField(TunnelSortField field);
+    bool tunnelSortDescending() const { return m_tunnelSortDescending; }
+    void setTunnelSortDescending(bool descending);
+    bool tunnelSortStarredFirst() const { return m_tunnelSortStarredFirst; }
+    void setTunnelSortStarredFirst(bool starredFirst);
+    const QSet<qint32> &starredTunnelIDs() const { return m_starredTunnelIDs; }
+    void setStarredTunnelIDs(const QSet<qint32> &ids);
+
+    // The tunnels the tab shows: filtered, then sorted.
+    QList<TunnelModel *> displayedTunnels() const;
+    // State, type or starred filter set; the text query does not count.
+    bool isTunnelFilterActive() const;
+    Q_INVOKABLE void toggleTunnelStar(int id);
+    Q_INVOKABLE bool isTunnelStarred(int id) const { return m_starredTunnelIDs.contains(id); }
+    Q_INVOKABLE void clearTunnelFilters();
+    // query: already trimmed and lower-cased.
+    bool tunnelMatchesFilters(const TunnelModel &tunnel, const QString &query) const;
+    int compareTunnels(const TunnelModel &a, const TunnelModel &b) const;
+    bool tunnelSortsBefore(const TunnelModel &a, const TunnelModel &b) const;
+    TunnelListQuery tunnelListQuery() const;
+    // Natural, case-insensitive order in the user's locale.
+    const QCollator &collator() const { return m_collator; }
+
+    // Logs, oldest first, at most 4096 once bookkeeping has run.
+    const std::deque<LogRecord> &logs() const { return m_logs.records(); }
+    // Records per source.
+    const QMap<QString, int> &logFilters() const { return m_logs.sourceCounts(); }
+    // Takes one message of the log stream: drops Unknown, hands Alert to the
+    // status notifications and appends everything else. Counting and trimming
+    // follow as a separate step.
+    void appendLog(const Log &message);
+    void clearLogs();
+
+    // Back to the state before any connection: mirrors, logs, nodes, tunnels
+    // and counters. Preferences and stars stay.
+    void resetServiceState();
+
+Q_SIGNALS:
+    void popupContentChanged();
+    void noticeMessageChanged();
+    void connectedChanged();
+    void connectionErrorChanged();
+    void notificationModeChanged();
+    void launchAtLoginChanged();
+    void advancedModeChanged();
+    void alignWindowWidthChanged();
+    void logFontSizeChanged();
+    void logTextWrappingChanged();
+    void userChanged();
+    void notificationsChanged();
+    void configChanged();
+    void updateChanged();
+    void nodesChanged();
+    // The list itself: tunnels added, removed or reordered.
+    void tunnelsChanged();
+    // One tunnel's record or counters were replaced.
+    void tunnelProtoChanged(TunnelModel *tunnel);
+    void tunnelStatsChanged(TunnelModel *tunnel);
+    void tunnelFilterChanged();
+    void tunnelStateFilterChanged();
+    void tunnelTypeFilterChanged();
+    void tunnelStarFilterChanged();
+    void tunnelFilterActiveChanged();
+    void tunnelSortFieldChanged();
+    void tunnelSortDescendingChanged();
+    void tunnelSortStarredFirstChanged();
+    void starredTunnelIDsChanged();
+    // Incremental changes of logs, for views that follow the list.
+    void logAppended(const LogRecord &record);
+    void logsTrimmed(qsizetype count);
+    void logsCleared();
+    void logFiltersChanged();
+
+private:
+    void readPreferences();
+    void startServiceWork();
+    void requestNotificationPermission();
+    void applyLaunchAtLogin(bool enabled, bool undoOnFailure);
+    void postStatusNotification(const Log &message);
+    void countNextLog();
+    void releaseTunnels(const QList<TunnelModel *> &tunnels);
+    QVariantMap nodesForViews() const;
+    QList<int> starredTunnelIDList() const;
+    QVariantMap logFiltersForViews() const;
+
+    Platform m_platform;
+    QVariant m_popupContent;
+    QString m_noticeMessage;
+    int m_noticeGeneration = 0;
+    bool m_connected = false;
+    bool m_connectionError = false;
+    int m_notificationMode = 0;
+    bool m_launchAtLogin = false;
+    bool m_advancedMode = false;
+    bool m_alignWindowWidth = true;
+    double m_logFontSize = 12.0;
+    bool m_logTextWrapping = true;
+    Empty m_rpcEmpty;
+    std::optional<VelmuxServiceAsyncClient> m_rpc;
+    BundledComponentCheckState m_bundledComponentCheckState = BundledComponentCheckState::Initial;
+    QMap<qint32, NodeModel *> m_nodes;
+    QList<TunnelModel *> m_tunnels;
+    QHash<qint32, StatsEntry> m_tunnelStats;
+    QString m_tunnelFilter;
+    TunnelStateFilter m_tunnelStateFilter = TunnelStateFilter::All;
+    TunnelTypeFilter m_tunnelTypeFilter = TunnelTypeFilter::All;
+    bool m_tunnelStarFilter = false;
+    TunnelSortField m_tunnelSortField = TunnelSortField::Name;
+    bool m_tunnelSortDescending = false;
+    bool m_tunnelSortStarredFirst = true;
+    QSet<qint32> m_starredTunnelIDs;
+    LogList m_logs;
+    User m_user;
+    NotificationList m_notifications;
+    ServiceConfig m_config;
+    SoftwareUpdate m_update;
+    QCollator m_collator;
+};

@@ -1,0 +1,206 @@
+#include "TunnelListModel.h"
+
+#include "LauncherModel.h"
+#include "TunnelModel.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+
+namespace {
+
+// Indices (into positions) of a longest strictly increasing subsequence.
+QList<qsizetype> longestIncreasingRun(const QList<qsizetype> &positions)
+{
+    QList<qsizetype> tails; // index of the last element of the best run of each length
+    QList<qsizetype> previous(positions.size(), -1);
+    for (qsizetype i = 0; i < positions.size(); ++i) {
+        const auto slot = std::lower_bound(tails.begin(), tails.end(), positions[i],
+                                           [&](qsizetype index, qsizetype value) { return positions[index] < value; });
+        if (slot != tails.begin())
+            previous[i] = *(slot - 1);
+        if (slot == tails.end())
+            tails.append(i);
+        else
+            *slot = i;
+    }
+    QList<qsizetype> run;
+    for (qsizetype i = tails.isEmpty() ? -1 : tails.last(); i >= 0; i = previous[i])
+        run.prepend(i);
+    return run;
+}
+
+} // namespace
+
+TunnelListModel::TunnelListModel(LauncherModel *model, QObject *parent)
+    : QAbstractListModel(parent)
+    , m_model(model)
+{
+    const auto membershipSignals = {
+        &LauncherModel::tunnelsChanged,         &LauncherModel::nodesChanged,
+        &LauncherModel::tunnelFilterChanged,    &LauncherModel::tunnelStateFilterChanged,
+        &LauncherModel::tunnelTypeFilterChanged, &LauncherModel::tunnelStarFilterChanged,
+        &LauncherModel::tunnelSortFieldChanged, &LauncherModel::tunnelSortDescendingChanged,
+        &LauncherModel::tunnelSortStarredFirstChanged,
+    };
+    for (const auto signal : membershipSignals)
+        connect(m_model, signal, this, &TunnelListModel::refresh);
+    connect(m_model, &LauncherModel::starredTunnelIDsChanged, this, &TunnelListModel::onStarsChanged);
+    connect(m_model, &LauncherModel::tunnelProtoChanged, this, &TunnelListModel::onTunnelChanged);
+    connect(m_model, &LauncherModel::tunnelStatsChanged, this, &TunnelListModel::onStatsChanged);
+    refresh();
+}
+
+int TunnelListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+QVariant TunnelListModel::data(const QModelIndex &index, int role) const
+{
+    Q_ASSERT(checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid));
+    const TunnelModel *tunnel = m_rows.at(index.row());
+    switch (role) {
+    case TunnelRole:
+        return QVariant::fromValue(const_cast<TunnelModel *>(tunnel));
+    case TunnelIdRole:
+        return tunnel->id();
+    case StarredRole:
+        return m_model->isTunnelStarred(tunnel->id());
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> TunnelListModel::roleNames() const
+{
+    return {{TunnelRole, "tunnel"}, {TunnelIdRole, "tunnelId"}, {StarredRole, "starred"}};
+}
+
+void TunnelListModel::refresh()
+{
+    const QList<TunnelModel *> target = m_model->displayedTunnels();
+    removeGone(target);
+    moveToOrder(target);
+    insertNew(target);
+    Q_ASSERT(m_rows == target);
+}
+
+void TunnelListModel::onTunnelChanged(TunnelModel *tunnel)
+{
+    // Only this tunnel changed, and the order of the others among themselves
+    // does not depend on it: if it is still shown and still sits between its
+    // neighbours, one row changed; otherwise the rows move.
+    const qsizetype row = m_rows.indexOf(tunnel);
+    const QString query = m_model->tunnelListQuery().normalizedText();
+    const bool shown = m_model->tunnelMatchesFilters(*tunnel, query);
+    if (row < 0 && !shown)
+        return;
+    if (row >= 0 && shown && keepsPlace(row)) {
+        const QModelIndex index = this->index(int(row));
+        Q_EMIT dataChanged(index, index);
+        return;
+    }
+    refresh();
+}
+
+void TunnelListModel::onStatsChanged(TunnelModel *tunnel)
+{
+    // Counters take no part in filtering or sorting.
+    const qsizetype row = m_rows.indexOf(tunnel);
+    if (row < 0)
+        return;
+    const QModelIndex index = this->index(int(row));
+    Q_EMIT dataChanged(index, index);
+}
+
+void TunnelListModel::onStarsChanged()
+{
+    refresh();
+    if (!m_rows.isEmpty())
+        Q_EMIT dataChanged(index(0), index(int(m_rows.size()) - 1), {StarredRole});
+}
+
+bool TunnelListModel::keepsPlace(qsizetype row) const
+{
+    const TunnelListQuery query = m_model->tunnelListQuery();
+    const TunnelModel &tunnel = *m_rows[row];
+    if (row > 0 && !query.sortsBefore(*m_rows[row - 1], tunnel))
+        return false;
+    return row + 1 >= m_rows.size() || query.sortsBefore(tunnel, *m_rows[row + 1]);
+}
+
+void TunnelListModel::removeGone(const QList<TunnelModel *> &target)
+{
+    const QSet<TunnelModel *> kept(target.cbegin(), target.cend());
+    // From the end, one change per run of adjacent rows.
+    for (qsizetype last = m_rows.size() - 1; last >= 0;) {
+        if (kept.contains(m_rows[last])) {
+            --last;
+            continue;
+        }
+        qsizetype first = last;
+        while (first > 0 && !kept.contains(m_rows[first - 1]))
+            --first;
+        beginRemoveRows({}, int(first), int(last));
+        m_rows.remove(first, last - first + 1);
+        endRemoveRows();
+        last = first - 1;
+    }
+}
+
+void TunnelListModel::moveToOrder(const QList<TunnelModel *> &target)
+{
+    // Rows on a longest run already in target order stay; every other row
+    // moves once, to just behind the row that precedes it in the target.
+    QHash<TunnelModel *, qsizetype> targetPosition;
+    for (qsizetype i = 0; i < target.size(); ++i)
+        targetPosition.insert(target[i], i);
+    QList<qsizetype> positions;
+    for (TunnelModel *row : std::as_const(m_rows))
+        positions.append(targetPosition.value(row));
+    QSet<TunnelModel *> staying;
+    for (const qsizetype i : longestIncreasingRun(positions))
+        staying.insert(m_rows[i]);
+    if (staying.size() == m_rows.size())
+        return;
+
+    TunnelModel *predecessor = nullptr;
+    for (TunnelModel *tunnel : target) {
+        const qsizetype from = m_rows.indexOf(tunnel);
+        if (from < 0)
+            continue; // new: inserted later
+        if (!staying.contains(tunnel)) {
+            qsizetype to = predecessor ? m_rows.indexOf(predecessor) + 1 : 0;
+            if (to > from)
+                --to; // the predecessor's index shifts once this row leaves
+            if (to != from) {
+                beginMoveRows({}, int(from), int(from), {}, int(to > from ? to + 1 : to));
+                m_rows.move(from, to);
+                endMoveRows();
+            }
+        }
+        predecessor = tunnel;
+    }
+}
+
+void TunnelListModel::insertNew(const QList<TunnelModel *> &target)
+{
+    // The rows are now the target without its new tunnels, in target order.
+    const QSet<TunnelModel *> present(m_rows.cbegin(), m_rows.cend());
+    for (qsizetype i = 0; i < target.size();) {
+        if (present.contains(target[i])) {
+            ++i;
+            continue;
+        }
+        qsizetype end = i + 1;
+        while (end < target.size() && !present.contains(target[end]))
+            ++end;
+        beginInsertRows({}, int(i), int(end - 1));
+        m_rows.insert(i, end - i, nullptr);
+        std::copy(target.cbegin() + i, target.cbegin() + end, m_rows.begin() + i);
+        endInsertRows();
+        i = end;
+    }
+}

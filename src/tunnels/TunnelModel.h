@@ -1,0 +1,91 @@
+#pragma once
+
+#include "velmux.pb.h"
+
+#include <QCollatorSortKey>
+#include <QFuture>
+#include <QObject>
+
+#include <optional>
+
+class LauncherModel;
+
+// One tunnel of the service, with every text the tunnel views show. The
+// service's record (proto) and traffic counters (stats) are replaced whole by
+// the connection; the texts are derived from them and from the model's nodes
+// on each read.
+class TunnelModel : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(int id READ id NOTIFY protoChanged)
+    Q_PROPERTY(QString name READ name NOTIFY protoChanged)
+    Q_PROPERTY(int state READ state NOTIFY protoChanged)
+    Q_PROPERTY(bool isEnabled READ isEnabled WRITE setIsEnabled NOTIFY protoChanged)
+    Q_PROPERTY(bool hasNote READ hasNote NOTIFY protoChanged)
+    Q_PROPERTY(QString idWithNote READ idWithNote NOTIFY protoChanged)
+    Q_PROPERTY(QString displayType READ displayType NOTIFY protoChanged)
+    Q_PROPERTY(QString connectionSummary READ connectionSummary NOTIFY protoChanged)
+    Q_PROPERTY(QString nodeName READ nodeName NOTIFY placeChanged)
+    Q_PROPERTY(QString connectionAddress READ connectionAddress NOTIFY placeChanged)
+    Q_PROPERTY(QString totalUpload READ totalUpload NOTIFY statsChanged)
+    Q_PROPERTY(QString totalDownload READ totalDownload NOTIFY statsChanged)
+    Q_PROPERTY(int connections READ connections NOTIFY statsChanged)
+
+public:
+    TunnelModel(Tunnel proto, LauncherModel *model, QObject *parent = nullptr);
+
+    LauncherModel *model() const { return m_model; }
+    const Tunnel &proto() const { return m_proto; }
+    void setProto(Tunnel proto);
+    const StatsEntry &stats() const { return m_stats; }
+    void setStats(StatsEntry stats);
+
+    int id() const { return m_proto.id(); }
+    QString name() const;
+    int state() const { return m_proto.state(); }
+    bool isEnabled() const { return m_proto.enabled(); }
+    // Asks the service to switch the tunnel; the switch follows when the
+    // service reports the tunnel back. The outcome is dropped.
+    void setIsEnabled(bool enabled);
+    bool hasNote() const;
+    QString idWithNote() const;
+    QString displayType() const;
+    QString nodeName() const;
+    QString connectionSummary() const;
+    QString connectionAddress() const;
+    QString totalUpload() const;
+    QString totalDownload() const;
+    int connections() const { return m_stats.connections(); }
+
+    // Sends UpdateTunnel carrying only the id and the flag. Succeeds at once,
+    // sending nothing, while there is no connection; a failed call fails the
+    // future with an RpcError.
+    QFuture<void> setEnabled(bool enabled);
+
+    // Lower-cased texts for the search and collation keys for sorting,
+    // made once per proto: the list is filtered and sorted on every change.
+    struct SearchKeys
+    {
+        QString name;
+        QString note;
+        QString remote;
+        QString localIp;
+        QString type;
+        QString localPort;
+        QCollatorSortKey nameKey;
+        QCollatorSortKey displayTypeKey;
+    };
+    const SearchKeys &searchKeys() const;
+
+Q_SIGNALS:
+    void protoChanged();
+    // nodeName and connectionAddress: the proto or the model's nodes changed.
+    void placeChanged();
+    void statsChanged();
+
+private:
+    LauncherModel *m_model;
+    Tunnel m_proto;
+    StatsEntry m_stats;
+    mutable std::optional<SearchKeys> m_searchKeys;
+};

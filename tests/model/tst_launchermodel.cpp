@@ -1,0 +1,357 @@
+#include "FakePlatform.h"
+#include "LauncherModel.h"
+
+#include <QFile>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTest>
+
+class TestLauncherModel : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void freshInstallation()
+    {
+        FakePlatform platform;
+        LauncherModel model(platform.platform());
+        QCOMPARE(model.notificationMode(), 0);
+        QCOMPARE(model.advancedMode(), false);
+        QCOMPARE(model.alignWindowWidth(), true);
+        QCOMPARE(model.logFontSize(), 12.0);
+        QCOMPARE(model.logTextWrapping(), true);
+        QCOMPARE(model.tunnelSortField(), TunnelSortField::Name);
+        QCOMPARE(model.tunnelSortDescending(), false);
+        QCOMPARE(model.tunnelSortStarredFirst(), true);
+        QVERIFY(model.starredTunnelIDs().isEmpty());
+        QCOMPARE(model.launchAtLogin(), false);
+        QVERIFY(!model.connected());
+        QVERIFY(!model.connectionError());
+        QVERIFY(model.noticeMessage().isNull());
+        QVERIFY(!model.popupContent().isValid());
+        QVERIFY(!model.rpc());
+        QCOMPARE(model.bundledComponentCheckState(), BundledComponentCheckState::Initial);
+        QCOMPARE(model.user().status(), User::Unknown);
+        QCOMPARE(model.update().status(), SoftwareUpdate::NoUpdate);
+        QVERIFY(model.tunnels().isEmpty() && model.nodes().isEmpty() && model.logs().empty());
+        QVERIFY(model.tunnelFilter().isEmpty());
+        QCOMPARE(model.tunnelStateFilter(), TunnelStateFilter::All);
+        QCOMPARE(model.tunnelTypeFilter(), TunnelTypeFilter::All);
+        QVERIFY(!model.tunnelStarFilter());
+        // The mode is written back at start and permission asked for.
+        QCOMPARE(QSettings(platform.settingsPath, QSettings::IniFormat).value("notificationMode").toInt(), 0);
+        QCOMPARE(platform.notifications.permissionRequests, 1);
+        QVERIFY(platform.alerts.shown.isEmpty());
+    }
+
+    void launchAtLoginReadFromSystem()
+    {
+        FakePlatform platform;
+        platform.loginItem.enabled = true;
+        LauncherModel model(platform.platform());
+        QVERIFY(model.launchAtLogin());
+    }
+
+    void preferencesSurviveRestart()
+    {
+        FakePlatform platform;
+        {
+            LauncherModel model(platform.platform());
+            model.setNotificationMode(2);
+            model.setAdvancedMode(true);
+            model.setAlignWindowWidth(false);
+            model.setLogFontSize(14.5);
+            model.setLogTextWrapping(false);
+            model.setTunnelSortField(TunnelSortField::Type);
+            model.setTunnelSortDescending(true);
+            model.setTunnelSortStarredFirst(false);
+            model.toggleTunnelStar(30);
+            model.toggleTunnelStar(-4);
+            model.toggleTunnelStar(7);
+            model.setTunnelFilter(QStringLiteral("web"));
+            model.setTunnelStarFilter(true);
+        }
+        const QSettings file(platform.settingsPath, QSettings::IniFormat);
+        QCOMPARE(file.value("tunnelSortField").toString(), QStringLiteral("type"));
+        QCOMPARE(file.value("starredTunnelIDs").toStringList(), QStringList({"-4", "7", "30"}));
+
+        platform.reopenDefaults();
+        LauncherModel model(platform.platform());
+        QCOMPARE(model.notificationMode(), 2);
+        QCOMPARE(model.advancedMode(), true);
+        QCOMPARE(model.alignWindowWidth(), false);
+        QCOMPARE(model.logFontSize(), 14.5);
+        QCOMPARE(model.logTextWrapping(), false);
+        QCOMPARE(model.tunnelSortField(), TunnelSortField::Type);
+        QCOMPARE(model.tunnelSortDescending(), true);
+        QCOMPARE(model.tunnelSortStarredFirst(), false);
+        QCOMPARE(model.starredTunnelIDs(), QSet<qint32>({-4, 7, 30}));
+        // Filters start afresh.
+        QVERIFY(model.tunnelFilter().isEmpty());
+        QVERIFY(!model.tunnelStarFilter());
+    }
+
+    void storedForms_data()
+    {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<TunnelSortField>("sortField");
+        QTest::addColumn<QSet<qint32>>("stars");
+        QTest::addColumn<bool>("advancedMode");
+        QTest::addColumn<double>("logFontSize");
+
+        QTest::newRow("unknown sort field, mixed stars")
+            << QByteArray("tunnelSortField=size\nstarredTunnelIDs=3, abc, 1, 3, 99999999999, 2\n")
+            << TunnelSortField::Name << QSet<qint32>{1, 2, 3} << false << 12.0;
+        QTest::newRow("raw value is case-sensitive")
+            << QByteArray("tunnelSortField=Node\n") << TunnelSortField::Name << QSet<qint32>{} << false << 12.0;
+        QTest::newRow("known sort field, single star")
+            << QByteArray("tunnelSortField=node\nstarredTunnelIDs=42\n") << TunnelSortField::Node
+            << QSet<qint32>{42} << false << 12.0;
+        QTest::newRow("values of the wrong kind read as false and 0")
+            << QByteArray("advancedMode=maybe\nlogFontSize=large\n") << TunnelSortField::Name << QSet<qint32>{}
+            << false << 0.0;
+        QTest::newRow("true and numbers") << QByteArray("advancedMode=true\nlogFontSize=13\n")
+                                          << TunnelSortField::Name << QSet<qint32>{} << true << 13.0;
+    }
+
+    void storedForms()
+    {
+        QFETCH(QByteArray, ini);
+        FakePlatform platform;
+        QFile file(platform.settingsPath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[General]\n" + ini);
+        file.close();
+        platform.reopenDefaults();
+
+        LauncherModel model(platform.platform());
+        QTEST(model.tunnelSortField(), "sortField");
+        QTEST(model.starredTunnelIDs(), "stars");
+        QTEST(model.advancedMode(), "advancedMode");
+        QTEST(model.logFontSize(), "logFontSize");
+    }
+
+    void setterStoresBeforePublishing()
+    {
+        FakePlatform platform;
+        LauncherModel model(platform.platform());
+        QString storedWhenAnnounced;
+        connect(&model, &LauncherModel::tunnelSortFieldChanged, this, [&] {
+            storedWhenAnnounced = QSettings(platform.settingsPath, QSettings::IniFormat).value("tunnelSortField").toString();
+        });
+        model.setTunnelSortField(TunnelSortField::Id);
+        QCOMPARE(storedWhenAnnounced, QStringLiteral("id"));
+    }
+
+    void toggleStarTwiceRestores()
+    {
+        FakePlatform platform;
+        LauncherModel model(platform.platform());
+        model.toggleTunnelStar(5);
+        const QVariant before = QSettings(platform.settingsPath, QSettings::IniFormat).value("starredTunnelIDs");
+        QSignalSpy changed(&model, &LauncherModel::starredTunnelIDsChanged);
+        model.toggleTunnelStar(8);
+        model.toggleTunnelStar(8);
+        QCOMPARE(changed.count(), 2);
+        QCOMPARE(model.starredTunnelIDs(), QSet<qint32>{5});
+        QCOMPARE(QSettings(platform.settingsPath, QSettings::IniFormat).value("starredTunnelIDs"), before);
+    }
+
+    void secondNoticeGetsFullTime()
+    {
+        FakePlatform platform;
+        LauncherModel model(platform.platform());
+        model.showNotice(QStringLiteral("first"));
+        QTest::qWait(1000);
+        model.showNotice(QStringLiteral("second"));
+        QCOMPARE(model.noticeGeneration(), 2);
+        // The first notice's timer fires about now and must leave the second.
+        QTest::qWait(2000);
+        QCOMPARE(model.noticeMessage(), QStringLiteral("second"));
+        QTRY_VERIFY_WITH_TIMEOUT(model.noticeMessage().isNull(), 3000);
+    }
+
+    void permissionAskedForShownModes_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("requests");
+        QTest::newRow("all") << 0 << 1;
+        QTest::newRow("none") << 1 << 0;
+        QTest::newRow("warnings only") << 2 << 1;
+    }
+
+    void permissionAskedForShownModes()
+    {
+        QFETCH(int, mode);
+        FakePlatform platform;
+        LauncherModel model(platform.platform());
+        platform.notifications.permissionRequests = 0;
+        QSignalSpy changed(&model, &LauncherModel::notificationModeChanged);
+        model.setNotificationMode(mode);
+        model.setNotificationMode(mode); // the same value again asks again
+        QFETCH(int, requests);
+        QCOMPARE(platform.notifications.permissionRequests, 2 * requests);
+        QCOMPARE(changed.count(), 2);
+    }
+
+    void startWithNotificationsOffNeverAsks()
+    {
+        FakePlatform platform;
+        platform.defaults->setValue(QStringLiteral("notificationMode"), 1);
+        LauncherModel model(platform.platform());
+        QCOMPARE(model.notificationMode(), 1);
+        QCOMPARE(platform.notifications.permissionRequests, 0);
+    }
+
+    void refusedPermissionWarns()
+    {
+        FakePlatform platform;
+        platform.notifications.granted = false;
+        LauncherModel model(platform.platform());
+        QTRY_COMPARE(platform.alerts.shown.size(), 1);
+        QCOMPARE(platform.alerts.shown[0].title, QStringLiteral("通知权限被禁用"));
+        QCOMPARE(platform.alerts.shown[0].message,
+                 QStringLiteral("请到系统设置中打开 OrvaneLauncher 的通知权限\n如果不想看到此提示请在启动器设置中将 "
+                                "\"隧道状态通知\" 设为 \"隐藏所有\""));
+        model.setNotificationMode(2);
+        QTRY_COMPARE(platform.alerts.shown.size(), 2);
+        QCOMPARE(model.notificationMode(), 2); // the mode stays as chosen
+    }
+
+    void loginItemFailureRevertsOnceAndAlerts()
+    {
+        FakePlatform platform;
+        platform.loginItem.scriptedErrors = {QStringLiteral("Operation not permitted")};
+        LauncherModel model(platform.platform());
+        QSignalSpy changed(&model, &LauncherModel::launchAtLoginChanged);
+        model.setLaunchAtLogin(true);
+        QCOMPARE(model.launchAtLogin(), false);
+        QCOMPARE(platform.loginItem.requests, QList<bool>({true, false}));
+        QCOMPARE(changed.count(), 2);
+        QTRY_COMPARE(platform.alerts.shown.size(), 1);
+        QCOMPARE(platform.alerts.shown[0].title, QStringLiteral("启动项设置失败"));
+        QCOMPARE(platform.alerts.shown[0].message, QStringLiteral("Operation not permitted"));
+    }
+
+    void loginItemRefusingBothStatesStops()
+    {
+        FakePlatform platform;
+        platform.loginItem.scriptedErrors = {QStringLiteral("no"), QStringLiteral("still no"),
+                                             QStringLiteral("never")};
+        LauncherModel model(platform.platform());
+        model.setLaunchAtLogin(true);
+        // One attempt and one undo, nothing more; the switch shows the system's state.
+        QCOMPARE(platform.loginItem.requests, QList<bool>({true, false}));
+        QCOMPARE(model.launchAtLogin(), false);
+        QTRY_COMPARE(platform.alerts.shown.size(), 2);
+        QCOMPARE(platform.alerts.shown[0].message, QStringLiteral("still no"));
+        QCOMPARE(platform.alerts.shown[1].message, QStringLiteral("no"));
+    }
+
+    void loginItemSuccess()
+    {
+        FakePlatform platform;
+        LauncherModel model(platform.platform());
+        model.setLaunchAtLogin(true);
+        QVERIFY(model.launchAtLogin());
+        QVERIFY(platform.loginItem.enabled);
+        QTest::qWait(10);
+        QVERIFY(platform.alerts.shown.isEmpty());
+    }
+
+    void connectionErrorAfterGracePeriod()
+    {
+        FakePlatform platform;
+        LauncherModel model(platform.platform());
+        QTest::qWait(4000);
+        QVERIFY(!model.connectionError());
+        QTRY_VERIFY_WITH_TIMEOUT(model.connectionError(), 3000);
+        QVERIFY(!model.connected());
+    }
+
+    void tunnelListOperations()
+    {
+        FakePlatform platform;
+        LauncherModel model(platform.platform());
+        Tunnel seven;
+        seven.set_id(7);
+        seven.set_name("a");
+        StatsEntry early;
+        early.set_total_ul(99);
+        model.applyTunnelStats(7, early); // counters before the tunnel
+        TunnelModel *first = model.appendTunnel(seven);
+        TunnelModel *second = model.appendTunnel(seven);
+        QCOMPARE(model.tunnels().size(), 2);
+        QCOMPARE(first->stats().total_ul(), 99);
+
+        seven.set_name("renamed");
+        model.updateTunnel(seven);
+        QCOMPARE(first->name(), QStringLiteral("a")); // a later step
+        QTRY_COMPARE(first->name(), QStringLiteral("renamed"));
+        QCOMPARE(second->name(), QStringLiteral("a"));
+        QCOMPARE(first->stats().total_ul(), 99);
+
+        model.toggleTunnelStar(7);
+        model.deleteTunnel(7);
+        QVERIFY(model.tunnels().isEmpty());
+        QVERIFY(!model.tunnelStats().contains(7));
+        QVERIFY(model.starredTunnelIDs().isEmpty());
+    }
+
+    void clearKeepsStarsAndCounters()
+    {
+        FakePlatform platform;
+        LauncherModel model(platform.platform());
+        Tunnel tunnel;
+        tunnel.set_id(3);
+        model.appendTunnel(tunnel);
+        model.applyTunnelStats(3, StatsEntry());
+        model.toggleTunnelStar(3);
+        model.clearTunnels();
+        QVERIFY(model.tunnels().isEmpty());
+        QVERIFY(model.tunnelStats().contains(3));
+        QCOMPARE(model.starredTunnelIDs(), QSet<qint32>{3});
+    }
+
+    void nodesMergeLater()
+    {
+        FakePlatform platform;
+        LauncherModel model(platform.platform());
+        NodeList list;
+        (*list.mutable_nodes())[1].set_name("one");
+        (*list.mutable_nodes())[2].set_name("two");
+        model.mergeNodes(list);
+        QVERIFY(model.nodes().isEmpty());
+        QTRY_COMPARE(model.nodes().size(), 2);
+        NodeList later;
+        (*later.mutable_nodes())[2].set_name("deux");
+        model.mergeNodes(later);
+        QTRY_COMPARE(model.node(2)->name(), QStringLiteral("deux"));
+        QCOMPARE(model.node(1)->name(), QStringLiteral("one")); // kept
+    }
+
+    void resetEmptiesMirrorsKeepsPreferences()
+    {
+        FakePlatform platform;
+        LauncherModel model(platform.platform());
+        User user;
+        user.set_status(User::LoggedIn);
+        model.setUser(user);
+        model.appendTunnel(Tunnel());
+        model.toggleTunnelStar(1);
+        model.setAdvancedMode(true);
+        Log line;
+        line.set_category(Log::Service);
+        model.appendLog(line);
+        QTRY_COMPARE(model.logFilters().size(), 1);
+
+        model.resetServiceState();
+        QCOMPARE(model.user().status(), User::Unknown);
+        QVERIFY(model.tunnels().isEmpty() && model.logs().empty() && model.logFilters().isEmpty());
+        QCOMPARE(model.starredTunnelIDs(), QSet<qint32>{1});
+        QVERIFY(model.advancedMode());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLauncherModel)
+#include "tst_launchermodel.moc"

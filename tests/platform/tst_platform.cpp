@@ -1,0 +1,117 @@
+#include "BundleInfo.h"
+#include "UserDefaults.h"
+#include "XdgAutostartLoginItem.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestPlatform : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void standardPathsFollowXdgConfigHome()
+    {
+        qputenv("XDG_CONFIG_HOME", "/tmp/orvane-test-config");
+        QCOMPARE(UserDefaults::standardPath(), QStringLiteral("/tmp/orvane-test-config/orvane/orvane-launcher.conf"));
+        QCOMPARE(XdgAutostartLoginItem::standardEntryPath(),
+                 QStringLiteral("/tmp/orvane-test-config/autostart/orvane-velmux-service.desktop"));
+        qunsetenv("XDG_CONFIG_HOME");
+        QVERIFY(UserDefaults::standardPath().endsWith(QStringLiteral("/.config/orvane/orvane-launcher.conf")));
+    }
+
+    void defaultsReadRegisteredUntilWritten()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("d.conf"));
+        UserDefaults defaults(path);
+        defaults.registerDefaults({{"flag", true}, {"size", 12}, {"list", QVariantList()}});
+        QCOMPARE(defaults.boolValue("flag"), true);
+        QCOMPARE(defaults.doubleValue("size"), 12.0);
+        QVERIFY(defaults.arrayValue("list").isEmpty());
+        QVERIFY(defaults.stringValue("missing").isNull());
+        defaults.setValue("flag", false);
+        defaults.setValue("list", QVariantList{qint64(1), qint64(2)});
+        defaults.setValue("size", 9.5);
+
+        UserDefaults reread(path);
+        reread.registerDefaults({{"flag", true}});
+        QCOMPARE(reread.boolValue("flag"), false);
+        QCOMPARE(reread.doubleValue("size"), 9.5);
+        QCOMPARE(reread.arrayValue("list"), (QVariantList{"1", "2"}));
+    }
+
+    void loginItemWritesAndRemovesEntry()
+    {
+        QTemporaryDir dir;
+        const QString entry = dir.filePath(QStringLiteral("autostart/orvane-velmux-service.desktop"));
+        XdgAutostartLoginItem item(entry, QStringLiteral("/opt/My Apps/50%/velmux-service"));
+        QVERIFY(!item.isEnabled());
+        QCOMPARE(item.setEnabled(true), QString());
+        QVERIFY(item.isEnabled());
+        QFile file(entry);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll();
+        QVERIFY(text.startsWith("[Desktop Entry]\n"));
+        QVERIFY2(text.contains("\nExec=\"/opt/My Apps/50%%/velmux-service\"\n"), text.constData());
+        file.close();
+        QCOMPARE(item.setEnabled(false), QString());
+        QVERIFY(!QFile::exists(entry));
+        QCOMPARE(item.setEnabled(false), QString()); // already gone
+    }
+
+    void hiddenEntryIsNotEnabled()
+    {
+        QTemporaryDir dir;
+        const QString entry = dir.filePath(QStringLiteral("e.desktop"));
+        QFile file(entry);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[Desktop Entry]\nType=Application\nHidden=true\n");
+        file.close();
+        QVERIFY(!XdgAutostartLoginItem(entry, QStringLiteral("/x")).isEnabled());
+    }
+
+    void loginItemFailureIsText()
+    {
+        QTemporaryDir dir;
+        QFile blocker(dir.filePath(QStringLiteral("autostart")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly)); // a file where the folder should be
+        blocker.close();
+        XdgAutostartLoginItem item(dir.filePath(QStringLiteral("autostart/e.desktop")), QStringLiteral("/x"));
+        QVERIFY(!item.setEnabled(true).isEmpty());
+        QVERIFY(!item.isEnabled());
+    }
+
+    void bundleInfoFromBuild()
+    {
+        QString error;
+        const auto info = BundleInfo::load(QStringLiteral(ORVANE_BUNDLE_INFO_FILE), &error);
+        QVERIFY2(info, qPrintable(error));
+        QCOMPARE(info->launcherVersion, QStringLiteral(ORVANE_LAUNCHER_VERSION));
+        QVERIFY(!info->serviceVersion.isEmpty());
+        QVERIFY(!info->frpcVersion.isEmpty());
+        QVERIFY(!info->providerHost.isEmpty());
+        QVERIFY(!info->providerDocsHost.isEmpty());
+    }
+
+    void bundleInfoOverrideAndErrors()
+    {
+        qputenv("ORVANE_BUNDLE_INFO", "/somewhere/else.json");
+        QCOMPARE(BundleInfo::standardPath(), QStringLiteral("/somewhere/else.json"));
+        qunsetenv("ORVANE_BUNDLE_INFO");
+        QString error;
+        QVERIFY(!BundleInfo::load(QStringLiteral("/nonexistent/bundle-info.json"), &error));
+        QVERIFY(!error.isEmpty());
+        QTemporaryDir dir;
+        QFile partial(dir.filePath(QStringLiteral("b.json")));
+        QVERIFY(partial.open(QIODevice::WriteOnly));
+        partial.write(R"({"launcherVersion": "1", "serviceVersion": 2})");
+        partial.close();
+        QVERIFY(!BundleInfo::load(partial.fileName(), &error));
+        QVERIFY(error.contains(QStringLiteral("serviceVersion")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPlatform)
+#include "tst_platform.moc"

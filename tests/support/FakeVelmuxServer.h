@@ -1,0 +1,30 @@
+#pragma once
+
+#include "velmux.grpc.pb.h"
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <mutex>
+
+// A VelmuxService on a Unix socket that records the UpdateTunnel requests it
+// gets and answers them with an empty update. Runs on gRPC's own threads.
+class FakeVelmuxServer final : public VelmuxService::Service
+{
+public:
+    explicit FakeVelmuxServer(const QString &socketPath);
+    ~FakeVelmuxServer() override;
+
+    QList<TunnelUpdate> updateTunnelRequests() const;
+    // Make UpdateTunnel fail with this code from now on (0 = succeed).
+    void failUpdateTunnel(grpc::StatusCode code);
+
+    grpc::Status UpdateTunnel(grpc::ServerContext *, const TunnelUpdate *request, TunnelUpdate *reply) override;
+
+private:
+    mutable std::mutex m_mutex;
+    QList<TunnelUpdate> m_requests;
+    grpc::StatusCode m_failure = grpc::StatusCode::OK;
+    std::unique_ptr<grpc::Server> m_server;
+};

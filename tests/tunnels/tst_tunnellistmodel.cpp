@@ -1,0 +1,157 @@
+#include "TunnelFixture.h"
+#include "TunnelListModel.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+
+namespace {
+
+QList<int> rowIds(const TunnelListModel &list)
+{
+    QList<int> ids;
+    for (int row = 0; row < list.rowCount(); ++row)
+        ids.append(list.data(list.index(row), TunnelListModel::TunnelIdRole).toInt());
+    return ids;
+}
+
+// Every structural signal the list model can emit, counted.
+struct ChangeCounter
+{
+    explicit ChangeCounter(TunnelListModel &list)
+        : inserted(&list, &QAbstractItemModel::rowsInserted)
+        , removed(&list, &QAbstractItemModel::rowsRemoved)
+        , moved(&list, &QAbstractItemModel::rowsMoved)
+        , reset(&list, &QAbstractItemModel::modelReset)
+        , changed(&list, &QAbstractItemModel::dataChanged)
+    {
+    }
+    QSignalSpy inserted, removed, moved, reset, changed;
+};
+
+} // namespace
+
+class TestTunnelListModel : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { useFixedCollationLocale(); }
+
+    void followsEveryInput()
+    {
+        TunnelFixture fixture;
+        LauncherModel &model = fixture.model;
+        TunnelListModel list(&model);
+        QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        fixture.fill();
+        QCOMPARE(rowIds(list), fixture.displayedIds());
+
+        model.setTunnelFilter(QStringLiteral("#12"));
+        QCOMPARE(rowIds(list), fixture.displayedIds());
+        model.setTunnelFilter(QString());
+        model.setTunnelSortDescending(true);
+        QCOMPARE(rowIds(list), fixture.displayedIds());
+        model.setTunnelSortField(TunnelSortField::Type);
+        QCOMPARE(rowIds(list), fixture.displayedIds());
+        model.toggleTunnelStar(312);
+        QCOMPARE(rowIds(list), fixture.displayedIds());
+        QCOMPARE(list.data(list.index(0), TunnelListModel::StarredRole).toBool(), true);
+        model.setTunnelTypeFilter(TunnelTypeFilter::Http);
+        QCOMPARE(rowIds(list), fixture.displayedIds());
+        model.clearTunnelFilters();
+        model.setTunnelFilter(QStringLiteral("tokyo"));
+        NodeList renamed;
+        (*renamed.mutable_nodes())[2].set_name("Tokyo 2");
+        model.mergeNodes(renamed);
+        QTRY_COMPARE(rowIds(list), QList<int>({120, 12}));
+        model.setTunnelFilter(QString());
+        model.deleteTunnel(5);
+        QCOMPARE(rowIds(list), fixture.displayedIds());
+        model.appendTunnel(TunnelFixture::make({77, "omega", "tcp", 1, true, 1, "", "", ""}));
+        QCOMPARE(rowIds(list), fixture.displayedIds());
+        model.clearTunnels();
+        QCOMPARE(list.rowCount(), 0);
+    }
+
+    void changeThatKeepsPlaceIsOneRow()
+    {
+        TunnelFixture fixture;
+        fixture.fill();
+        TunnelListModel list(&fixture.model);
+        QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        ChangeCounter changes(list);
+        TunnelModel *beta = fixture.model.tunnels().at(1);
+        Tunnel proto = beta->proto();
+        proto.set_enabled(true);
+        fixture.model.updateTunnel(proto);
+        QTRY_COMPARE(changes.changed.count(), 1);
+        const QModelIndex changed = changes.changed.first().first().toModelIndex();
+        QCOMPARE(changed.row(), 1);
+        QCOMPARE(changes.inserted.count() + changes.removed.count() + changes.moved.count() + changes.reset.count(),
+                 0);
+
+        StatsEntry stats;
+        stats.set_total_dl(5);
+        fixture.model.applyTunnelStats(120, stats);
+        QCOMPARE(changes.changed.count(), 2);
+    }
+
+    void renameMovesOneRow()
+    {
+        TunnelFixture fixture;
+        fixture.fill();
+        TunnelListModel list(&fixture.model);
+        QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        ChangeCounter changes(list);
+        Tunnel proto = fixture.model.tunnels().first()->proto(); // alpha, first row
+        proto.set_name("zz top");
+        fixture.model.tunnels().first()->setProto(proto);
+        QCOMPARE(rowIds(list), fixture.displayedIds());
+        QCOMPARE(changes.moved.count(), 1);
+        QCOMPARE(changes.inserted.count() + changes.removed.count() + changes.reset.count(), 0);
+    }
+
+    void reversingOrderMovesWithoutReset()
+    {
+        TunnelFixture fixture;
+        fixture.fill();
+        TunnelListModel list(&fixture.model);
+        QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        ChangeCounter changes(list);
+        fixture.model.setTunnelSortDescending(true);
+        QCOMPARE(rowIds(list), fixture.displayedIds());
+        QCOMPARE(changes.moved.count(), list.rowCount() - 1);
+        QCOMPARE(changes.reset.count(), 0);
+    }
+
+    void filteredOutTunnelChangingStaysOut()
+    {
+        TunnelFixture fixture;
+        fixture.fill();
+        fixture.model.setTunnelStateFilter(TunnelStateFilter::Enabled);
+        TunnelListModel list(&fixture.model);
+        ChangeCounter changes(list);
+        TunnelModel *beta = fixture.model.tunnels().at(1); // disabled
+        Tunnel proto = beta->proto();
+        proto.set_name("beta 2");
+        beta->setProto(proto);
+        QCOMPARE(changes.changed.count() + changes.inserted.count() + changes.moved.count(), 0);
+        proto.set_enabled(true);
+        beta->setProto(proto);
+        QCOMPARE(changes.inserted.count(), 1);
+        QCOMPARE(rowIds(list), fixture.displayedIds());
+    }
+
+    void roleNames()
+    {
+        TunnelFixture fixture;
+        TunnelListModel list(&fixture.model);
+        const QHash<int, QByteArray> roles = list.roleNames();
+        QCOMPARE(roles.value(TunnelListModel::TunnelRole), QByteArray("tunnel"));
+        QCOMPARE(roles.value(TunnelListModel::TunnelIdRole), QByteArray("tunnelId"));
+        QCOMPARE(roles.value(TunnelListModel::StarredRole), QByteArray("starred"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTunnelListModel)
+#include "tst_tunnellistmodel.moc"
