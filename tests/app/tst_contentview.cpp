@@ -28,6 +28,7 @@ private slots:
     void readyBannerAction();
     void tunnelTabNeedsLoggedInService_data();
     void tunnelTabNeedsLoggedInService();
+    void tabBackgrounds();
     void startsOnSettingsAndSwitchesPages();
     void twoQuickClicksShowOnlyTheSecondPage();
     void reduceMotionSwitchesAtOnce();
@@ -216,6 +217,29 @@ void TestContentView::tunnelTabNeedsLoggedInService()
     }
     m_view->click(tab(Log));
     QCOMPARE(pageName(), QStringLiteral("logPage"));
+}
+
+void TestContentView::tabBackgrounds()
+{
+    m_launcher->reduceMotion = true;
+    show();
+    const auto tint = [this](Tab tab) {
+        const auto *capsule = this->tab(tab)->findChild<QQuickItem *>(QStringLiteral("capsule"));
+        return qRound(capsule->property("color").value<QColor>().alphaF() * 1000);
+    };
+    // The secondary colour is black at 50 % in light appearance.
+    QCOMPARE(tint(Settings), 75);
+    QCOMPARE(tint(Log), 0);
+    QCOMPARE(this->tab(Settings)->height() / 2,
+             this->tab(Settings)->findChild<QQuickItem *>(QStringLiteral("capsule"))->property("radius").toReal());
+
+    // Without motion the hover tint lands on the next turn of the event
+    // loop, not after a fade.
+    m_view->hover(tab(Log));
+    QCoreApplication::processEvents();
+    QCOMPARE(tint(Log), 45);
+    m_view->hover(tab(Tunnel));
+    QCOMPARE(tint(Tunnel), 0);
 }
 
 void TestContentView::startsOnSettingsAndSwitchesPages()
