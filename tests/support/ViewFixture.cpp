@@ -102,6 +102,9 @@ void ViewFixture::click(QQuickItem *item)
 
 void ViewFixture::hover(QQuickItem *item)
 {
+    // Qt drops a move to where the pointer already is, which an earlier
+    // test's window may have left it: come from the corner.
+    QTest::mouseMove(m_window.get(), QPoint(0, 0));
     QTest::mouseMove(m_window.get(), centreOf(item));
 }
 
