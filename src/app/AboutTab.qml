@@ -1,0 +1,73 @@
+import QtQuick
+import QtQuick.Layouts
+import QtQuick.Controls.Fusion
+
+// The product's name, the three versions a user quotes when reporting a
+// problem (launcher / service / frpc), and links to the provider's sites.
+Item {
+    id: root
+
+    required property QtObject launcher
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.leftMargin: 16
+        anchors.rightMargin: 20
+        spacing: 0
+
+        Label {
+            Layout.preferredHeight: 32
+            text: "OrvaneFrp 启动器 (Linux)"
+            font.pixelSize: 22
+            verticalAlignment: Text.AlignVCenter
+        }
+
+        Label {
+            objectName: "versionLine"
+            Layout.topMargin: 16
+            Layout.fillWidth: true
+            text: "版本: " + (root.launcher.launcherVersion !== "" ? root.launcher.launcherVersion : "未知")
+                  + " / " + root.launcher.serviceVersion + " / " + root.launcher.frpcVersion
+            textFormat: Text.PlainText
+            font.pixelSize: 13
+            wrapMode: Text.Wrap
+        }
+
+        Label {
+            Layout.topMargin: 16
+            text: "© 2026 Orvane. 保留所有权利。"
+            font.pixelSize: 13
+        }
+
+        Rectangle {
+            Layout.topMargin: 16
+            Layout.bottomMargin: 16
+            Layout.fillWidth: true
+            implicitHeight: 1
+            color: root.palette.mid
+        }
+
+        RowLayout {
+            spacing: 16
+
+            Repeater {
+                model: [
+                    { title: "官网", address: "https://" + root.launcher.providerHost + "/" },
+                    { title: "管理面板", address: "https://" + root.launcher.providerHost + "/user/" },
+                    { title: "帮助文档", address: "https://" + root.launcher.providerDocsHost + "/" }
+                ]
+
+                Button {
+                    required property var modelData
+                    objectName: "link " + modelData.title
+                    text: modelData.title
+                    onClicked: root.launcher.openUrl(modelData.address)
+                }
+            }
+        }
+
+        Item {
+            Layout.fillHeight: true
+        }
+    }
+}

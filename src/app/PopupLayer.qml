@@ -1,0 +1,53 @@
+import QtQuick
+import QtQuick.Controls.Fusion
+import Orvane.Controls
+
+// The modal layer over the whole window: dims everything and shows the
+// model's popup content on a raised panel in the middle. Nothing below can
+// be clicked, scrolled or hovered while it is up.
+Control {
+    id: root
+
+    required property Component content
+
+    visible: content !== null
+    padding: 0
+
+    background: Rectangle {
+        color: Qt.rgba(0, 0, 0, 0.3)
+    }
+
+    contentItem: Item {
+        MouseArea {
+            anchors.fill: parent
+            acceptedButtons: Qt.AllButtons
+            hoverEnabled: true
+            onWheel: wheel => wheel.accepted = true
+        }
+
+        Item {
+            id: panel
+            objectName: "popupPanel"
+            anchors.centerIn: parent
+            width: loader.implicitWidth
+            height: loader.implicitHeight
+
+            SoftShadow {
+                anchors.fill: parent
+                radius: 6
+                blur: 16
+                color: Qt.rgba(0, 0, 0, 0.33)
+            }
+            Rectangle {
+                anchors.fill: parent
+                radius: 6
+                color: root.palette.window
+            }
+            Loader {
+                id: loader
+                anchors.fill: parent
+                sourceComponent: root.content
+            }
+        }
+    }
+}

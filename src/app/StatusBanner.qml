@@ -1,0 +1,82 @@
+import QtQuick
+import QtQuick.Controls.Fusion
+
+// The bar under the page that tells about the service connection and about
+// updates. Only the "update ready" banner is a button.
+AbstractButton {
+    id: root
+
+    enum Kind { None, Starting, Unreachable, Ready, Downloading }
+
+    required property QtObject launcher
+    required property bool dark
+
+    readonly property int kind: {
+        if (!launcher.connected)
+            return launcher.connectionError ? StatusBanner.Unreachable : StatusBanner.Starting
+        if (launcher.updateStatus === 2)
+            return StatusBanner.Ready
+        if (launcher.updateStatus === 1 && launcher.downloadTotal != 0)
+            return StatusBanner.Downloading
+        return StatusBanner.None
+    }
+
+    function mebibytes(bytes) {
+        return (bytes / 1048576).toFixed(2)
+    }
+
+    visible: kind !== StatusBanner.None
+    enabled: kind === StatusBanner.Ready
+    text: {
+        switch (kind) {
+        case StatusBanner.Starting:
+            return "正在启动守护进程, 请稍等..."
+        case StatusBanner.Unreachable:
+            return "未连接到守护进程, 大部分功能将不可用, 请尝试重启启动器"
+        case StatusBanner.Ready:
+            return launcher.updateUrl === "" ? "更新准备完成, 点此进行更新" : "有更新可用, 点击此处打开下载页面"
+        case StatusBanner.Downloading:
+            return "下载更新中... %1MiB/%2MiB".arg(mebibytes(launcher.downloadCompleted))
+                                            .arg(mebibytes(launcher.downloadTotal))
+        }
+        return ""
+    }
+
+    leftPadding: 14
+    rightPadding: 14
+    topPadding: 6
+    bottomPadding: 6
+    implicitHeight: Math.max(32, implicitContentHeight + topPadding + bottomPadding)
+
+    contentItem: Text {
+        objectName: "bannerText"
+        text: root.text
+        textFormat: Text.PlainText
+        color: "white"
+        font.pixelSize: 16
+        font.weight: Font.Medium
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        elide: Text.ElideRight
+    }
+
+    background: GlassPanel {
+        fill: root.kind === StatusBanner.Unreachable ? (root.dark ? "#ff9f0a" : "#ff9500") : Qt.rgba(0, 0.5, 0.5, 1)
+        dark: root.dark
+        sheen: 0.03
+        shade: 0.02
+    }
+
+    HoverHandler {
+        cursorShape: root.enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
+    }
+
+    // An address from the service goes to the browser (the model opens only
+    // web addresses); without one the service applies the update itself.
+    onClicked: {
+        if (launcher.updateUrl !== "")
+            launcher.openUrl(launcher.updateUrl)
+        else
+            launcher.confirmUpdate()
+    }
+}

@@ -1,0 +1,65 @@
+import QtQuick
+import QtQuick.Controls.Fusion
+
+// A help symbol that explains a setting: its text shows in a popover below
+// the symbol for as long as the pointer rests on it; no click needed.
+ToolbarIconLabel {
+    id: root
+
+    required property string help
+    readonly property bool isShowingHelp: isHovering
+
+    Accessible.name: help
+
+    Popup {
+        id: popover
+        objectName: "helpPopover"
+
+        readonly property real arrowSize: 10
+
+        visible: root.isShowingHelp
+        x: (root.width - width) / 2
+        y: root.height + arrowSize / 2
+        padding: 10
+        contentWidth: 280
+        // Near a window edge the popover slides inwards rather than shrink.
+        margins: 8
+        closePolicy: Popup.NoAutoClose
+
+        contentItem: Label {
+            objectName: "helpText"
+            text: root.help
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font.pixelSize: 12
+        }
+
+        background: Rectangle {
+            color: root.palette.window
+            border.color: root.palette.mid
+            radius: 6
+
+            // The arrow on the top edge, pointing at the symbol also when the
+            // popover had to slide away from a window edge.
+            Rectangle {
+                id: arrow
+                x: popover.opened ? root.mapToItem(parent, root.width / 2, 0).x - width / 2
+                                  : (parent.width - width) / 2
+                y: -height / 2
+                width: popover.arrowSize
+                height: popover.arrowSize
+                rotation: 45
+                color: parent.color
+                border.color: parent.border.color
+            }
+            // Hides the arrow's lower half and the border under it.
+            Rectangle {
+                x: arrow.x + (arrow.width - width) / 2
+                y: 1
+                width: popover.arrowSize * 1.6
+                height: popover.arrowSize / 2 + 1
+                color: parent.color
+            }
+        }
+    }
+}

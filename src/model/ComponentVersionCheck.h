@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QFuture>
+#include <QObject>
+
+class BundleInfo;
+class DaemonHost;
+class LauncherModel;
+class Processes;
+
+// Makes sure the service and frpc we talk to are the versions shipped with
+// this launcher. On the first mismatch it asks the service to shut down, so
+// the service host starts ours; if the next connection still reports other
+// versions, the user is told once. Later connections are not checked.
+class ComponentVersionCheck : public QObject
+{
+    Q_OBJECT
+
+public:
+    // bundle: null when the launcher's bundle information could not be read.
+    ComponentVersionCheck(LauncherModel &model, DaemonHost &daemon, Processes &processes,
+                          const BundleInfo *bundle, QObject *parent = nullptr);
+
+    // Resolves to true when the service was asked to restart and the current
+    // connection has to be dropped.
+    QFuture<bool> run();
+
+private:
+    void waitForExit(qint64 pid, int polls, std::shared_ptr<QPromise<bool>> result);
+
+    LauncherModel &m_model;
+    DaemonHost &m_daemon;
+    Processes &m_processes;
+    const BundleInfo *m_bundle;
+};

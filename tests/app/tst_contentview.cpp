@@ -1,0 +1,356 @@
+#include "FakeLauncher.h"
+#include "ViewFixture.h"
+
+#include <QQmlComponent>
+#include <QQuickItem>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+const QUrl contentView(QStringLiteral("qrc:/qt/qml/Orvane/App/ContentView.qml"));
+
+enum Tab { Tunnel, Log, Settings, About };
+
+} // namespace
+
+class TestContentView : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void layout();
+    void banner_data();
+    void banner();
+    void readyBannerAction_data();
+    void readyBannerAction();
+    void tunnelTabNeedsLoggedInService_data();
+    void tunnelTabNeedsLoggedInService();
+    void tabBackgrounds();
+    void startsOnSettingsAndSwitchesPages();
+    void twoQuickClicksShowOnlyTheSecondPage();
+    void reduceMotionSwitchesAtOnce();
+    void noticeToastFollowsMessage();
+    void noticeToastAppearsAtOnceWithReduceMotion();
+    void longNoticeIsCutInTheMiddle();
+    void popupLayerShowsModelContent();
+
+private:
+    void show();
+    QQuickItem *tab(Tab tab) const { return m_view->item(QStringLiteral("tab%1").arg(tab)); }
+    QString pageName() const;
+    QString bannerText() const;
+
+    std::unique_ptr<FakeLauncher> m_launcher;
+    std::unique_ptr<ViewFixture> m_view;
+};
+
+void TestContentView::init()
+{
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
+    m_launcher = std::make_unique<FakeLauncher>();
+    m_view = std::make_unique<ViewFixture>();
+}
+
+void TestContentView::cleanup()
+{
+    m_view.reset();
+    m_launcher.reset();
+}
+
+void TestContentView::show()
+{
+    QVERIFY(m_view->load(contentView, { { QStringLiteral("launcher"), QVariant::fromValue(m_launcher.get()) } }));
+}
+
+QString TestContentView::pageName() const
+{
+    auto *page = m_view->item(QStringLiteral("page"))->property("item").value<QQuickItem *>();
+    return page ? page->objectName() : QString();
+}
+
+QString TestContentView::bannerText() const
+{
+    QQuickItem *banner = m_view->item(QStringLiteral("banner"));
+    return banner->isVisible() ? m_view->item(QStringLiteral("bannerText"))->property("text").toString() : QString();
+}
+
+void TestContentView::layout()
+{
+    show();
+    QQuickItem *sidebar = m_view->item(QStringLiteral("sidebar"));
+    QCOMPARE(sidebar->width(), 180.0);
+    QCOMPARE(sidebar->height(), m_view->root()->height());
+
+    QQuickItem *logo = m_view->item(QStringLiteral("logo"));
+    QCOMPARE(logo->size(), QSizeF(116, 116));
+    QCOMPARE(logo->mapToScene({}).x() + 58, 90.0);
+
+    const QRectF first = tab(Tunnel)->mapRectToScene(tab(Tunnel)->boundingRect());
+    const QRectF second = tab(Log)->mapRectToScene(tab(Log)->boundingRect());
+    QCOMPARE(first.height(), 44.0);
+    QCOMPARE(first.left(), 20.0);
+    QCOMPARE(first.width(), 140.0);
+    QCOMPARE(second.top() - first.bottom(), 4.0);
+    QCOMPARE(first.top() - logo->mapRectToScene(logo->boundingRect()).bottom(), 24.0);
+
+    QQuickItem *page = m_view->item(QStringLiteral("page"));
+    QCOMPARE(page->mapToScene({}), QPointF(180, 20));
+}
+
+void TestContentView::banner_data()
+{
+    QTest::addColumn<bool>("connected");
+    QTest::addColumn<bool>("connectionError");
+    QTest::addColumn<int>("updateStatus");
+    QTest::addColumn<QString>("updateUrl");
+    QTest::addColumn<double>("completed");
+    QTest::addColumn<double>("total");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("clickable");
+
+    QTest::newRow("starting") << false << false << 0 << "" << 0.0 << 0.0 << "正在启动守护进程, 请稍等..." << false;
+    QTest::newRow("unreachable") << false << true << 0 << "" << 0.0 << 0.0
+                                 << "未连接到守护进程, 大部分功能将不可用, 请尝试重启启动器" << false;
+    QTest::newRow("connection state wins over update") << false << true << 2 << "" << 0.0 << 0.0
+                                                       << "未连接到守护进程, 大部分功能将不可用, 请尝试重启启动器" << false;
+    QTest::newRow("connected, nothing to say") << true << false << 0 << "" << 0.0 << 0.0 << "" << false;
+    QTest::newRow("ready, applied by the service") << true << false << 2 << "" << 0.0 << 0.0
+                                                   << "更新准备完成, 点此进行更新" << true;
+    QTest::newRow("ready, download page") << true << false << 2 << "https://www.example.test/download" << 0.0 << 0.0
+                                          << "有更新可用, 点击此处打开下载页面" << true;
+    QTest::newRow("downloading") << true << false << 1 << "" << 3145728.0 << 10485760.0
+                                 << "下载更新中... 3.00MiB/10.00MiB" << false;
+    QTest::newRow("downloading, size unknown") << true << false << 1 << "" << 3145728.0 << 0.0 << "" << false;
+}
+
+void TestContentView::banner()
+{
+    QFETCH(bool, connected);
+    QFETCH(bool, connectionError);
+    QFETCH(int, updateStatus);
+    QFETCH(QString, updateUrl);
+    QFETCH(double, completed);
+    QFETCH(double, total);
+    QFETCH(QString, text);
+    QFETCH(bool, clickable);
+
+    show();
+    m_launcher->set("connected", connected);
+    m_launcher->set("connectionError", connectionError);
+    m_launcher->set("updateStatus", updateStatus);
+    m_launcher->set("updateUrl", updateUrl);
+    m_launcher->set("downloadCompleted", completed);
+    m_launcher->set("downloadTotal", total);
+
+    QCOMPARE(bannerText(), text);
+    QQuickItem *banner = m_view->item(QStringLiteral("banner"));
+    QCOMPARE(banner->isEnabled(), clickable);
+    if (!text.isEmpty()) {
+        // Full width of the page column, 10 from the right and bottom edges.
+        const QRectF area = banner->mapRectToScene(banner->boundingRect());
+        QCOMPARE(area.left(), 180.0);
+        QCOMPARE(area.right(), m_view->root()->width() - 10);
+        QCOMPARE(area.bottom(), m_view->root()->height() - 10);
+        QVERIFY(area.height() >= 32);
+
+        m_view->click(banner);
+        QCOMPARE(m_launcher->confirmUpdateCalls + m_launcher->openedUrls.size(), clickable ? 1 : 0);
+    }
+}
+
+void TestContentView::readyBannerAction_data()
+{
+    QTest::addColumn<QString>("updateUrl");
+    QTest::addColumn<int>("confirmations");
+    QTest::addColumn<QStringList>("opened");
+    QTest::newRow("no address: the service applies it") << QString() << 1 << QStringList();
+    QTest::newRow("address: open the download page")
+        << "https://www.example.test/download" << 0 << QStringList { "https://www.example.test/download" };
+}
+
+void TestContentView::readyBannerAction()
+{
+    QFETCH(QString, updateUrl);
+    QFETCH(int, confirmations);
+    QFETCH(QStringList, opened);
+    m_launcher->connected = true;
+    m_launcher->updateStatus = 2;
+    m_launcher->updateUrl = updateUrl;
+    show();
+
+    m_view->click(m_view->item(QStringLiteral("banner")));
+    QCOMPARE(m_launcher->confirmUpdateCalls, confirmations);
+    QCOMPARE(m_launcher->openedUrls, opened);
+}
+
+void TestContentView::tunnelTabNeedsLoggedInService_data()
+{
+    QTest::addColumn<bool>("connected");
+    QTest::addColumn<int>("userStatus");
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("disconnected") << false << 3 << false;
+    QTest::newRow("connected, logged out") << true << 0 << false;
+    QTest::newRow("connected, other status") << true << 2 << false;
+    QTest::newRow("connected, logged in") << true << 3 << true;
+}
+
+void TestContentView::tunnelTabNeedsLoggedInService()
+{
+    QFETCH(bool, connected);
+    QFETCH(int, userStatus);
+    QFETCH(bool, enabled);
+    m_launcher->set("reduceMotion", true);
+    show();
+    m_launcher->set("connected", connected);
+    m_launcher->set("userStatus", userStatus);
+
+    QCOMPARE(tab(Tunnel)->isEnabled(), enabled);
+    m_view->click(tab(Tunnel));
+    QCOMPARE(pageName(), enabled ? QStringLiteral("tunnelPage") : QStringLiteral("settingsPage"));
+
+    // The other pages never depend on the service.
+    for (Tab other : { Log, Settings, About }) {
+        QVERIFY(tab(other)->isEnabled());
+    }
+    m_view->click(tab(Log));
+    QCOMPARE(pageName(), QStringLiteral("logPage"));
+}
+
+void TestContentView::tabBackgrounds()
+{
+    m_launcher->reduceMotion = true;
+    show();
+    const auto tint = [this](Tab tab) {
+        const auto *capsule = this->tab(tab)->findChild<QQuickItem *>(QStringLiteral("capsule"));
+        return qRound(capsule->property("color").value<QColor>().alphaF() * 1000);
+    };
+    // The secondary colour is black at 50 % in light appearance.
+    QCOMPARE(tint(Settings), 75);
+    QCOMPARE(tint(Log), 0);
+    QCOMPARE(this->tab(Settings)->height() / 2,
+             this->tab(Settings)->findChild<QQuickItem *>(QStringLiteral("capsule"))->property("radius").toReal());
+
+    // Without motion the hover tint lands on the next turn of the event
+    // loop, not after a fade.
+    m_view->hover(tab(Log));
+    QCoreApplication::processEvents();
+    QCOMPARE(tint(Log), 45);
+    m_view->hover(tab(Tunnel));
+    QCOMPARE(tint(Tunnel), 0);
+}
+
+void TestContentView::startsOnSettingsAndSwitchesPages()
+{
+    show();
+    QCOMPARE(pageName(), QStringLiteral("settingsPage"));
+    QCOMPARE(tab(Settings)->property("current").toInt(), int(Settings));
+
+    m_view->click(tab(About));
+    QCOMPARE(pageName(), QStringLiteral("settingsPage"));
+    QTRY_COMPARE(pageName(), QStringLiteral("aboutPage"));
+    QQuickItem *page = m_view->item(QStringLiteral("page"));
+    QTRY_COMPARE(page->opacity(), 1.0);
+}
+
+void TestContentView::twoQuickClicksShowOnlyTheSecondPage()
+{
+    show();
+    QQuickItem *page = m_view->item(QStringLiteral("page"));
+    QSignalSpy loaded(page, SIGNAL(loaded()));
+
+    m_view->click(tab(Log));
+    m_view->click(tab(About));
+    QTRY_COMPARE(pageName(), QStringLiteral("aboutPage"));
+    QTRY_COMPARE(page->opacity(), 1.0);
+    // The log page was never loaded on the way.
+    QCOMPARE(loaded.count(), 1);
+}
+
+void TestContentView::reduceMotionSwitchesAtOnce()
+{
+    m_launcher->reduceMotion = true;
+    show();
+    m_view->click(tab(Log));
+    QCOMPARE(pageName(), QStringLiteral("logPage"));
+    QCOMPARE(m_view->item(QStringLiteral("page"))->opacity(), 1.0);
+}
+
+void TestContentView::noticeToastFollowsMessage()
+{
+    show();
+    QQuickItem *toast = m_view->item(QStringLiteral("noticeToast"));
+    QVERIFY(!toast->isVisible());
+
+    m_launcher->set("noticeMessage", QStringLiteral("已复制到剪贴板"));
+    QTRY_COMPARE(toast->opacity(), 1.0);
+    QVERIFY(toast->isVisible());
+    QCOMPARE(m_view->item(QStringLiteral("noticeText"))->property("text").toString(),
+             QStringLiteral("已复制到剪贴板"));
+    const QRectF area = toast->mapRectToScene(toast->boundingRect());
+    QCOMPARE(area.top(), 30.0);
+    QCOMPARE(area.height(), 36.0);
+    QVERIFY(qAbs(area.center().x() - m_view->root()->width() / 2) <= 0.5);
+
+    m_launcher->set("noticeMessage", QString());
+    // It fades out with its text still readable.
+    QCOMPARE(m_view->item(QStringLiteral("noticeText"))->property("text").toString(),
+             QStringLiteral("已复制到剪贴板"));
+    QTRY_VERIFY(!toast->isVisible());
+}
+
+void TestContentView::noticeToastAppearsAtOnceWithReduceMotion()
+{
+    m_launcher->reduceMotion = true;
+    show();
+    QQuickItem *toast = m_view->item(QStringLiteral("noticeToast"));
+    m_launcher->set("noticeMessage", QStringLiteral("已复制到剪贴板"));
+    QVERIFY(toast->isVisible());
+    QCOMPARE(toast->opacity(), 1.0);
+    m_launcher->set("noticeMessage", QString());
+    QVERIFY(!toast->isVisible());
+}
+
+void TestContentView::longNoticeIsCutInTheMiddle()
+{
+    m_launcher->reduceMotion = true;
+    show();
+    const QString message = QStringLiteral("开头") + QString(200, QChar(u'长')) + QStringLiteral("结尾");
+    m_launcher->set("noticeMessage", message);
+
+    QQuickItem *text = m_view->item(QStringLiteral("noticeText"));
+    QVERIFY(text->property("truncated").toBool());
+    QCOMPARE(text->property("lineCount").toInt(), 1);
+    QVERIFY(m_view->item(QStringLiteral("noticeToast"))->width() <= m_view->root()->width());
+}
+
+void TestContentView::popupLayerShowsModelContent()
+{
+    show();
+    QQuickItem *layer = m_view->item(QStringLiteral("popupLayer"));
+    QVERIFY(!layer->isVisible());
+
+    QQmlComponent content(&m_view->engine());
+    content.setData("import QtQuick\nRectangle { objectName: \"popupContent\"; implicitWidth: 300; implicitHeight: 200 }",
+                    QUrl());
+    m_launcher->set("popupContent", QVariant::fromValue(&content));
+    QVERIFY(layer->isVisible());
+    QQuickItem *panel = m_view->item(QStringLiteral("popupPanel"));
+    QCOMPARE(panel->size(), QSizeF(300, 200));
+    QCOMPARE(panel->mapRectToScene(panel->boundingRect()).center(),
+             QPointF(m_view->root()->width() / 2, m_view->root()->height() / 2));
+    QVERIFY(m_view->item(QStringLiteral("popupContent")));
+
+    // The page below cannot be clicked while the popup is up.
+    m_launcher->set("reduceMotion", true);
+    m_view->click(tab(About));
+    QCOMPARE(pageName(), QStringLiteral("settingsPage"));
+
+    m_launcher->set("popupContent", QVariant::fromValue<QQmlComponent *>(nullptr));
+    QVERIFY(!layer->isVisible());
+}
+
+QTEST_MAIN(TestContentView)
+#include "tst_contentview.moc"

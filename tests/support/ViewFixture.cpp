@@ -1,0 +1,114 @@
+#include "ViewFixture.h"
+
+#include <QQmlComponent>
+#include <QQmlExtensionPlugin>
+#include <QQuickItem>
+#include <QSet>
+#include <QTest>
+
+Q_IMPORT_QML_PLUGIN(Orvane_AppPlugin)
+Q_IMPORT_QML_PLUGIN(Orvane_ControlsPlugin)
+
+ViewFixture::ViewFixture()
+    : m_window(std::make_unique<QQuickWindow>())
+{
+    m_engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+}
+
+ViewFixture::~ViewFixture()
+{
+    // The root goes before the window it draws in.
+    m_root.reset();
+}
+
+QQuickItem *ViewFixture::load(const QUrl &url, const QVariantMap &properties, QSize size)
+{
+    QQmlComponent component(&m_engine, url);
+    return show(component, properties, size);
+}
+
+QQuickItem *ViewFixture::loadText(const QByteArray &qml, const QVariantMap &properties, QSize size)
+{
+    QQmlComponent component(&m_engine);
+    component.setData(qml, QUrl(QStringLiteral("qrc:/test/Host.qml")));
+    return show(component, properties, size);
+}
+
+QQuickItem *ViewFixture::show(QQmlComponent &component, const QVariantMap &properties, QSize size)
+{
+    std::unique_ptr<QObject> object(component.createWithInitialProperties(properties));
+    if (!object) {
+        qWarning("%s", qPrintable(component.errorString()));
+        return nullptr;
+    }
+    m_root.reset(qobject_cast<QQuickItem *>(object.release()));
+    if (!m_root)
+        return nullptr;
+    m_root->setParentItem(m_window->contentItem());
+    if (size.isEmpty())
+        size = QSize(qCeil(m_root->implicitWidth()), qCeil(m_root->implicitHeight()));
+    m_root->setSize(size);
+    m_window->resize(size);
+    m_window->show();
+    if (!QTest::qWaitForWindowExposed(m_window.get()))
+        return nullptr;
+    return m_root.get();
+}
+
+namespace {
+
+// Items made by a Repeater or a Loader are visual children only, and a
+// popup's items are object children only: look through both trees.
+QQuickItem *findItem(QObject *object, const QString &objectName, QSet<QObject *> &seen)
+{
+    if (!object || seen.contains(object))
+        return nullptr;
+    seen.insert(object);
+    auto *item = qobject_cast<QQuickItem *>(object);
+    if (item && object->objectName() == objectName)
+        return item;
+    QObjectList next = object->children();
+    if (item) {
+        for (QQuickItem *child : item->childItems())
+            next.append(child);
+    }
+    for (QObject *child : std::as_const(next)) {
+        if (QQuickItem *found = findItem(child, objectName, seen))
+            return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+QQuickItem *ViewFixture::item(const QString &objectName) const
+{
+    QSet<QObject *> seen;
+    QQuickItem *found = findItem(m_root.get(), objectName, seen);
+    if (!found)
+        qWarning("no item named %s", qPrintable(objectName));
+    return found;
+}
+
+QPoint ViewFixture::centreOf(QQuickItem *item) const
+{
+    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+}
+
+void ViewFixture::click(QQuickItem *item)
+{
+    QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, centreOf(item));
+}
+
+void ViewFixture::hover(QQuickItem *item)
+{
+    // Qt drops a move to where the pointer already is, which an earlier
+    // test's window may have left it: come from the corner.
+    QTest::mouseMove(m_window.get(), QPoint(0, 0));
+    QTest::mouseMove(m_window.get(), centreOf(item));
+}
+
+void ViewFixture::hoverAway()
+{
+    QTest::mouseMove(m_window.get(), QPoint(m_window->width() - 1, m_window->height() - 1));
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QPoint>
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <QVariantMap>
+#include <memory>
+
+class QQuickItem;
+
+// Shows one of our QML views in an offscreen window, the way the launcher
+// loads them, and helps a test find and poke at items by objectName.
+class ViewFixture {
+public:
+    ViewFixture();
+    ~ViewFixture();
+
+    // Loads a view of our modules by qrc: URL.
+    QQuickItem *load(const QUrl &url, const QVariantMap &properties, QSize size = {});
+    // Loads a small test host written inline.
+    QQuickItem *loadText(const QByteArray &qml, const QVariantMap &properties = {}, QSize size = {});
+
+    QQmlEngine &engine() { return m_engine; }
+    QQuickWindow &window() { return *m_window; }
+    QQuickItem *root() const { return m_root.get(); }
+
+    // The item with this objectName under the root; fails the test if none.
+    QQuickItem *item(const QString &objectName) const;
+
+    void click(QQuickItem *item);
+    void hover(QQuickItem *item);
+    void hoverAway();
+
+private:
+    QQuickItem *show(class QQmlComponent &component, const QVariantMap &properties, QSize size);
+    QPoint centreOf(QQuickItem *item) const;
+
+    QQmlEngine m_engine;
+    std::unique_ptr<QQuickWindow> m_window;
+    std::unique_ptr<QQuickItem> m_root;
+};
