@@ -461,7 +461,7 @@ void LauncherModel::appendLog(const Log &message)
         record = LogIntake::frpcRecord(message);
         break;
     default:
-        record = LogIntake::serviceRecord(message);
+        record = LogIntake::serviceRecord(message, m_logDateFormatter);
         break;
     }
     m_logs.append(record);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BundledComponentCheckState.h"
+#include "LogDateFormatter.h"
 #include "LogList.h"
 #include "NodeModel.h"
 #include "Platform.h"
@@ -273,6 +274,7 @@ private:
     bool m_tunnelSortStarredFirst = true;
     QSet<qint32> m_starredTunnelIDs;
     LogList m_logs;
+    LogDateFormatter m_logDateFormatter;
     User m_user;
     NotificationList m_notifications;
     ServiceConfig m_config;

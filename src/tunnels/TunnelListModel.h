@@ -4,6 +4,7 @@
 #include <QList>
 
 class LauncherModel;
+class TunnelListQuery;
 class TunnelModel;
 
 // The tunnel grid's rows: the model's displayed tunnels, kept in step with
@@ -33,7 +34,7 @@ private:
     void onTunnelChanged(TunnelModel *tunnel);
     void onStatsChanged(TunnelModel *tunnel);
     void onStarsChanged();
-    bool keepsPlace(qsizetype row) const;
+    bool keepsPlace(const TunnelListQuery &query, qsizetype row) const;
     void removeGone(const QList<TunnelModel *> &target);
     void moveToOrder(const QList<TunnelModel *> &target);
     void insertNew(const QList<TunnelModel *> &target);

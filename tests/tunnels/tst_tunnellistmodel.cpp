@@ -140,6 +140,10 @@ private Q_SLOTS:
         beta->setProto(proto);
         QCOMPARE(changes.inserted.count(), 1);
         QCOMPARE(rowIds(list), fixture.displayedIds());
+        proto.set_enabled(false);
+        beta->setProto(proto);
+        QCOMPARE(changes.removed.count(), 1);
+        QCOMPARE(rowIds(list), fixture.displayedIds());
     }
 
     void roleNames()
