@@ -24,7 +24,7 @@ double medianMs(QList<qint64> nanoseconds)
 
 void fill(LauncherModel &model)
 {
-    const char *types[] = {"tcp", "udp", "http", "https", "etcp", "xtcp"};
+    const char *types[] = { "tcp", "udp", "http", "https", "etcp", "xtcp" };
     NodeList nodes;
     for (int id = 1; id <= 40; ++id) {
         (*nodes.mutable_nodes())[id].set_name(QStringLiteral("Node %1").arg(id).toStdString());
@@ -59,7 +59,7 @@ void benchDisplayedTunnels(LauncherModel &model)
         times.append(timer.nsecsElapsed());
     }
     std::printf("displayedTunnels, %d tunnels, query \"web1\" (%lld shown): median %.3f ms (goal < 5 ms)\n",
-                tunnelCount, qint64(shown), medianMs(times));
+        tunnelCount, qint64(shown), medianMs(times));
     model.setTunnelFilter(QString());
     times.clear();
     for (int i = 0; i < repetitions; ++i) {
@@ -69,7 +69,7 @@ void benchDisplayedTunnels(LauncherModel &model)
         times.append(timer.nsecsElapsed());
     }
     std::printf("displayedTunnels, %d tunnels, no query (%lld shown): median %.3f ms\n", tunnelCount,
-                qint64(shown), medianMs(times));
+        qint64(shown), medianMs(times));
 }
 
 void benchListModelUpdate(LauncherModel &model)
@@ -92,8 +92,8 @@ void benchListModelUpdate(LauncherModel &model)
     }
     std::printf("list model after one tunnel's state changes, %d rows: median %.3f ms (goal < 1 ms); "
                 "%lld dataChanged, %lld moved/inserted/removed, %lld resets for %d changes\n",
-                list.rowCount(), medianMs(times), qint64(changed.count()),
-                qint64(moved.count() + inserted.count() + removed.count()), qint64(reset.count()), repetitions);
+        list.rowCount(), medianMs(times), qint64(changed.count()),
+        qint64(moved.count() + inserted.count() + removed.count()), qint64(reset.count()), repetitions);
 
     times.clear();
     moved.clear();
@@ -105,9 +105,10 @@ void benchListModelUpdate(LauncherModel &model)
         tunnel->setProto(proto);
         times.append(timer.nsecsElapsed());
     }
-    std::printf("list model after one tunnel is renamed and moves, %d rows: median %.3f ms, %lld moves for %d "
-                "changes\n",
-                list.rowCount(), medianMs(times), qint64(moved.count()), repetitions);
+    std::printf(
+        "list model after one tunnel is renamed and moves, %d rows: median %.3f ms, %lld moves for %d "
+        "changes\n",
+        list.rowCount(), medianMs(times), qint64(moved.count()), repetitions);
 }
 
 void benchAppendLog(LauncherModel &model)
@@ -133,7 +134,7 @@ void benchAppendLog(LauncherModel &model)
     QCoreApplication::processEvents();
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
     std::printf("appendLog with bookkeeping: %.0f records/s (goal >= 200000); %zu kept\n", records / seconds,
-                model.logs().size());
+        model.logs().size());
 }
 
 } // namespace

@@ -11,8 +11,7 @@ class TunnelModel;
 // every change of the tunnels, nodes, filters, sort options and stars through
 // the smallest set of remove, move and insert changes, so the grid animates
 // and only changed cards rebuild.
-class TunnelListModel : public QAbstractListModel
-{
+class TunnelListModel : public QAbstractListModel {
     Q_OBJECT
 
 public:
