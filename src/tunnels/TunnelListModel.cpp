@@ -88,7 +88,7 @@ void TunnelListModel::refresh()
     removeGone(target);
     moveToOrder(target);
     insertNew(target);
-    Q_ASSERT(m_rows == target);
+    Q_ASSERT(std::equal(m_rows.cbegin(), m_rows.cend(), target.cbegin(), target.cend()));
 }
 
 void TunnelListModel::onTunnelChanged(TunnelModel *tunnel)
