@@ -1,16 +1,13 @@
 #include "LogIntake.h"
 
+#include "LogDateFormatter.h"
 #include "velmux.pb.h"
 
-#include <QDateTime>
-#include <QLocale>
 #include <QRegularExpression>
 
 namespace LogIntake {
 
 namespace {
-
-const QString dateFormat = QStringLiteral("yyyy/MM/dd HH:mm:ss");
 
 std::shared_ptr<LogModel> newRecord(const Log &message)
 {
@@ -71,11 +68,10 @@ LogRecord frpcRecord(const Log &message)
     return record;
 }
 
-LogRecord serviceRecord(const Log &message)
+LogRecord serviceRecord(const Log &message, LogDateFormatter &dateFormatter)
 {
     auto record = newRecord(message);
-    const QDateTime time = QDateTime::fromSecsSinceEpoch(message.time(), Qt::LocalTime);
-    record->time = QLocale().toString(time, dateFormat);
+    record->time = dateFormatter.format(message.time());
     record->level = serviceLevel(message.level());
     return record;
 }

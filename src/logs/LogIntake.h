@@ -3,6 +3,7 @@
 #include "LogModel.h"
 
 class Log;
+class LogDateFormatter;
 
 // Turns a service or frpc Log message into a record. Alert and Unknown
 // messages never get here: the model routes them first.
@@ -12,6 +13,6 @@ namespace LogIntake {
 // line taken from frpc's line format when it is found.
 LogRecord frpcRecord(const Log &message);
 // Service lines: time in local time, level from the message's level number.
-LogRecord serviceRecord(const Log &message);
+LogRecord serviceRecord(const Log &message, LogDateFormatter &dateFormatter);
 
 } // namespace LogIntake

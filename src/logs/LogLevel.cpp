@@ -5,14 +5,14 @@
 
 namespace {
 
-constexpr std::array<std::pair<LogLevel, char16_t>, 6> letters{{
-    {LogLevel::Trace, u'T'},
-    {LogLevel::Debug, u'D'},
-    {LogLevel::Info, u'I'},
-    {LogLevel::Warning, u'W'},
-    {LogLevel::Error, u'E'},
-    {LogLevel::Fatal, u'F'},
-}};
+constexpr std::array<std::pair<LogLevel, char16_t>, 6> letters { {
+    { LogLevel::Trace, u'T' },
+    { LogLevel::Debug, u'D' },
+    { LogLevel::Info, u'I' },
+    { LogLevel::Warning, u'W' },
+    { LogLevel::Error, u'E' },
+    { LogLevel::Fatal, u'F' },
+} };
 
 } // namespace
 

@@ -15,8 +15,7 @@
 // burst, or cleared) are remembered as such, so their step neither counts
 // them nor takes a count away: the per-source counts always equal what the
 // list holds among counted records.
-class LogList
-{
+class LogList {
 public:
     static constexpr qsizetype maximumSize = 4096;
 
@@ -25,8 +24,7 @@ public:
 
     void append(LogRecord record);
 
-    struct Bookkeeping
-    {
+    struct Bookkeeping {
         bool countsChanged = false;
         qsizetype trimmed = 0;
     };

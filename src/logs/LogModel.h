@@ -9,8 +9,7 @@
 
 // One log record. Shared between the model's list and the log view, which
 // tells records apart by id; never changed once it is in the list.
-struct LogModel
-{
+struct LogModel {
     QUuid id;
     QString source;
     QString time;

@@ -39,11 +39,22 @@ std::optional<qint32> starredId(const QVariant &element)
 }
 
 // Assigns and announces, or does nothing when the value is the same.
-template<class T, class Signal>
-void assign(LauncherModel *model, T &field, const T &value, Signal changed)
+template<class T, class Signal> void assign(LauncherModel *model, T &field, const T &value, Signal changed)
 {
     if (field == value)
         return;
+    field = value;
+    Q_EMIT(model->*changed)();
+}
+
+// Stores a preference, then assigns and announces it; nothing when unchanged.
+template<class T, class Signal>
+void assignStored(LauncherModel *model, UserDefaults &defaults, const QString &key, T &field, const T &value,
+    const QVariant &stored, Signal changed)
+{
+    if (field == value)
+        return;
+    defaults.setValue(key, stored);
     field = value;
     Q_EMIT(model->*changed)();
 }
@@ -70,23 +81,24 @@ void LauncherModel::readPreferences()
 {
     UserDefaults &defaults = *m_platform.defaults;
     defaults.registerDefaults({
-        {Key::notificationMode, 0},
-        {Key::advancedMode, false},
-        {Key::alignWindowWidth, true},
-        {Key::logFontSize, 12},
-        {Key::logTextWrapping, true},
-        {Key::tunnelSortField, QStringLiteral("name")},
-        {Key::tunnelSortDescending, false},
-        {Key::tunnelSortStarredFirst, true},
-        {Key::starredTunnelIDs, QVariantList()},
+        { Key::notificationMode, 0 },
+        { Key::advancedMode, false },
+        { Key::alignWindowWidth, true },
+        { Key::logFontSize, 12 },
+        { Key::logTextWrapping, true },
+        { Key::tunnelSortField, QStringLiteral("name") },
+        { Key::tunnelSortDescending, false },
+        { Key::tunnelSortStarredFirst, true },
+        { Key::starredTunnelIDs, QVariantList() },
     });
     m_notificationMode = int(defaults.integerValue(Key::notificationMode));
     m_advancedMode = defaults.boolValue(Key::advancedMode);
     m_alignWindowWidth = defaults.boolValue(Key::alignWindowWidth);
     m_logFontSize = defaults.doubleValue(Key::logFontSize);
     m_logTextWrapping = defaults.boolValue(Key::logTextWrapping);
-    m_tunnelSortField = TunnelListOptions::fromRawValue<TunnelSortField>(defaults.stringValue(Key::tunnelSortField))
-                            .value_or(TunnelSortField::Name);
+    m_tunnelSortField
+        = TunnelListOptions::fromRawValue<TunnelSortField>(defaults.stringValue(Key::tunnelSortField))
+              .value_or(TunnelSortField::Name);
     m_tunnelSortDescending = defaults.boolValue(Key::tunnelSortDescending);
     m_tunnelSortStarredFirst = defaults.boolValue(Key::tunnelSortStarredFirst);
     for (const QVariant &element : defaults.arrayValue(Key::starredTunnelIDs)) {
@@ -151,8 +163,8 @@ void LauncherModel::requestNotificationPermission()
         if (granted)
             return;
         showAlert(QStringLiteral("通知权限被禁用"),
-                  QStringLiteral("请到系统设置中打开 OrvaneLauncher 的通知权限\n"
-                                 "如果不想看到此提示请在启动器设置中将 \"隧道状态通知\" 设为 \"隐藏所有\""));
+            QStringLiteral("请到系统设置中打开 OrvaneLauncher 的通知权限\n"
+                           "如果不想看到此提示请在启动器设置中将 \"隧道状态通知\" 设为 \"隐藏所有\""));
     });
 }
 
@@ -182,38 +194,26 @@ void LauncherModel::applyLaunchAtLogin(bool enabled, bool undoOnFailure)
 
 void LauncherModel::setAdvancedMode(bool enabled)
 {
-    if (enabled == m_advancedMode)
-        return;
-    m_platform.defaults->setValue(Key::advancedMode, enabled);
-    m_advancedMode = enabled;
-    Q_EMIT advancedModeChanged();
+    assignStored(this, *m_platform.defaults, Key::advancedMode, m_advancedMode, enabled, enabled,
+        &LauncherModel::advancedModeChanged);
 }
 
 void LauncherModel::setAlignWindowWidth(bool enabled)
 {
-    if (enabled == m_alignWindowWidth)
-        return;
-    m_platform.defaults->setValue(Key::alignWindowWidth, enabled);
-    m_alignWindowWidth = enabled;
-    Q_EMIT alignWindowWidthChanged();
+    assignStored(this, *m_platform.defaults, Key::alignWindowWidth, m_alignWindowWidth, enabled, enabled,
+        &LauncherModel::alignWindowWidthChanged);
 }
 
 void LauncherModel::setLogFontSize(double size)
 {
-    if (size == m_logFontSize)
-        return;
-    m_platform.defaults->setValue(Key::logFontSize, size);
-    m_logFontSize = size;
-    Q_EMIT logFontSizeChanged();
+    assignStored(this, *m_platform.defaults, Key::logFontSize, m_logFontSize, size, size,
+        &LauncherModel::logFontSizeChanged);
 }
 
 void LauncherModel::setLogTextWrapping(bool enabled)
 {
-    if (enabled == m_logTextWrapping)
-        return;
-    m_platform.defaults->setValue(Key::logTextWrapping, enabled);
-    m_logTextWrapping = enabled;
-    Q_EMIT logTextWrappingChanged();
+    assignStored(this, *m_platform.defaults, Key::logTextWrapping, m_logTextWrapping, enabled, enabled,
+        &LauncherModel::logTextWrappingChanged);
 }
 
 void LauncherModel::setRpc(std::optional<VelmuxServiceAsyncClient> client)
@@ -282,7 +282,7 @@ void LauncherModel::updateTunnel(const Tunnel &tunnel)
         this,
         [this, tunnel] {
             const auto found = std::find_if(m_tunnels.cbegin(), m_tunnels.cend(),
-                                            [&](const TunnelModel *t) { return t->id() == tunnel.id(); });
+                [&](const TunnelModel *t) { return t->id() == tunnel.id(); });
             if (found != m_tunnels.cend())
                 (*found)->setProto(tunnel);
         },
@@ -326,8 +326,8 @@ void LauncherModel::releaseTunnels(const QList<TunnelModel *> &tunnels)
 void LauncherModel::applyTunnelStats(qint32 id, const StatsEntry &entry)
 {
     m_tunnelStats.insert(id, entry);
-    const auto found
-        = std::find_if(m_tunnels.cbegin(), m_tunnels.cend(), [id](const TunnelModel *t) { return t->id() == id; });
+    const auto found = std::find_if(
+        m_tunnels.cbegin(), m_tunnels.cend(), [id](const TunnelModel *t) { return t->id() == id; });
     if (found != m_tunnels.cend())
         (*found)->setStats(entry);
 }
@@ -339,53 +339,43 @@ void LauncherModel::setTunnelFilter(const QString &filter)
 
 void LauncherModel::setTunnelStateFilter(TunnelStateFilter filter)
 {
-    const bool wasActive = isTunnelFilterActive();
-    assign(this, m_tunnelStateFilter, filter, &LauncherModel::tunnelStateFilterChanged);
-    if (wasActive != isTunnelFilterActive())
-        Q_EMIT tunnelFilterActiveChanged();
+    assignFilter(m_tunnelStateFilter, filter, &LauncherModel::tunnelStateFilterChanged);
 }
 
 void LauncherModel::setTunnelTypeFilter(TunnelTypeFilter filter)
 {
-    const bool wasActive = isTunnelFilterActive();
-    assign(this, m_tunnelTypeFilter, filter, &LauncherModel::tunnelTypeFilterChanged);
-    if (wasActive != isTunnelFilterActive())
-        Q_EMIT tunnelFilterActiveChanged();
+    assignFilter(m_tunnelTypeFilter, filter, &LauncherModel::tunnelTypeFilterChanged);
 }
 
 void LauncherModel::setTunnelStarFilter(bool starredOnly)
 {
+    assignFilter(m_tunnelStarFilter, starredOnly, &LauncherModel::tunnelStarFilterChanged);
+}
+
+template<class T> void LauncherModel::assignFilter(T &field, const T &value, void (LauncherModel::*changed)())
+{
     const bool wasActive = isTunnelFilterActive();
-    assign(this, m_tunnelStarFilter, starredOnly, &LauncherModel::tunnelStarFilterChanged);
+    assign(this, field, value, changed);
     if (wasActive != isTunnelFilterActive())
         Q_EMIT tunnelFilterActiveChanged();
 }
 
 void LauncherModel::setTunnelSortField(TunnelSortField field)
 {
-    if (field == m_tunnelSortField)
-        return;
-    m_platform.defaults->setValue(Key::tunnelSortField, TunnelListOptions::rawValue(field));
-    m_tunnelSortField = field;
-    Q_EMIT tunnelSortFieldChanged();
+    assignStored(this, *m_platform.defaults, Key::tunnelSortField, m_tunnelSortField, field,
+        TunnelListOptions::rawValue(field), &LauncherModel::tunnelSortFieldChanged);
 }
 
 void LauncherModel::setTunnelSortDescending(bool descending)
 {
-    if (descending == m_tunnelSortDescending)
-        return;
-    m_platform.defaults->setValue(Key::tunnelSortDescending, descending);
-    m_tunnelSortDescending = descending;
-    Q_EMIT tunnelSortDescendingChanged();
+    assignStored(this, *m_platform.defaults, Key::tunnelSortDescending, m_tunnelSortDescending, descending,
+        descending, &LauncherModel::tunnelSortDescendingChanged);
 }
 
 void LauncherModel::setTunnelSortStarredFirst(bool starredFirst)
 {
-    if (starredFirst == m_tunnelSortStarredFirst)
-        return;
-    m_platform.defaults->setValue(Key::tunnelSortStarredFirst, starredFirst);
-    m_tunnelSortStarredFirst = starredFirst;
-    Q_EMIT tunnelSortStarredFirstChanged();
+    assignStored(this, *m_platform.defaults, Key::tunnelSortStarredFirst, m_tunnelSortStarredFirst,
+        starredFirst, starredFirst, &LauncherModel::tunnelSortStarredFirstChanged);
 }
 
 void LauncherModel::setStarredTunnelIDs(const QSet<qint32> &ids)
@@ -402,9 +392,8 @@ void LauncherModel::setStarredTunnelIDs(const QSet<qint32> &ids)
 
 TunnelListQuery LauncherModel::tunnelListQuery() const
 {
-    return TunnelListQuery({m_tunnelFilter, m_tunnelStateFilter, m_tunnelTypeFilter, m_tunnelStarFilter,
-                            m_tunnelSortField, m_tunnelSortDescending, m_tunnelSortStarredFirst,
-                            m_starredTunnelIDs});
+    return TunnelListQuery({ m_tunnelFilter, m_tunnelStateFilter, m_tunnelTypeFilter, m_tunnelStarFilter,
+        m_tunnelSortField, m_tunnelSortDescending, m_tunnelSortStarredFirst, m_starredTunnelIDs });
 }
 
 QList<TunnelModel *> LauncherModel::displayedTunnels() const
@@ -461,7 +450,7 @@ void LauncherModel::appendLog(const Log &message)
         record = LogIntake::frpcRecord(message);
         break;
     default:
-        record = LogIntake::serviceRecord(message);
+        record = LogIntake::serviceRecord(message, m_logDateFormatter);
         break;
     }
     m_logs.append(record);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BundledComponentCheckState.h"
+#include "LogDateFormatter.h"
 #include "LogList.h"
 #include "NodeModel.h"
 #include "Platform.h"
@@ -38,38 +39,43 @@ Q_DECLARE_METATYPE(NotificationList)
 //   mergeNodes, the tunnel list operations (appendTunnel, updateTunnel,
 //   deleteTunnel, clearTunnels, applyTunnelStats) and appendLog for what the
 //   streams bring, and resetServiceState when a connection ends.
-class LauncherModel : public QObject
-{
+class LauncherModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(QVariant popupContent READ popupContent WRITE setPopupContent NOTIFY popupContentChanged)
     Q_PROPERTY(QString noticeMessage READ noticeMessage NOTIFY noticeMessageChanged)
     Q_PROPERTY(bool connected READ connected WRITE setConnected NOTIFY connectedChanged)
-    Q_PROPERTY(bool connectionError READ connectionError WRITE setConnectionError NOTIFY connectionErrorChanged)
-    Q_PROPERTY(int notificationMode READ notificationMode WRITE setNotificationMode NOTIFY notificationModeChanged)
+    Q_PROPERTY(
+        bool connectionError READ connectionError WRITE setConnectionError NOTIFY connectionErrorChanged)
+    Q_PROPERTY(
+        int notificationMode READ notificationMode WRITE setNotificationMode NOTIFY notificationModeChanged)
     Q_PROPERTY(bool launchAtLogin READ launchAtLogin WRITE setLaunchAtLogin NOTIFY launchAtLoginChanged)
     Q_PROPERTY(bool advancedMode READ advancedMode WRITE setAdvancedMode NOTIFY advancedModeChanged)
-    Q_PROPERTY(bool alignWindowWidth READ alignWindowWidth WRITE setAlignWindowWidth NOTIFY alignWindowWidthChanged)
+    Q_PROPERTY(
+        bool alignWindowWidth READ alignWindowWidth WRITE setAlignWindowWidth NOTIFY alignWindowWidthChanged)
     Q_PROPERTY(double logFontSize READ logFontSize WRITE setLogFontSize NOTIFY logFontSizeChanged)
-    Q_PROPERTY(bool logTextWrapping READ logTextWrapping WRITE setLogTextWrapping NOTIFY logTextWrappingChanged)
+    Q_PROPERTY(
+        bool logTextWrapping READ logTextWrapping WRITE setLogTextWrapping NOTIFY logTextWrappingChanged)
     Q_PROPERTY(QVariantMap nodes READ nodesForViews NOTIFY nodesChanged)
     Q_PROPERTY(QList<TunnelModel *> tunnels READ tunnels NOTIFY tunnelsChanged)
     Q_PROPERTY(QString tunnelFilter READ tunnelFilter WRITE setTunnelFilter NOTIFY tunnelFilterChanged)
     Q_PROPERTY(TunnelListOptions::TunnelStateFilter tunnelStateFilter READ tunnelStateFilter WRITE
-                   setTunnelStateFilter NOTIFY tunnelStateFilterChanged)
-    Q_PROPERTY(TunnelListOptions::TunnelTypeFilter tunnelTypeFilter READ tunnelTypeFilter WRITE setTunnelTypeFilter
-                   NOTIFY tunnelTypeFilterChanged)
-    Q_PROPERTY(bool tunnelStarFilter READ tunnelStarFilter WRITE setTunnelStarFilter NOTIFY tunnelStarFilterChanged)
+            setTunnelStateFilter NOTIFY tunnelStateFilterChanged)
+    Q_PROPERTY(TunnelListOptions::TunnelTypeFilter tunnelTypeFilter READ tunnelTypeFilter WRITE
+            setTunnelTypeFilter NOTIFY tunnelTypeFilterChanged)
+    Q_PROPERTY(
+        bool tunnelStarFilter READ tunnelStarFilter WRITE setTunnelStarFilter NOTIFY tunnelStarFilterChanged)
     Q_PROPERTY(bool isTunnelFilterActive READ isTunnelFilterActive NOTIFY tunnelFilterActiveChanged)
-    Q_PROPERTY(TunnelListOptions::TunnelSortField tunnelSortField READ tunnelSortField WRITE setTunnelSortField
-                   NOTIFY tunnelSortFieldChanged)
+    Q_PROPERTY(TunnelListOptions::TunnelSortField tunnelSortField READ tunnelSortField WRITE
+            setTunnelSortField NOTIFY tunnelSortFieldChanged)
     Q_PROPERTY(bool tunnelSortDescending READ tunnelSortDescending WRITE setTunnelSortDescending NOTIFY
-                   tunnelSortDescendingChanged)
+            tunnelSortDescendingChanged)
     Q_PROPERTY(bool tunnelSortStarredFirst READ tunnelSortStarredFirst WRITE setTunnelSortStarredFirst NOTIFY
-                   tunnelSortStarredFirstChanged)
+            tunnelSortStarredFirstChanged)
     Q_PROPERTY(QList<int> starredTunnelIDs READ starredTunnelIDList NOTIFY starredTunnelIDsChanged)
     Q_PROPERTY(QVariantMap logFilters READ logFiltersForViews NOTIFY logFiltersChanged)
     Q_PROPERTY(User user READ user WRITE setUser NOTIFY userChanged)
-    Q_PROPERTY(NotificationList notifications READ notifications WRITE setNotifications NOTIFY notificationsChanged)
+    Q_PROPERTY(
+        NotificationList notifications READ notifications WRITE setNotifications NOTIFY notificationsChanged)
     Q_PROPERTY(ServiceConfig config READ config WRITE setConfig NOTIFY configChanged)
     Q_PROPERTY(SoftwareUpdate update READ update WRITE setUpdate NOTIFY updateChanged)
 
@@ -241,6 +247,7 @@ private:
     void applyLaunchAtLogin(bool enabled, bool undoOnFailure);
     void postStatusNotification(const Log &message);
     void countNextLog();
+    template<class T> void assignFilter(T &field, const T &value, void (LauncherModel::*changed)());
     void releaseTunnels(const QList<TunnelModel *> &tunnels);
     QVariantMap nodesForViews() const;
     QList<int> starredTunnelIDList() const;
@@ -273,6 +280,7 @@ private:
     bool m_tunnelSortStarredFirst = true;
     QSet<qint32> m_starredTunnelIDs;
     LogList m_logs;
+    LogDateFormatter m_logDateFormatter;
     User m_user;
     NotificationList m_notifications;
     ServiceConfig m_config;

@@ -20,8 +20,7 @@ Q_ENUM_NS(TunnelTypeFilter)
 enum class TunnelSortField { Name, Id, Node, Type };
 Q_ENUM_NS(TunnelSortField)
 
-template<class Option>
-QString rawValue(Option option)
+template<class Option> QString rawValue(Option option)
 {
     QString key = QString::fromLatin1(QMetaEnum::fromType<Option>().valueToKey(static_cast<int>(option)));
     if (!key.isEmpty())
@@ -30,8 +29,7 @@ QString rawValue(Option option)
 }
 
 // Exact raw values only: "Name" or "NAME" are not options.
-template<class Option>
-std::optional<Option> fromRawValue(const QString &raw)
+template<class Option> std::optional<Option> fromRawValue(const QString &raw)
 {
     if (raw.isEmpty() || !raw[0].isLower())
         return std::nullopt;

@@ -4,8 +4,7 @@
 #include <QString>
 
 // Modal alerts over the launcher's windows.
-class Alerts
-{
+class Alerts {
 public:
     virtual ~Alerts() = default;
 

@@ -12,7 +12,7 @@ QString BundleInfo::standardPath()
     if (!overridden.isEmpty())
         return overridden;
     return QDir::cleanPath(QCoreApplication::applicationDirPath()
-                           + QStringLiteral("/../share/orvane-launcher/bundle-info.json"));
+        + QStringLiteral("/../share/orvane-launcher/bundle-info.json"));
 }
 
 std::optional<BundleInfo> BundleInfo::load(const QString &path, QString *error)
@@ -31,9 +31,11 @@ std::optional<BundleInfo> BundleInfo::load(const QString &path, QString *error)
     const QJsonObject object = document.object();
     BundleInfo info;
     const std::pair<const char *, QString *> fields[] = {
-        {"launcherVersion", &info.launcherVersion}, {"serviceVersion", &info.serviceVersion},
-        {"frpcVersion", &info.frpcVersion},         {"providerHost", &info.providerHost},
-        {"providerDocsHost", &info.providerDocsHost},
+        { "launcherVersion", &info.launcherVersion },
+        { "serviceVersion", &info.serviceVersion },
+        { "frpcVersion", &info.frpcVersion },
+        { "providerHost", &info.providerHost },
+        { "providerDocsHost", &info.providerDocsHost },
     };
     for (const auto &[key, field] : fields) {
         const QJsonValue value = object.value(QLatin1String(key));

@@ -7,8 +7,7 @@
 // Facts about this installation that the build wrote into
 // share/orvane-launcher/bundle-info.json: the versions of the components
 // shipped together and the provider's hosts.
-struct BundleInfo
-{
+struct BundleInfo {
     QString launcherVersion;
     QString serviceVersion;
     QString frpcVersion;

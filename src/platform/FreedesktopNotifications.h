@@ -11,8 +11,7 @@
 // Notifications through org.freedesktop.Notifications. Permission means a
 // notification server answers on the bus. Every call is asynchronous, so a
 // slow or hung server never stalls the launcher.
-class FreedesktopNotifications : public QObject, public Notifications
-{
+class FreedesktopNotifications : public QObject, public Notifications {
     Q_OBJECT
 
 public:
@@ -25,8 +24,7 @@ private Q_SLOTS:
     void onNotificationClosed(uint id, uint reason);
 
 private:
-    struct Content
-    {
+    struct Content {
         QString title;
         QString subtitle;
     };

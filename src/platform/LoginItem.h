@@ -3,8 +3,7 @@
 #include <QString>
 
 // Whether the service starts when the user logs in.
-class LoginItem
-{
+class LoginItem {
 public:
     virtual ~LoginItem() = default;
 

@@ -9,7 +9,8 @@ QFuture<void> MessageBoxAlerts::warning(const QString &title, const QString &mes
 {
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
-    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Orvane Launcher"), title, QMessageBox::Ok);
+    auto *box
+        = new QMessageBox(QMessageBox::Warning, QStringLiteral("Orvane Launcher"), title, QMessageBox::Ok);
     box->setInformativeText(message);
     box->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(box, &QMessageBox::finished, box, [promise] { promise->finish(); });

@@ -3,8 +3,7 @@
 #include "Alerts.h"
 
 // Alerts as message boxes opened without a nested event loop.
-class MessageBoxAlerts : public Alerts
-{
+class MessageBoxAlerts : public Alerts {
 public:
     QFuture<void> warning(const QString &title, const QString &message) override;
 };

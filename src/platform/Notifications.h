@@ -4,8 +4,7 @@
 #include <QString>
 
 // System notifications of the desktop.
-class Notifications
-{
+class Notifications {
 public:
     virtual ~Notifications() = default;
 

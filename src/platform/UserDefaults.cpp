@@ -76,7 +76,7 @@ QVariantList UserDefaults::arrayValue(const QString &key) const
     }
     case QMetaType::QString:
         // The INI form of a one-element list is a bare value.
-        return {v};
+        return { v };
     default:
         return {};
     }

@@ -7,8 +7,7 @@
 // The launcher's preferences: an INI file with defaults registered in code.
 // A key that was never written reads as its registered default; a value of
 // the wrong kind reads as false, 0 or 0.0, never as a surprise.
-class UserDefaults
-{
+class UserDefaults {
 public:
     // ${XDG_CONFIG_HOME:-~/.config}/orvane/orvane-launcher.conf
     static QString standardPath();

@@ -5,8 +5,7 @@
 // The login item as an XDG autostart entry that starts the service:
 // ${XDG_CONFIG_HOME:-~/.config}/autostart/orvane-velmux-service.desktop.
 // Enabled means the file exists and is not marked Hidden=true.
-class XdgAutostartLoginItem : public LoginItem
-{
+class XdgAutostartLoginItem : public LoginItem {
 public:
     static QString standardEntryPath();
 

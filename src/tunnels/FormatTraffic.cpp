@@ -6,7 +6,7 @@ QString formatTraffic(qint64 bytes)
 {
     if (bytes <= 0)
         return QStringLiteral("0 B");
-    constexpr std::array<char, 5> units{'B', 'K', 'M', 'G', 'T'};
+    constexpr std::array<char, 5> units { 'B', 'K', 'M', 'G', 'T' };
     double x = double(bytes);
     std::size_t unit = 0;
     while (x >= 1024 && unit < units.size() - 1) {

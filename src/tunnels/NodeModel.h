@@ -6,8 +6,7 @@
 
 // One node of the service, as the tunnel views and the web page read it.
 // Replaced whole when the service sends the node again.
-class NodeModel : public QObject
-{
+class NodeModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(int id READ id CONSTANT)
     Q_PROPERTY(QString name READ name CONSTANT)

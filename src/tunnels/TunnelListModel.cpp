@@ -17,7 +17,7 @@ QList<qsizetype> longestIncreasingRun(const QList<qsizetype> &positions)
     QList<qsizetype> previous(positions.size(), -1);
     for (qsizetype i = 0; i < positions.size(); ++i) {
         const auto slot = std::lower_bound(tails.begin(), tails.end(), positions[i],
-                                           [&](qsizetype index, qsizetype value) { return positions[index] < value; });
+            [&](qsizetype index, qsizetype value) { return positions[index] < value; });
         if (slot != tails.begin())
             previous[i] = *(slot - 1);
         if (slot == tails.end())
@@ -38,10 +38,14 @@ TunnelListModel::TunnelListModel(LauncherModel *model, QObject *parent)
     , m_model(model)
 {
     const auto membershipSignals = {
-        &LauncherModel::tunnelsChanged,         &LauncherModel::nodesChanged,
-        &LauncherModel::tunnelFilterChanged,    &LauncherModel::tunnelStateFilterChanged,
-        &LauncherModel::tunnelTypeFilterChanged, &LauncherModel::tunnelStarFilterChanged,
-        &LauncherModel::tunnelSortFieldChanged, &LauncherModel::tunnelSortDescendingChanged,
+        &LauncherModel::tunnelsChanged,
+        &LauncherModel::nodesChanged,
+        &LauncherModel::tunnelFilterChanged,
+        &LauncherModel::tunnelStateFilterChanged,
+        &LauncherModel::tunnelTypeFilterChanged,
+        &LauncherModel::tunnelStarFilterChanged,
+        &LauncherModel::tunnelSortFieldChanged,
+        &LauncherModel::tunnelSortDescendingChanged,
         &LauncherModel::tunnelSortStarredFirstChanged,
     };
     for (const auto signal : membershipSignals)
@@ -75,7 +79,7 @@ QVariant TunnelListModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> TunnelListModel::roleNames() const
 {
-    return {{TunnelRole, "tunnel"}, {TunnelIdRole, "tunnelId"}, {StarredRole, "starred"}};
+    return { { TunnelRole, "tunnel" }, { TunnelIdRole, "tunnelId" }, { StarredRole, "starred" } };
 }
 
 void TunnelListModel::refresh()
@@ -84,25 +88,46 @@ void TunnelListModel::refresh()
     removeGone(target);
     moveToOrder(target);
     insertNew(target);
-    Q_ASSERT(m_rows == target);
+    Q_ASSERT(std::equal(m_rows.cbegin(), m_rows.cend(), target.cbegin(), target.cend()));
 }
 
 void TunnelListModel::onTunnelChanged(TunnelModel *tunnel)
 {
     // Only this tunnel changed, and the order of the others among themselves
-    // does not depend on it: if it is still shown and still sits between its
-    // neighbours, one row changed; otherwise the rows move.
+    // does not depend on it: its row alone appears, goes, moves or changes.
+    const TunnelListQuery query = m_model->tunnelListQuery();
     const qsizetype row = m_rows.indexOf(tunnel);
-    const QString query = m_model->tunnelListQuery().normalizedText();
-    const bool shown = m_model->tunnelMatchesFilters(*tunnel, query);
+    const bool shown = query.matches(*tunnel, query.normalizedText());
     if (row < 0 && !shown)
         return;
-    if (row >= 0 && shown && keepsPlace(row)) {
+    if (!shown) {
+        beginRemoveRows({}, int(row), int(row));
+        m_rows.removeAt(row);
+        endRemoveRows();
+        return;
+    }
+    if (row >= 0 && keepsPlace(query, row)) {
         const QModelIndex index = this->index(int(row));
         Q_EMIT dataChanged(index, index);
         return;
     }
-    refresh();
+    if (row >= 0)
+        m_rows.removeAt(row);
+    const qsizetype to = std::partition_point(m_rows.cbegin(), m_rows.cend(), [&](const TunnelModel *other) {
+        return query.sortsBefore(*other, *tunnel);
+    }) - m_rows.cbegin();
+    if (row < 0) {
+        beginInsertRows({}, int(to), int(to));
+        m_rows.insert(to, tunnel);
+        endInsertRows();
+        return;
+    }
+    m_rows.insert(row, tunnel); // back in place until the move is announced
+    beginMoveRows({}, int(row), int(row), {}, int(to > row ? to + 1 : to));
+    m_rows.move(row, to);
+    endMoveRows();
+    const QModelIndex index = this->index(int(to));
+    Q_EMIT dataChanged(index, index);
 }
 
 void TunnelListModel::onStatsChanged(TunnelModel *tunnel)
@@ -119,12 +144,11 @@ void TunnelListModel::onStarsChanged()
 {
     refresh();
     if (!m_rows.isEmpty())
-        Q_EMIT dataChanged(index(0), index(int(m_rows.size()) - 1), {StarredRole});
+        Q_EMIT dataChanged(index(0), index(int(m_rows.size()) - 1), { StarredRole });
 }
 
-bool TunnelListModel::keepsPlace(qsizetype row) const
+bool TunnelListModel::keepsPlace(const TunnelListQuery &query, qsizetype row) const
 {
-    const TunnelListQuery query = m_model->tunnelListQuery();
     const TunnelModel &tunnel = *m_rows[row];
     if (row > 0 && !query.sortsBefore(*m_rows[row - 1], tunnel))
         return false;

@@ -4,14 +4,14 @@
 #include <QList>
 
 class LauncherModel;
+class TunnelListQuery;
 class TunnelModel;
 
 // The tunnel grid's rows: the model's displayed tunnels, kept in step with
 // every change of the tunnels, nodes, filters, sort options and stars through
 // the smallest set of remove, move and insert changes, so the grid animates
 // and only changed cards rebuild.
-class TunnelListModel : public QAbstractListModel
-{
+class TunnelListModel : public QAbstractListModel {
     Q_OBJECT
 
 public:
@@ -33,7 +33,7 @@ private:
     void onTunnelChanged(TunnelModel *tunnel);
     void onStatsChanged(TunnelModel *tunnel);
     void onStarsChanged();
-    bool keepsPlace(qsizetype row) const;
+    bool keepsPlace(const TunnelListQuery &query, qsizetype row) const;
     void removeGone(const QList<TunnelModel *> &target);
     void moveToOrder(const QList<TunnelModel *> &target);
     void insertNew(const QList<TunnelModel *> &target);

@@ -44,7 +44,7 @@ QList<TunnelModel *> TunnelListQuery::apply(const QList<TunnelModel *> &tunnels)
             shown.append(tunnel);
     }
     std::stable_sort(shown.begin(), shown.end(),
-                     [this](const TunnelModel *a, const TunnelModel *b) { return sortsBefore(*a, *b); });
+        [this](const TunnelModel *a, const TunnelModel *b) { return sortsBefore(*a, *b); });
     return shown;
 }
 

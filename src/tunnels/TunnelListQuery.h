@@ -11,11 +11,9 @@ class TunnelModel;
 // The filter and order of the tunnel list for one set of options: which
 // tunnels show and in what order. A snapshot; build a new one when an option
 // changes.
-class TunnelListQuery
-{
+class TunnelListQuery {
 public:
-    struct Options
-    {
+    struct Options {
         QString text; // as typed; trimmed and lower-cased here
         TunnelStateFilter stateFilter = TunnelStateFilter::All;
         TunnelTypeFilter typeFilter = TunnelTypeFilter::All;

@@ -81,11 +81,12 @@ QString TunnelModel::connectionSummary() const
     const QString type = lowerType(m_proto);
     const QString local
         = QString::fromStdString(m_proto.local_ip()) + u':' + QString::number(m_proto.local_port());
-    if (isOneOf(type, {u"tcp", u"udp"}))
-        return displayType() + u' ' + QString::fromStdString(m_proto.remote()) + QStringLiteral(" → ") + local;
-    if (isOneOf(type, {u"http", u"https"}))
+    if (isOneOf(type, { u"tcp", u"udp" }))
+        return displayType() + u' ' + QString::fromStdString(m_proto.remote()) + QStringLiteral(" → ")
+            + local;
+    if (isOneOf(type, { u"http", u"https" }))
         return displayType() + QStringLiteral(" → ") + local;
-    if (isOneOf(type, {u"etcp", u"eudp"}))
+    if (isOneOf(type, { u"etcp", u"eudp" }))
         return displayType() + u' ' + local;
     return displayType();
 }
@@ -96,9 +97,9 @@ QString TunnelModel::connectionAddress() const
     if (remote.trimmed().isEmpty())
         return {};
     const QString type = lowerType(m_proto);
-    if (isOneOf(type, {u"http", u"https"}))
+    if (isOneOf(type, { u"http", u"https" }))
         return type + QStringLiteral("://") + remote;
-    if (isOneOf(type, {u"tcp", u"udp", u"etcp", u"eudp"})) {
+    if (isOneOf(type, { u"tcp", u"udp", u"etcp", u"eudp" })) {
         const NodeModel *node = m_model->node(m_proto.node());
         if (node && !node->host().isEmpty())
             return node->host() + u':' + remote;
@@ -134,7 +135,7 @@ const TunnelModel::SearchKeys &TunnelModel::searchKeys() const
         const QCollator &collator = m_model->collator();
         const QString name = this->name();
         const QString displayType = this->displayType();
-        m_searchKeys.emplace(SearchKeys{
+        m_searchKeys.emplace(SearchKeys {
             name.toLower(),
             QString::fromStdString(m_proto.note()).toLower(),
             QString::fromStdString(m_proto.remote()).toLower(),

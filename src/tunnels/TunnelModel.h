@@ -14,8 +14,7 @@ class LauncherModel;
 // service's record (proto) and traffic counters (stats) are replaced whole by
 // the connection; the texts are derived from them and from the model's nodes
 // on each read.
-class TunnelModel : public QObject
-{
+class TunnelModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(int id READ id NOTIFY protoChanged)
     Q_PROPERTY(QString name READ name NOTIFY protoChanged)
@@ -64,8 +63,7 @@ public:
 
     // Lower-cased texts for the search and collation keys for sorting,
     // made once per proto: the list is filtered and sorted on every change.
-    struct SearchKeys
-    {
+    struct SearchKeys {
         QString name;
         QString note;
         QString remote;

@@ -8,7 +8,7 @@
 namespace {
 
 Log message(Log::Category category, const QString &source, const QString &data, int level = Log::Info,
-            qint64 time = 0)
+    qint64 time = 0)
 {
     Log log;
     log.set_category(category);
@@ -21,8 +21,7 @@ Log message(Log::Category category, const QString &source, const QString &data, 
 
 } // namespace
 
-class TestLogs : public QObject
-{
+class TestLogs : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -34,8 +33,8 @@ private Q_SLOTS:
         QVERIFY(!logLevelFromRawValue(QStringLiteral("X")));
         QVERIFY(!logLevelFromRawValue(QStringLiteral("i")));
         QVERIFY(!logLevelFromRawValue(QStringLiteral("II")));
-        for (const LogLevel level : {LogLevel::Trace, LogLevel::Debug, LogLevel::Info, LogLevel::Warning,
-                                     LogLevel::Error, LogLevel::Fatal, LogLevel::None})
+        for (const LogLevel level : { LogLevel::Trace, LogLevel::Debug, LogLevel::Info, LogLevel::Warning,
+                 LogLevel::Error, LogLevel::Fatal, LogLevel::None })
             QCOMPARE(logLevelFromRawValue(logLevelRawValue(level)), level);
         QCOMPARE(logLevelRawValue(LogLevel::Trace), QStringLiteral("T"));
         QCOMPARE(logLevelRawValue(LogLevel::None), QString());
@@ -50,23 +49,39 @@ private Q_SLOTS:
         QTest::addColumn<LogLevel>("level");
         QTest::addColumn<QString>("text");
 
-        QTest::newRow("location tag") << "t1" << "2024/01/02 03:04:05 [I] [service.go:123] login to server success"
-                                      << "Tunnel/t1" << "2024/01/02 03:04:05" << LogLevel::Info
-                                      << "login to server success";
-        QTest::newRow("no tag") << "t1" << "2024/01/02 03:04:05 [W] retry" << "Tunnel/t1" << "2024/01/02 03:04:05"
-                                << LogLevel::Warning << "retry";
-        QTest::newRow("prefix skipped") << "t1" << "abc 2024/01/02 03:04:05 [E] x" << "Tunnel/t1"
+        QTest::newRow("location tag") << "t1"
+                                      << "2024/01/02 03:04:05 [I] [service.go:123] login to server success"
+                                      << "Tunnel/t1"
+                                      << "2024/01/02 03:04:05" << LogLevel::Info << "login to server success";
+        QTest::newRow("no tag") << "t1"
+                                << "2024/01/02 03:04:05 [W] retry"
+                                << "Tunnel/t1"
+                                << "2024/01/02 03:04:05" << LogLevel::Warning << "retry";
+        QTest::newRow("prefix skipped") << "t1"
+                                        << "abc 2024/01/02 03:04:05 [E] x"
+                                        << "Tunnel/t1"
                                         << "2024/01/02 03:04:05" << LogLevel::Error << "x";
-        QTest::newRow("first line only")
-            << "t1" << "2024/01/02 03:04:05 [D] one\n2024/01/02 03:04:06 [E] two" << "Tunnel/t1"
-            << "2024/01/02 03:04:05" << LogLevel::Debug << "one";
-        QTest::newRow("trace") << "t1" << "2024/01/02 03:04:05 [T] [a-b_c.d:7] deep" << "Tunnel/t1"
+        QTest::newRow("first line only") << "t1"
+                                         << "2024/01/02 03:04:05 [D] one\n2024/01/02 03:04:06 [E] two"
+                                         << "Tunnel/t1"
+                                         << "2024/01/02 03:04:05" << LogLevel::Debug << "one";
+        QTest::newRow("trace") << "t1"
+                               << "2024/01/02 03:04:05 [T] [a-b_c.d:7] deep"
+                               << "Tunnel/t1"
                                << "2024/01/02 03:04:05" << LogLevel::Trace << "deep";
         QTest::newRow("tag not matching is content")
-            << "t1" << "2024/01/02 03:04:05 [I] [bad tag:1] x" << "Tunnel/t1" << "2024/01/02 03:04:05"
-            << LogLevel::Info << "[bad tag:1] x";
-        QTest::newRow("plain text") << "t2" << "hello" << "Tunnel/t2" << "" << LogLevel::None << "hello";
-        QTest::newRow("empty source") << "" << "hello" << "Tunnel/" << "" << LogLevel::None << "hello";
+            << "t1"
+            << "2024/01/02 03:04:05 [I] [bad tag:1] x"
+            << "Tunnel/t1"
+            << "2024/01/02 03:04:05" << LogLevel::Info << "[bad tag:1] x";
+        QTest::newRow("plain text") << "t2"
+                                    << "hello"
+                                    << "Tunnel/t2"
+                                    << "" << LogLevel::None << "hello";
+        QTest::newRow("empty source") << ""
+                                      << "hello"
+                                      << "Tunnel/"
+                                      << "" << LogLevel::None << "hello";
     }
 
     void frpcLines()
@@ -120,7 +135,8 @@ private Q_SLOTS:
         qputenv("TZ", "Asia/Tokyo");
         FakePlatform platform;
         LauncherModel model(platform.platform());
-        model.appendLog(message(Log::Service, QStringLiteral("svc"), QStringLiteral("x"), Log::Info, 1714571109));
+        model.appendLog(
+            message(Log::Service, QStringLiteral("svc"), QStringLiteral("x"), Log::Info, 1714571109));
         QCOMPARE(model.logs().back()->time, QStringLiteral("2024/05/01 22:45:09"));
         qunsetenv("TZ");
     }
@@ -146,7 +162,7 @@ private Q_SLOTS:
         model.appendLog(message(Log::Frpc, QStringLiteral("t1"), QStringLiteral("b")));
         QCOMPARE(model.logs().size(), 2u);
         QVERIFY(model.logFilters().isEmpty());
-        QTRY_COMPARE(model.logFilters(), (QMap<QString, int>{{"svc", 1}, {"Tunnel/t1", 1}}));
+        QTRY_COMPARE(model.logFilters(), (QMap<QString, int> { { "svc", 1 }, { "Tunnel/t1", 1 } }));
     }
 
     void boundKeepsNewest_data()
@@ -172,7 +188,7 @@ private Q_SLOTS:
         QCOMPARE(model.logs().size(), 4096u);
         QCOMPARE(model.logs().front()->data, QStringLiteral("1"));
         QCOMPARE(model.logs().back()->data, QStringLiteral("4096"));
-        QCOMPARE(model.logFilters(), (QMap<QString, int>{{"svc", 4096}}));
+        QCOMPARE(model.logFilters(), (QMap<QString, int> { { "svc", 4096 } }));
         qsizetype trimmedTotal = 0;
         for (const auto &arguments : trimmed)
             trimmedTotal += arguments.first().value<qsizetype>();
@@ -187,7 +203,7 @@ private Q_SLOTS:
         for (int i = 0; i < 4096; ++i)
             model.appendLog(message(Log::Frpc, QStringLiteral("t"), QStringLiteral("x")));
         QCoreApplication::processEvents();
-        QCOMPARE(model.logFilters(), (QMap<QString, int>{{"Tunnel/t", 4096}}));
+        QCOMPARE(model.logFilters(), (QMap<QString, int> { { "Tunnel/t", 4096 } }));
     }
 
     // More records arrive before their bookkeeping than the bound holds: the
@@ -202,7 +218,7 @@ private Q_SLOTS:
             model.appendLog(message(Log::Service, QStringLiteral("b"), QStringLiteral("x")));
         QCoreApplication::processEvents();
         QCOMPARE(model.logs().size(), 4096u);
-        QCOMPARE(model.logFilters(), (QMap<QString, int>{{"a", 1096}, {"b", 3000}}));
+        QCOMPARE(model.logFilters(), (QMap<QString, int> { { "a", 1096 }, { "b", 3000 } }));
     }
 
     void clearBeforeBookkeeping()
@@ -213,7 +229,7 @@ private Q_SLOTS:
         model.clearLogs();
         model.appendLog(message(Log::Service, QStringLiteral("b"), QStringLiteral("y")));
         QCoreApplication::processEvents();
-        QCOMPARE(model.logFilters(), (QMap<QString, int>{{"b", 1}}));
+        QCOMPARE(model.logFilters(), (QMap<QString, int> { { "b", 1 } }));
         QCOMPARE(model.logs().size(), 1u);
     }
 };

@@ -6,8 +6,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-class TestLauncherModel : public QObject
-{
+class TestLauncherModel : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -73,7 +72,7 @@ private Q_SLOTS:
         }
         const QSettings file(platform.settingsPath, QSettings::IniFormat);
         QCOMPARE(file.value("tunnelSortField").toString(), QStringLiteral("type"));
-        QCOMPARE(file.value("starredTunnelIDs").toStringList(), QStringList({"-4", "7", "30"}));
+        QCOMPARE(file.value("starredTunnelIDs").toStringList(), QStringList({ "-4", "7", "30" }));
 
         platform.reopenDefaults();
         LauncherModel model(platform.platform());
@@ -85,7 +84,7 @@ private Q_SLOTS:
         QCOMPARE(model.tunnelSortField(), TunnelSortField::Type);
         QCOMPARE(model.tunnelSortDescending(), true);
         QCOMPARE(model.tunnelSortStarredFirst(), false);
-        QCOMPARE(model.starredTunnelIDs(), QSet<qint32>({-4, 7, 30}));
+        QCOMPARE(model.starredTunnelIDs(), QSet<qint32>({ -4, 7, 30 }));
         // Filters start afresh.
         QVERIFY(model.tunnelFilter().isEmpty());
         QVERIFY(!model.tunnelStarFilter());
@@ -101,17 +100,18 @@ private Q_SLOTS:
 
         QTest::newRow("unknown sort field, mixed stars")
             << QByteArray("tunnelSortField=size\nstarredTunnelIDs=3, abc, 1, 3, 99999999999, 2\n")
-            << TunnelSortField::Name << QSet<qint32>{1, 2, 3} << false << 12.0;
+            << TunnelSortField::Name << QSet<qint32> { 1, 2, 3 } << false << 12.0;
         QTest::newRow("raw value is case-sensitive")
-            << QByteArray("tunnelSortField=Node\n") << TunnelSortField::Name << QSet<qint32>{} << false << 12.0;
+            << QByteArray("tunnelSortField=Node\n") << TunnelSortField::Name << QSet<qint32> {} << false
+            << 12.0;
         QTest::newRow("known sort field, single star")
             << QByteArray("tunnelSortField=node\nstarredTunnelIDs=42\n") << TunnelSortField::Node
-            << QSet<qint32>{42} << false << 12.0;
+            << QSet<qint32> { 42 } << false << 12.0;
         QTest::newRow("values of the wrong kind read as false and 0")
-            << QByteArray("advancedMode=maybe\nlogFontSize=large\n") << TunnelSortField::Name << QSet<qint32>{}
-            << false << 0.0;
+            << QByteArray("advancedMode=maybe\nlogFontSize=large\n") << TunnelSortField::Name
+            << QSet<qint32> {} << false << 0.0;
         QTest::newRow("true and numbers") << QByteArray("advancedMode=true\nlogFontSize=13\n")
-                                          << TunnelSortField::Name << QSet<qint32>{} << true << 13.0;
+                                          << TunnelSortField::Name << QSet<qint32> {} << true << 13.0;
     }
 
     void storedForms()
@@ -137,7 +137,8 @@ private Q_SLOTS:
         LauncherModel model(platform.platform());
         QString storedWhenAnnounced;
         connect(&model, &LauncherModel::tunnelSortFieldChanged, this, [&] {
-            storedWhenAnnounced = QSettings(platform.settingsPath, QSettings::IniFormat).value("tunnelSortField").toString();
+            storedWhenAnnounced
+                = QSettings(platform.settingsPath, QSettings::IniFormat).value("tunnelSortField").toString();
         });
         model.setTunnelSortField(TunnelSortField::Id);
         QCOMPARE(storedWhenAnnounced, QStringLiteral("id"));
@@ -148,12 +149,13 @@ private Q_SLOTS:
         FakePlatform platform;
         LauncherModel model(platform.platform());
         model.toggleTunnelStar(5);
-        const QVariant before = QSettings(platform.settingsPath, QSettings::IniFormat).value("starredTunnelIDs");
+        const QVariant before
+            = QSettings(platform.settingsPath, QSettings::IniFormat).value("starredTunnelIDs");
         QSignalSpy changed(&model, &LauncherModel::starredTunnelIDsChanged);
         model.toggleTunnelStar(8);
         model.toggleTunnelStar(8);
         QCOMPARE(changed.count(), 2);
-        QCOMPARE(model.starredTunnelIDs(), QSet<qint32>{5});
+        QCOMPARE(model.starredTunnelIDs(), QSet<qint32> { 5 });
         QCOMPARE(QSettings(platform.settingsPath, QSettings::IniFormat).value("starredTunnelIDs"), before);
     }
 
@@ -211,8 +213,9 @@ private Q_SLOTS:
         QTRY_COMPARE(platform.alerts.shown.size(), 1);
         QCOMPARE(platform.alerts.shown[0].title, QStringLiteral("通知权限被禁用"));
         QCOMPARE(platform.alerts.shown[0].message,
-                 QStringLiteral("请到系统设置中打开 OrvaneLauncher 的通知权限\n如果不想看到此提示请在启动器设置中将 "
-                                "\"隧道状态通知\" 设为 \"隐藏所有\""));
+            QStringLiteral(
+                "请到系统设置中打开 OrvaneLauncher 的通知权限\n如果不想看到此提示请在启动器设置中将 "
+                "\"隧道状态通知\" 设为 \"隐藏所有\""));
         model.setNotificationMode(2);
         QTRY_COMPARE(platform.alerts.shown.size(), 2);
         QCOMPARE(model.notificationMode(), 2); // the mode stays as chosen
@@ -221,12 +224,12 @@ private Q_SLOTS:
     void loginItemFailureRevertsOnceAndAlerts()
     {
         FakePlatform platform;
-        platform.loginItem.scriptedErrors = {QStringLiteral("Operation not permitted")};
+        platform.loginItem.scriptedErrors = { QStringLiteral("Operation not permitted") };
         LauncherModel model(platform.platform());
         QSignalSpy changed(&model, &LauncherModel::launchAtLoginChanged);
         model.setLaunchAtLogin(true);
         QCOMPARE(model.launchAtLogin(), false);
-        QCOMPARE(platform.loginItem.requests, QList<bool>({true, false}));
+        QCOMPARE(platform.loginItem.requests, QList<bool>({ true, false }));
         QCOMPARE(changed.count(), 2);
         QTRY_COMPARE(platform.alerts.shown.size(), 1);
         QCOMPARE(platform.alerts.shown[0].title, QStringLiteral("启动项设置失败"));
@@ -236,12 +239,12 @@ private Q_SLOTS:
     void loginItemRefusingBothStatesStops()
     {
         FakePlatform platform;
-        platform.loginItem.scriptedErrors = {QStringLiteral("no"), QStringLiteral("still no"),
-                                             QStringLiteral("never")};
+        platform.loginItem.scriptedErrors
+            = { QStringLiteral("no"), QStringLiteral("still no"), QStringLiteral("never") };
         LauncherModel model(platform.platform());
         model.setLaunchAtLogin(true);
         // One attempt and one undo, nothing more; the switch shows the system's state.
-        QCOMPARE(platform.loginItem.requests, QList<bool>({true, false}));
+        QCOMPARE(platform.loginItem.requests, QList<bool>({ true, false }));
         QCOMPARE(model.launchAtLogin(), false);
         QTRY_COMPARE(platform.alerts.shown.size(), 2);
         QCOMPARE(platform.alerts.shown[0].message, QStringLiteral("still no"));
@@ -310,7 +313,7 @@ private Q_SLOTS:
         model.clearTunnels();
         QVERIFY(model.tunnels().isEmpty());
         QVERIFY(model.tunnelStats().contains(3));
-        QCOMPARE(model.starredTunnelIDs(), QSet<qint32>{3});
+        QCOMPARE(model.starredTunnelIDs(), QSet<qint32> { 3 });
     }
 
     void nodesMergeLater()
@@ -348,7 +351,7 @@ private Q_SLOTS:
         model.resetServiceState();
         QCOMPARE(model.user().status(), User::Unknown);
         QVERIFY(model.tunnels().isEmpty() && model.logs().empty() && model.logFilters().isEmpty());
-        QCOMPARE(model.starredTunnelIDs(), QSet<qint32>{1});
+        QCOMPARE(model.starredTunnelIDs(), QSet<qint32> { 1 });
         QVERIFY(model.advancedMode());
     }
 };

@@ -5,8 +5,7 @@
 #include <QPushButton>
 #include <QTest>
 
-class TestAlerts : public QObject
-{
+class TestAlerts : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:

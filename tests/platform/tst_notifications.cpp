@@ -15,8 +15,7 @@ bool permission(Notifications &notifications)
 
 } // namespace
 
-class TestNotifications : public QObject
-{
+class TestNotifications : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -46,16 +45,19 @@ private Q_SLOTS:
         FreedesktopNotifications notifications(QDBusConnection::sessionBus());
         QCOMPARE(permission(notifications), true);
 
-        notifications.post(QStringLiteral("StatusNotification"), QStringLiteral("tunnel a"), QStringLiteral("up"));
+        notifications.post(
+            QStringLiteral("StatusNotification"), QStringLiteral("tunnel a"), QStringLiteral("up"));
         QTRY_COMPARE(server.calls().size(), 1);
         const FakeNotificationServer::Call &first = server.calls().first();
         QCOMPARE(first.replacesId, 0u);
         QCOMPARE(first.summary, QStringLiteral("tunnel a"));
         QCOMPARE(first.body, QStringLiteral("up"));
-        QCOMPARE(first.hints.value(QStringLiteral("sound-name")).toString(), QStringLiteral("message-new-instant"));
+        QCOMPARE(first.hints.value(QStringLiteral("sound-name")).toString(),
+            QStringLiteral("message-new-instant"));
 
         QTest::qWait(50); // let the id come back
-        notifications.post(QStringLiteral("StatusNotification"), QStringLiteral("tunnel b"), QStringLiteral("down"));
+        notifications.post(
+            QStringLiteral("StatusNotification"), QStringLiteral("tunnel b"), QStringLiteral("down"));
         notifications.post(QStringLiteral("Other"), QStringLiteral("c"), QStringLiteral("d"));
         QTRY_COMPARE(server.calls().size(), 3);
         QCOMPARE(server.calls()[1].replacesId, 1u);
@@ -84,7 +86,7 @@ private Q_SLOTS:
 
     void markupEscapedWhereServerReadsIt()
     {
-        FakeNotificationServer server({QStringLiteral("body"), QStringLiteral("body-markup")});
+        FakeNotificationServer server({ QStringLiteral("body"), QStringLiteral("body-markup") });
         FreedesktopNotifications notifications(QDBusConnection::sessionBus());
         QCOMPARE(permission(notifications), true);
         notifications.post(QStringLiteral("x"), QStringLiteral("t"), QStringLiteral("<b>a & b</b>"));

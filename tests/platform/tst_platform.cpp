@@ -6,19 +6,20 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-class TestPlatform : public QObject
-{
+class TestPlatform : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
     void standardPathsFollowXdgConfigHome()
     {
         qputenv("XDG_CONFIG_HOME", "/tmp/orvane-test-config");
-        QCOMPARE(UserDefaults::standardPath(), QStringLiteral("/tmp/orvane-test-config/orvane/orvane-launcher.conf"));
+        QCOMPARE(UserDefaults::standardPath(),
+            QStringLiteral("/tmp/orvane-test-config/orvane/orvane-launcher.conf"));
         QCOMPARE(XdgAutostartLoginItem::standardEntryPath(),
-                 QStringLiteral("/tmp/orvane-test-config/autostart/orvane-velmux-service.desktop"));
+            QStringLiteral("/tmp/orvane-test-config/autostart/orvane-velmux-service.desktop"));
         qunsetenv("XDG_CONFIG_HOME");
-        QVERIFY(UserDefaults::standardPath().endsWith(QStringLiteral("/.config/orvane/orvane-launcher.conf")));
+        QVERIFY(
+            UserDefaults::standardPath().endsWith(QStringLiteral("/.config/orvane/orvane-launcher.conf")));
     }
 
     void defaultsReadRegisteredUntilWritten()
@@ -26,20 +27,20 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("d.conf"));
         UserDefaults defaults(path);
-        defaults.registerDefaults({{"flag", true}, {"size", 12}, {"list", QVariantList()}});
+        defaults.registerDefaults({ { "flag", true }, { "size", 12 }, { "list", QVariantList() } });
         QCOMPARE(defaults.boolValue("flag"), true);
         QCOMPARE(defaults.doubleValue("size"), 12.0);
         QVERIFY(defaults.arrayValue("list").isEmpty());
         QVERIFY(defaults.stringValue("missing").isNull());
         defaults.setValue("flag", false);
-        defaults.setValue("list", QVariantList{qint64(1), qint64(2)});
+        defaults.setValue("list", QVariantList { qint64(1), qint64(2) });
         defaults.setValue("size", 9.5);
 
         UserDefaults reread(path);
-        reread.registerDefaults({{"flag", true}});
+        reread.registerDefaults({ { "flag", true } });
         QCOMPARE(reread.boolValue("flag"), false);
         QCOMPARE(reread.doubleValue("size"), 9.5);
-        QCOMPARE(reread.arrayValue("list"), (QVariantList{"1", "2"}));
+        QCOMPARE(reread.arrayValue("list"), (QVariantList { "1", "2" }));
     }
 
     void loginItemWritesAndRemovesEntry()

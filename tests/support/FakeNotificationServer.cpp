@@ -9,7 +9,7 @@ FakeNotificationServer::FakeNotificationServer(QStringList capabilities)
     , m_capabilities(std::move(capabilities))
 {
     m_registered = m_bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), this,
-                                        QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals)
+                       QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals)
         && m_bus.registerService(QStringLiteral("org.freedesktop.Notifications"));
 }
 
@@ -30,9 +30,9 @@ QStringList FakeNotificationServer::GetCapabilities()
     return m_capabilities;
 }
 
-uint FakeNotificationServer::Notify(const QString &appName, uint replacesId, const QString &, const QString &summary,
-                                    const QString &body, const QStringList &, const QVariantMap &hints, int timeout)
+uint FakeNotificationServer::Notify(const QString &appName, uint replacesId, const QString &,
+    const QString &summary, const QString &body, const QStringList &, const QVariantMap &hints, int timeout)
 {
-    m_calls.append({appName, replacesId, summary, body, hints, timeout});
+    m_calls.append({ appName, replacesId, summary, body, hints, timeout });
     return replacesId != 0 ? replacesId : m_nextId++;
 }

@@ -8,14 +8,12 @@
 
 // org.freedesktop.Notifications on its own bus connection, recording every
 // Notify call. Numbers notifications from 1 like real servers do.
-class FakeNotificationServer : public QObject
-{
+class FakeNotificationServer : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
 
 public:
-    struct Call
-    {
+    struct Call {
         QString appName;
         uint replacesId = 0;
         QString summary;
@@ -24,7 +22,7 @@ public:
         int timeout = 0;
     };
 
-    explicit FakeNotificationServer(QStringList capabilities = {QStringLiteral("body")});
+    explicit FakeNotificationServer(QStringList capabilities = { QStringLiteral("body") });
     ~FakeNotificationServer() override;
 
     bool isRegistered() const { return m_registered; }
@@ -34,7 +32,7 @@ public:
 public Q_SLOTS:
     QStringList GetCapabilities();
     uint Notify(const QString &appName, uint replacesId, const QString &appIcon, const QString &summary,
-                const QString &body, const QStringList &actions, const QVariantMap &hints, int timeout);
+        const QString &body, const QStringList &actions, const QVariantMap &hints, int timeout);
 
 Q_SIGNALS:
     void NotificationClosed(uint id, uint reason);

@@ -13,8 +13,7 @@
 
 // Login item whose answers a test scripts: each setEnabled() takes the next
 // scripted error (empty = success) and records what was asked.
-class FakeLoginItem : public LoginItem
-{
+class FakeLoginItem : public LoginItem {
 public:
     bool enabled = false;
     QList<QString> scriptedErrors;
@@ -31,11 +30,9 @@ public:
     }
 };
 
-class FakeNotifications : public Notifications
-{
+class FakeNotifications : public Notifications {
 public:
-    struct Posted
-    {
+    struct Posted {
         QString identifier;
         QString title;
         QString subtitle;
@@ -51,16 +48,14 @@ public:
     }
     void post(const QString &identifier, const QString &title, const QString &subtitle) override
     {
-        posted.append({identifier, title, subtitle});
+        posted.append({ identifier, title, subtitle });
     }
 };
 
 // Records every alert and dismisses it at once.
-class FakeAlerts : public Alerts
-{
+class FakeAlerts : public Alerts {
 public:
-    struct Shown
-    {
+    struct Shown {
         QString title;
         QString message;
     };
@@ -68,14 +63,13 @@ public:
 
     QFuture<void> warning(const QString &title, const QString &message) override
     {
-        shown.append({title, message});
+        shown.append({ title, message });
         return QtFuture::makeReadyFuture();
     }
 };
 
 // Doubles for every facility, with preferences in a private temporary file.
-struct FakePlatform
-{
+struct FakePlatform {
     QTemporaryDir dir;
     QString settingsPath = dir.filePath(QStringLiteral("orvane-launcher.conf"));
     std::unique_ptr<UserDefaults> defaults = std::make_unique<UserDefaults>(settingsPath);
@@ -83,7 +77,7 @@ struct FakePlatform
     FakeNotifications notifications;
     FakeAlerts alerts;
 
-    Platform platform() { return {defaults.get(), &loginItem, &notifications, &alerts}; }
+    Platform platform() { return { defaults.get(), &loginItem, &notifications, &alerts }; }
     // A fresh view of the file, as the next launch would have.
     void reopenDefaults() { defaults = std::make_unique<UserDefaults>(settingsPath); }
 };

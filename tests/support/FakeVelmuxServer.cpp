@@ -27,11 +27,12 @@ void FakeVelmuxServer::failUpdateTunnel(grpc::StatusCode code)
     m_failure = code;
 }
 
-grpc::Status FakeVelmuxServer::UpdateTunnel(grpc::ServerContext *, const TunnelUpdate *request, TunnelUpdate *)
+grpc::Status FakeVelmuxServer::UpdateTunnel(
+    grpc::ServerContext *, const TunnelUpdate *request, TunnelUpdate *)
 {
     std::lock_guard lock(m_mutex);
     m_requests.append(*request);
     if (m_failure != grpc::StatusCode::OK)
-        return {m_failure, "refused by the test"};
+        return { m_failure, "refused by the test" };
     return grpc::Status::OK;
 }

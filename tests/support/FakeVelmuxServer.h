@@ -10,8 +10,7 @@
 
 // A VelmuxService on a Unix socket that records the UpdateTunnel requests it
 // gets and answers them with an empty update. Runs on gRPC's own threads.
-class FakeVelmuxServer final : public VelmuxService::Service
-{
+class FakeVelmuxServer final : public VelmuxService::Service {
 public:
     explicit FakeVelmuxServer(const QString &socketPath);
     ~FakeVelmuxServer() override;
@@ -20,7 +19,8 @@ public:
     // Make UpdateTunnel fail with this code from now on (0 = succeed).
     void failUpdateTunnel(grpc::StatusCode code);
 
-    grpc::Status UpdateTunnel(grpc::ServerContext *, const TunnelUpdate *request, TunnelUpdate *reply) override;
+    grpc::Status UpdateTunnel(
+        grpc::ServerContext *, const TunnelUpdate *request, TunnelUpdate *reply) override;
 
 private:
     mutable std::mutex m_mutex;

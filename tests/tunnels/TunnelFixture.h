@@ -14,13 +14,11 @@ inline void useFixedCollationLocale()
 
 // Nine tunnels over five known nodes (node 5 is unknown), each with something
 // the filters and the sort tell apart.
-struct TunnelFixture
-{
+struct TunnelFixture {
     FakePlatform platform;
-    LauncherModel model{platform.platform()};
+    LauncherModel model { platform.platform() };
 
-    struct Row
-    {
+    struct Row {
         int id;
         const char *name;
         const char *type;
@@ -51,7 +49,7 @@ struct TunnelFixture
     {
         NodeList nodes;
         const std::pair<int, const char *> names[]
-            = {{1, "Tokyo"}, {2, "Osaka"}, {3, "Frankfurt"}, {4, "Paris"}, {12, "Seoul"}};
+            = { { 1, "Tokyo" }, { 2, "Osaka" }, { 3, "Frankfurt" }, { 4, "Paris" }, { 12, "Seoul" } };
         for (const auto &[id, name] : names) {
             (*nodes.mutable_nodes())[id].set_id(id);
             (*nodes.mutable_nodes())[id].set_name(name);
@@ -59,15 +57,15 @@ struct TunnelFixture
         model.mergeNodes(nodes);
         QTRY_COMPARE(model.nodes().size(), 5);
         const Row rows[] = {
-            {12, "alpha", "tcp", 1, true, 22, "127.0.0.1", "30012", ""},
-            {120, "beta", "udp", 2, false, 8080, "127.0.0.1", "30120", ""},
-            {1234, "gamma", "http", 3, true, 1080, "127.0.0.1", "g.example", ""},
-            {312, "delta", "etcp", 3, false, 3000, "127.0.0.1", "9000", ""},
-            {40, "epsilon", "eudp", 12, true, 53, "10.0.0.4", "", ""},
-            {5, "Web2", "https", 4, true, 443, "10.0.0.5", "w2.example", ""},
-            {6, "web10", "https", 4, false, 444, "10.0.0.6", "w10.example", ""},
-            {7, "tcp tools", "xtcp", 5, true, 0, "", "", "backup box"},
-            {8, "zeta", "", 5, false, 9, "", "", ""},
+            { 12, "alpha", "tcp", 1, true, 22, "127.0.0.1", "30012", "" },
+            { 120, "beta", "udp", 2, false, 8080, "127.0.0.1", "30120", "" },
+            { 1234, "gamma", "http", 3, true, 1080, "127.0.0.1", "g.example", "" },
+            { 312, "delta", "etcp", 3, false, 3000, "127.0.0.1", "9000", "" },
+            { 40, "epsilon", "eudp", 12, true, 53, "10.0.0.4", "", "" },
+            { 5, "Web2", "https", 4, true, 443, "10.0.0.5", "w2.example", "" },
+            { 6, "web10", "https", 4, false, 444, "10.0.0.6", "w10.example", "" },
+            { 7, "tcp tools", "xtcp", 5, true, 0, "", "", "backup box" },
+            { 8, "zeta", "", 5, false, 9, "", "", "" },
         };
         for (const Row &row : rows)
             model.appendTunnel(make(row));

@@ -15,8 +15,7 @@ QList<int> rowIds(const TunnelListModel &list)
 }
 
 // Every structural signal the list model can emit, counted.
-struct ChangeCounter
-{
+struct ChangeCounter {
     explicit ChangeCounter(TunnelListModel &list)
         : inserted(&list, &QAbstractItemModel::rowsInserted)
         , removed(&list, &QAbstractItemModel::rowsRemoved)
@@ -28,10 +27,26 @@ struct ChangeCounter
     QSignalSpy inserted, removed, moved, reset, changed;
 };
 
+// A list model checked from the start, then filled with the nine fixture
+// tunnels; the change counts begin after the fill.
+struct WatchedList {
+    WatchedList()
+    {
+        fixture.fill();
+        for (QSignalSpy *spy :
+            { &changes.inserted, &changes.removed, &changes.moved, &changes.reset, &changes.changed })
+            spy->clear();
+    }
+
+    TunnelFixture fixture;
+    TunnelListModel list { &fixture.model };
+    QAbstractItemModelTester tester { &list, QAbstractItemModelTester::FailureReportingMode::QtTest };
+    ChangeCounter changes { list };
+};
+
 } // namespace
 
-class TestTunnelListModel : public QObject
-{
+class TestTunnelListModel : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -63,11 +78,11 @@ private Q_SLOTS:
         NodeList renamed;
         (*renamed.mutable_nodes())[2].set_name("Tokyo 2");
         model.mergeNodes(renamed);
-        QTRY_COMPARE(rowIds(list), QList<int>({120, 12}));
+        QTRY_COMPARE(rowIds(list), QList<int>({ 120, 12 }));
         model.setTunnelFilter(QString());
         model.deleteTunnel(5);
         QCOMPARE(rowIds(list), fixture.displayedIds());
-        model.appendTunnel(TunnelFixture::make({77, "omega", "tcp", 1, true, 1, "", "", ""}));
+        model.appendTunnel(TunnelFixture::make({ 77, "omega", "tcp", 1, true, 1, "", "", "" }));
         QCOMPARE(rowIds(list), fixture.displayedIds());
         model.clearTunnels();
         QCOMPARE(list.rowCount(), 0);
@@ -75,11 +90,8 @@ private Q_SLOTS:
 
     void changeThatKeepsPlaceIsOneRow()
     {
-        TunnelFixture fixture;
-        fixture.fill();
-        TunnelListModel list(&fixture.model);
-        QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::QtTest);
-        ChangeCounter changes(list);
+        WatchedList watched;
+        auto &[fixture, list, tester, changes] = watched;
         TunnelModel *beta = fixture.model.tunnels().at(1);
         Tunnel proto = beta->proto();
         proto.set_enabled(true);
@@ -87,8 +99,9 @@ private Q_SLOTS:
         QTRY_COMPARE(changes.changed.count(), 1);
         const QModelIndex changed = changes.changed.first().first().toModelIndex();
         QCOMPARE(changed.row(), 1);
-        QCOMPARE(changes.inserted.count() + changes.removed.count() + changes.moved.count() + changes.reset.count(),
-                 0);
+        QCOMPARE(changes.inserted.count() + changes.removed.count() + changes.moved.count()
+                + changes.reset.count(),
+            0);
 
         StatsEntry stats;
         stats.set_total_dl(5);
@@ -98,11 +111,8 @@ private Q_SLOTS:
 
     void renameMovesOneRow()
     {
-        TunnelFixture fixture;
-        fixture.fill();
-        TunnelListModel list(&fixture.model);
-        QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::QtTest);
-        ChangeCounter changes(list);
+        WatchedList watched;
+        auto &[fixture, list, tester, changes] = watched;
         Tunnel proto = fixture.model.tunnels().first()->proto(); // alpha, first row
         proto.set_name("zz top");
         fixture.model.tunnels().first()->setProto(proto);
@@ -113,11 +123,8 @@ private Q_SLOTS:
 
     void reversingOrderMovesWithoutReset()
     {
-        TunnelFixture fixture;
-        fixture.fill();
-        TunnelListModel list(&fixture.model);
-        QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::QtTest);
-        ChangeCounter changes(list);
+        WatchedList watched;
+        auto &[fixture, list, tester, changes] = watched;
         fixture.model.setTunnelSortDescending(true);
         QCOMPARE(rowIds(list), fixture.displayedIds());
         QCOMPARE(changes.moved.count(), list.rowCount() - 1);
@@ -139,6 +146,10 @@ private Q_SLOTS:
         proto.set_enabled(true);
         beta->setProto(proto);
         QCOMPARE(changes.inserted.count(), 1);
+        QCOMPARE(rowIds(list), fixture.displayedIds());
+        proto.set_enabled(false);
+        beta->setProto(proto);
+        QCOMPARE(changes.removed.count(), 1);
         QCOMPARE(rowIds(list), fixture.displayedIds());
     }
 

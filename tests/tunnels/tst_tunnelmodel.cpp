@@ -35,8 +35,7 @@ void addNode(LauncherModel &model, int id, const char *name, const char *host)
 
 } // namespace
 
-class TestTunnelModel : public QObject
-{
+class TestTunnelModel : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -45,21 +44,11 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("bytes");
         QTest::addColumn<QString>("text");
         const std::pair<qint64, const char *> examples[] = {
-            {0, "0 B"},
-            {-1, "0 B"},
-            {512, "512 B"},
-            {1023, "1023 B"},
-            {1024, "1 K"},
-            {1025, "1 K"},
-            {1536, "1.5 K"},
-            {10752, "10.5 K"},
-            {102400, "100 K"},
-            {1048575, "1024 K"},
-            {1048576, "1 M"},
-            {123456789, "118 M"},
-            {qint64(5.5 * 1024 * 1024 * 1024), "5.5 G"},
-            {qint64(1) << 50, "1024 T"},
-            {1126, "1.1 K"}, // 1.0996 rounds to 1.10, trailing zero dropped
+            { 0, "0 B" }, { -1, "0 B" }, { 512, "512 B" }, { 1023, "1023 B" }, { 1024, "1 K" },
+            { 1025, "1 K" }, { 1536, "1.5 K" }, { 10752, "10.5 K" }, { 102400, "100 K" },
+            { 1048575, "1024 K" }, { 1048576, "1 M" }, { 123456789, "118 M" },
+            { qint64(5.5 * 1024 * 1024 * 1024), "5.5 G" }, { qint64(1) << 50, "1024 T" },
+            { 1126, "1.1 K" }, // 1.0996 rounds to 1.10, trailing zero dropped
         };
         for (const auto &[bytes, text] : examples)
             QTest::addRow("%lld", bytes) << bytes << QString::fromUtf8(text);
@@ -86,7 +75,9 @@ private Q_SLOTS:
                              << "h.example:23456"
                              << "Node one";
         QTest::newRow("udp empty remote") << QByteArray("udp") << QByteArray("") << 1 << "UDP"
-                                          << "UDP  → 127.0.0.1:22" << "" << "Node one";
+                                          << "UDP  → 127.0.0.1:22"
+                                          << ""
+                                          << "Node one";
         QTest::newRow("upper-case HTTP") << QByteArray("HTTP") << QByteArray("d.example") << 1 << "HTTP"
                                          << "HTTP → 127.0.0.1:22"
                                          << "http://d.example"
@@ -96,19 +87,29 @@ private Q_SLOTS:
                                << "https://d.example"
                                << "Node one";
         QTest::newRow("https blank remote") << QByteArray("https") << QByteArray("   ") << 1 << "HTTPS"
-                                            << "HTTPS → 127.0.0.1:22" << "" << "Node one";
+                                            << "HTTPS → 127.0.0.1:22"
+                                            << ""
+                                            << "Node one";
         QTest::newRow("etcp") << QByteArray("etcp") << QByteArray("1234") << 1 << "ETCP"
                               << "ETCP 127.0.0.1:22"
                               << "h.example:1234"
                               << "Node one";
         QTest::newRow("tcp unknown node") << QByteArray("tcp") << QByteArray("23456") << 9 << "TCP"
-                                          << "TCP 23456 → 127.0.0.1:22" << ""
+                                          << "TCP 23456 → 127.0.0.1:22"
+                                          << ""
                                           << "未知节点";
         QTest::newRow("tcp node without host") << QByteArray("tcp") << QByteArray("23456") << 2 << "TCP"
-                                               << "TCP 23456 → 127.0.0.1:22" << "" << "";
+                                               << "TCP 23456 → 127.0.0.1:22"
+                                               << ""
+                                               << "";
         QTest::newRow("xtcp") << QByteArray("xtcp") << QByteArray("5") << 1 << "XTCP"
-                              << "XTCP" << "" << "Node one";
-        QTest::newRow("empty type") << QByteArray("") << QByteArray("5") << 1 << "" << "" << "" << "Node one";
+                              << "XTCP"
+                              << ""
+                              << "Node one";
+        QTest::newRow("empty type") << QByteArray("") << QByteArray("5") << 1 << ""
+                                    << ""
+                                    << ""
+                                    << "Node one";
     }
 
     void derivedTexts()
