@@ -3,7 +3,7 @@
 #include <QFuture>
 #include <QObject>
 
-class BundleInfo;
+struct BundleInfo;
 class DaemonHost;
 class LauncherModel;
 class Processes;

@@ -1,14 +1,21 @@
 #include "LauncherModel.h"
 
 #include "Alerts.h"
+#include "BundleInfo.h"
+#include "ComponentVersionCheck.h"
+#include "ConnectLoop.h"
+#include "DaemonHost.h"
 #include "LogIntake.h"
 #include "LoginItem.h"
 #include "Notifications.h"
+#include "StreamHandlers.h"
 #include "UserDefaults.h"
+#include "Workspace.h"
 
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -75,7 +82,11 @@ LauncherModel::LauncherModel(const Platform &platform, QObject *parent)
     setNotificationMode(m_notificationMode);
 }
 
-LauncherModel::~LauncherModel() = default;
+LauncherModel::~LauncherModel()
+{
+    // The connection goes first: it still refers to the stream handlers.
+    delete m_connectLoop;
+}
 
 void LauncherModel::readPreferences()
 {
@@ -109,10 +120,21 @@ void LauncherModel::readPreferences()
 
 void LauncherModel::startServiceWork()
 {
-    // The service host and the connect loop start here, in that order, once
-    // they exist. Until a connection comes up, the window shows the
-    // service-starting banner for a grace period.
+    m_daemon = new DaemonHost(*this, *m_platform.processes, *m_platform.workspace, *m_platform.alerts, this);
+    // Until a connection comes up, the window shows the service-starting
+    // banner for a grace period.
     QTimer::singleShot(connectionGraceMs, this, [this] { setConnectionError(true); });
+    m_versionCheck = new ComponentVersionCheck(*this, *m_daemon, *m_platform.processes, m_platform.bundleInfo, this);
+    m_streamHandlers = std::make_unique<StreamHandlers>(*this, *m_versionCheck);
+    if (m_platform.serviceSocket.isEmpty()) {
+        // Without a shared container there is nothing to connect to; the
+        // window keeps showing that the service is not reachable.
+        std::printf("No service socket path; not connecting to the service\n");
+        return;
+    }
+    m_connectLoop = new ConnectLoop(*m_streamHandlers, m_platform.serviceSocket, this);
+    // Starts once construction is over, like the service host's first look.
+    QTimer::singleShot(0, m_connectLoop, &ConnectLoop::start);
 }
 
 void LauncherModel::setPopupContent(const QVariant &content)
@@ -467,11 +489,14 @@ void LauncherModel::countNextLog()
         Q_EMIT logFiltersChanged();
 }
 
-void LauncherModel::postStatusNotification(const Log & /*message*/)
+void LauncherModel::postStatusNotification(const Log &message)
 {
-    // Status notifications are posted by the notification component, which
-    // plugs in here; until then alerts are dropped without a trace in the
-    // logs, as they must be.
+    // 0 shows every alert, 2 only problems; 1 and unknown modes show none.
+    const bool problem = message.level() >= Log::Warn;
+    if (m_notificationMode != 0 && !(m_notificationMode == 2 && problem))
+        return;
+    m_platform.notifications->post(QStringLiteral("StatusNotification"), QString::fromStdString(message.source()),
+                                   QString::fromStdString(message.data()));
 }
 
 void LauncherModel::clearLogs()
@@ -518,4 +543,210 @@ QVariantMap LauncherModel::logFiltersForViews() const
     for (auto it = m_logs.sourceCounts().cbegin(); it != m_logs.sourceCounts().cend(); ++it)
         map.insert(it.key(), it.value());
     return map;
+}
+
+namespace {
+
+// Drops a reply: most commands only care whether the call went through.
+template<class Reply>
+QFuture<void> completion(QFuture<Reply> reply)
+{
+    return reply.then([](const Reply &) {});
+}
+
+} // namespace
+
+void LauncherModel::runCommand(const CommandOperation &operation, std::function<void()> then,
+                               std::function<void(bool)> done)
+{
+    auto finish = [then, done](bool succeeded) {
+        if (then)
+            then();
+        if (done)
+            done(succeeded);
+    };
+    operation()
+        .then(this, [finish] { finish(true); })
+        .onFailed(this, [this, finish](const RpcError &error) { showCommandError(error, [finish] { finish(false); }); })
+        .onFailed(this, [this, finish] {
+            showCommandError(RpcError(2, QStringLiteral("操作失败")), [finish] { finish(false); });
+        });
+}
+
+void LauncherModel::showCommandError(const RpcError &error, std::function<void()> finish)
+{
+    // The service words its own failures (status 2) for the user; anything
+    // else gets the standard description of the status.
+    const QString text = error.code() == 2 && !error.message().isEmpty() ? error.message() : error.description();
+    m_platform.alerts->warning(text, QString()).then(this, finish);
+}
+
+QFuture<void> LauncherModel::applyConfig()
+{
+    if (!m_rpc)
+        return QtFuture::makeReadyFuture();
+    return completion(m_rpc->updateConfig(m_config));
+}
+
+QFuture<void> LauncherModel::sendLogin(const QString &token)
+{
+    if (!m_rpc)
+        return QtFuture::makeReadyFuture();
+    LoginRequest request;
+    request.set_token(token.toStdString());
+    return completion(m_rpc->login(request));
+}
+
+QFuture<void> LauncherModel::sendLogout()
+{
+    if (!m_rpc)
+        return QtFuture::makeReadyFuture();
+    return completion(m_rpc->logout(m_rpcEmpty));
+}
+
+QFuture<void> LauncherModel::sendReloadNodes()
+{
+    if (!m_rpc)
+        return QtFuture::makeReadyFuture();
+    ReloadNodesRequest request;
+    request.set_force(true);
+    return completion(m_rpc->reloadNodes(request));
+}
+
+QFuture<void> LauncherModel::sendReloadTunnels()
+{
+    if (!m_rpc)
+        return QtFuture::makeReadyFuture();
+    return completion(m_rpc->reloadTunnels(m_rpcEmpty));
+}
+
+QFuture<void> LauncherModel::sendCheckUpdate()
+{
+    if (!m_rpc)
+        return QtFuture::makeReadyFuture();
+    return m_rpc->checkUpdate(m_rpcEmpty).then(this, [this](const SoftwareUpdate &update) {
+        setUpdate(update);
+        if (update.status() == SoftwareUpdate::NoUpdate)
+            QTimer::singleShot(0, this, [this] { showAlert(QStringLiteral("提示"), QStringLiteral("当前没有可用更新")); });
+        else if (update.status() == SoftwareUpdate::Failed)
+            QTimer::singleShot(0, this, [this] {
+                showAlert(QStringLiteral("检查更新失败"), QStringLiteral("更新检查失败, 请查看日志输出"));
+            });
+    });
+}
+
+QFuture<void> LauncherModel::sendConfirmUpdate()
+{
+    if (!m_rpc) {
+        Q_EMIT terminationRequested();
+        return QtFuture::makeReadyFuture();
+    }
+    return m_rpc->confirmUpdate(m_rpcEmpty).then(this, [this](const Empty &) { Q_EMIT terminationRequested(); });
+}
+
+QFuture<void> LauncherModel::sendTunnelUpdate(const TunnelUpdate &update)
+{
+    if (!m_rpc)
+        return QtFuture::makeReadyFuture();
+    return completion(m_rpc->updateTunnel(update));
+}
+
+QFuture<void> LauncherModel::sendAuthTunnel(const TunnelAuthRequest &request)
+{
+    if (!m_rpc)
+        return QtFuture::makeReadyFuture();
+    return completion(m_rpc->authTunnel(request));
+}
+
+QFuture<void> LauncherModel::sendClearLog()
+{
+    if (!m_rpc)
+        return QtFuture::makeReadyFuture();
+    return completion(m_rpc->clearLog(m_rpcEmpty));
+}
+
+QFuture<void> LauncherModel::sendOpenCWD()
+{
+    if (!m_rpc)
+        return QtFuture::makeReadyFuture();
+    return completion(m_rpc->openCWD(m_rpcEmpty));
+}
+
+void LauncherModel::confirmUpdate()
+{
+    runCommand([this] { return sendConfirmUpdate(); });
+}
+
+void LauncherModel::editConfig(const std::function<void(ServiceConfig &)> &edit)
+{
+    ServiceConfig config = m_config;
+    edit(config);
+    setConfig(config);
+    // Not undone when the call fails: the service's next snapshot corrects it.
+    QTimer::singleShot(0, this, [this] { runCommand([this] { return applyConfig(); }); });
+}
+
+void LauncherModel::setBypassProxy(bool enabled)
+{
+    editConfig([enabled](ServiceConfig &config) { config.set_bypass_proxy(enabled); });
+}
+
+void LauncherModel::setAutoUpdateCheck(bool enabled)
+{
+    editConfig([enabled](ServiceConfig &config) { config.set_update_interval(enabled ? 86400 : -1); });
+}
+
+void LauncherModel::setFrpcLogLevel(const QString &level)
+{
+    editConfig([level](ServiceConfig &config) { config.set_frpc_log_level(level.toStdString()); });
+}
+
+void LauncherModel::setFrpcTrafficOpt(int value)
+{
+    editConfig([value](ServiceConfig &config) { config.set_frpc_traffic_opt(value); });
+}
+
+void LauncherModel::setFrpcForceTls(bool enabled)
+{
+    editConfig([enabled](ServiceConfig &config) { config.set_frpc_force_tls(enabled); });
+}
+
+bool LauncherModel::remoteManagement() const
+{
+    return m_config.remote_management() && m_config.remote_management_key() == "SET";
+}
+
+void LauncherModel::setRemoteManagement(bool enabled)
+{
+    editConfig([enabled](ServiceConfig &config) { config.set_remote_management(enabled); });
+}
+
+QString LauncherModel::launcherVersion() const
+{
+    return m_platform.bundleInfo ? m_platform.bundleInfo->launcherVersion : QString();
+}
+
+QString LauncherModel::providerHost() const
+{
+    return m_platform.bundleInfo ? m_platform.bundleInfo->providerHost : QString();
+}
+
+QString LauncherModel::providerDocsHost() const
+{
+    return m_platform.bundleInfo ? m_platform.bundleInfo->providerDocsHost : QString();
+}
+
+void LauncherModel::setReduceMotion(bool reduce)
+{
+    assign(this, m_reduceMotion, reduce, &LauncherModel::reduceMotionChanged);
+}
+
+void LauncherModel::setDarkAppearance(bool dark)
+{
+    assign(this, m_darkAppearance, dark, &LauncherModel::darkAppearanceChanged);
+}
+
+void LauncherModel::openUrl(const QString &url)
+{
+    m_platform.workspace->openUrl(QUrl(url));
 }

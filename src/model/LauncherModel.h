@@ -20,7 +20,14 @@
 #include <QSet>
 #include <QVariant>
 
+#include <functional>
+#include <memory>
 #include <optional>
+
+class ComponentVersionCheck;
+class ConnectLoop;
+class DaemonHost;
+class StreamHandlers;
 
 Q_DECLARE_METATYPE(User)
 Q_DECLARE_METATYPE(ServiceConfig)
@@ -78,12 +85,27 @@ class LauncherModel : public QObject {
         NotificationList notifications READ notifications WRITE setNotifications NOTIFY notificationsChanged)
     Q_PROPERTY(ServiceConfig config READ config WRITE setConfig NOTIFY configChanged)
     Q_PROPERTY(SoftwareUpdate update READ update WRITE setUpdate NOTIFY updateChanged)
+    // What the views read of the mirrors and the installation.
+    Q_PROPERTY(int userStatus READ userStatus NOTIFY userChanged)
+    Q_PROPERTY(int updateStatus READ updateStatus NOTIFY updateChanged)
+    Q_PROPERTY(QString updateUrl READ updateUrl NOTIFY updateChanged)
+    Q_PROPERTY(double downloadCompleted READ downloadCompleted NOTIFY updateChanged)
+    Q_PROPERTY(double downloadTotal READ downloadTotal NOTIFY updateChanged)
+    Q_PROPERTY(QString serviceVersion READ serviceVersion NOTIFY updateChanged)
+    Q_PROPERTY(QString frpcVersion READ frpcVersion NOTIFY updateChanged)
+    Q_PROPERTY(QString launcherVersion READ launcherVersion CONSTANT)
+    Q_PROPERTY(QString providerHost READ providerHost CONSTANT)
+    Q_PROPERTY(QString providerDocsHost READ providerDocsHost CONSTANT)
+    Q_PROPERTY(bool reduceMotion READ reduceMotion WRITE setReduceMotion NOTIFY reduceMotionChanged)
+    Q_PROPERTY(bool darkAppearance READ darkAppearance WRITE setDarkAppearance NOTIFY darkAppearanceChanged)
 
 public:
     explicit LauncherModel(const Platform &platform, QObject *parent = nullptr);
     ~LauncherModel() override;
 
     bool preview() const { return false; }
+    // Starts, watches and stops the service process.
+    DaemonHost *daemon() const { return m_daemon; }
 
     QVariant popupContent() const { return m_popupContent; }
     void setPopupContent(const QVariant &content);
@@ -204,6 +226,64 @@ public:
     // and counters. Preferences and stars stay.
     void resetServiceState();
 
+    // Commands. Each operation sends one call with the current client and
+    // fails with the call's RpcError; without a client it sends nothing and
+    // succeeds. Views start them through runCommand.
+    using CommandOperation = std::function<QFuture<void>()>;
+    // Awaits the operation; a failure shows the error alert first. then runs
+    // after success and failure alike, then done with the outcome.
+    void runCommand(const CommandOperation &operation, std::function<void()> then = {},
+                    std::function<void(bool)> done = {});
+    // Sends the whole current configuration.
+    QFuture<void> applyConfig();
+    QFuture<void> sendLogin(const QString &token);
+    QFuture<void> sendLogout();
+    QFuture<void> sendReloadNodes();
+    QFuture<void> sendReloadTunnels();
+    // Stores the answer in update and tells the user when there is none.
+    QFuture<void> sendCheckUpdate();
+    // Applies a downloaded update; the launcher quits once the service took it.
+    QFuture<void> sendConfirmUpdate();
+    QFuture<void> sendTunnelUpdate(const TunnelUpdate &update);
+    QFuture<void> sendAuthTunnel(const TunnelAuthRequest &request);
+    QFuture<void> sendClearLog();
+    QFuture<void> sendOpenCWD();
+    // The update banner's action, through the runner.
+    Q_INVOKABLE void confirmUpdate();
+
+    // Settings bound to the service configuration: each setter changes the
+    // local copy, then sends the whole configuration.
+    bool bypassProxy() const { return m_config.bypass_proxy(); }
+    void setBypassProxy(bool enabled);
+    bool autoUpdateCheck() const { return m_config.update_interval() > 0; }
+    void setAutoUpdateCheck(bool enabled);
+    QString frpcLogLevel() const { return QString::fromStdString(m_config.frpc_log_level()); }
+    void setFrpcLogLevel(const QString &level);
+    int frpcTrafficOpt() const { return m_config.frpc_traffic_opt(); }
+    void setFrpcTrafficOpt(int value);
+    bool frpcForceTls() const { return m_config.frpc_force_tls(); }
+    void setFrpcForceTls(bool enabled);
+    // On only while a password is set ("SET") and the switch is on.
+    bool remoteManagement() const;
+    void setRemoteManagement(bool enabled);
+
+    int userStatus() const { return m_user.status(); }
+    int updateStatus() const { return m_update.status(); }
+    QString updateUrl() const { return QString::fromStdString(m_update.update_url()); }
+    double downloadCompleted() const { return m_update.download_completed(); }
+    double downloadTotal() const { return m_update.download_total(); }
+    QString serviceVersion() const { return QString::fromStdString(m_update.service_version()); }
+    QString frpcVersion() const { return QString::fromStdString(m_update.frpc_version()); }
+    QString launcherVersion() const;
+    QString providerHost() const;
+    QString providerDocsHost() const;
+    bool reduceMotion() const { return m_reduceMotion; }
+    void setReduceMotion(bool reduce);
+    bool darkAppearance() const { return m_darkAppearance; }
+    void setDarkAppearance(bool dark);
+    // Opens an http or https address in the browser; anything else is ignored.
+    Q_INVOKABLE void openUrl(const QString &url);
+
 Q_SIGNALS:
     void popupContentChanged();
     void noticeMessageChanged();
@@ -239,6 +319,10 @@ Q_SIGNALS:
     void logsTrimmed(qsizetype count);
     void logsCleared();
     void logFiltersChanged();
+    void reduceMotionChanged();
+    void darkAppearanceChanged();
+    // The launcher should quit (an update is being applied).
+    void terminationRequested();
 
 private:
     void readPreferences();
@@ -246,6 +330,8 @@ private:
     void requestNotificationPermission();
     void applyLaunchAtLogin(bool enabled, bool undoOnFailure);
     void postStatusNotification(const Log &message);
+    void editConfig(const std::function<void(ServiceConfig &)> &edit);
+    void showCommandError(const RpcError &error, std::function<void()> finish);
     void countNextLog();
     template<class T> void assignFilter(T &field, const T &value, void (LauncherModel::*changed)());
     void releaseTunnels(const QList<TunnelModel *> &tunnels);
@@ -286,4 +372,10 @@ private:
     ServiceConfig m_config;
     SoftwareUpdate m_update;
     QCollator m_collator;
+    bool m_reduceMotion = false;
+    bool m_darkAppearance = false;
+    DaemonHost *m_daemon = nullptr;
+    ComponentVersionCheck *m_versionCheck = nullptr;
+    std::unique_ptr<StreamHandlers> m_streamHandlers;
+    ConnectLoop *m_connectLoop = nullptr;
 };

@@ -1,9 +1,14 @@
 #pragma once
 
+#include <QString>
+
 class Alerts;
+struct BundleInfo;
 class LoginItem;
 class Notifications;
+class Processes;
 class UserDefaults;
+class Workspace;
 
 // The outside facilities the model calls, handed in by whoever builds it:
 // the application passes the desktop's, tests pass doubles. Not owned.
@@ -12,4 +17,11 @@ struct Platform {
     LoginItem *loginItem = nullptr;
     Notifications *notifications = nullptr;
     Alerts *alerts = nullptr;
+    Processes *processes = nullptr;
+    Workspace *workspace = nullptr;
+    // Null when the installation's bundle information could not be read.
+    const BundleInfo *bundleInfo = nullptr;
+    // Where the service listens; empty when the shared container could not
+    // be found, and then no connection is made.
+    QString serviceSocket;
 };

@@ -16,7 +16,7 @@ constexpr std::chrono::milliseconds teardownWait{2000};
 
 const grpc::Status closedStatus(grpc::StatusCode::UNAVAILABLE, "The connection to the service is closed");
 const grpc::Status notReadyStatus(grpc::StatusCode::UNAVAILABLE,
-                                  "Could not connect to the service socket within 1 second");
+                                  "Cannot connect to the service socket");
 
 } // namespace
 

@@ -25,6 +25,26 @@ private Q_SLOTS:
         QTRY_VERIFY(done.isFinished());
     }
 
+    void criticalAnswersWithTheButtonChosen()
+    {
+        MessageBoxAlerts alerts;
+        QFuture<int> answer = alerts.critical(QStringLiteral("守护进程启动失败"), QStringLiteral("text"),
+                                              { QStringLiteral("重试"), QStringLiteral("忽略"), QStringLiteral("终止") });
+        QMessageBox *box = nullptr;
+        QTRY_VERIFY((box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())));
+        QCOMPARE(box->icon(), QMessageBox::Critical);
+        QCOMPARE(box->buttons().size(), 3);
+        QAbstractButton *ignore = nullptr;
+        for (QAbstractButton *button : box->buttons()) {
+            if (button->text() == QStringLiteral("忽略"))
+                ignore = button;
+        }
+        QVERIFY(ignore);
+        QTest::mouseClick(ignore, Qt::LeftButton);
+        QTRY_VERIFY(answer.isFinished());
+        QCOMPARE(answer.result(), 1);
+    }
+
     void boxDestroyedUnansweredStillFinishes()
     {
         MessageBoxAlerts alerts;

@@ -1,10 +1,16 @@
 #pragma once
 
 #include "Alerts.h"
+#include "BundleInfo.h"
 #include "LoginItem.h"
 #include "Notifications.h"
 #include "Platform.h"
+#include "Processes.h"
 #include "UserDefaults.h"
+#include "Workspace.h"
+
+#include <QMultiMap>
+#include <functional>
 
 #include <QList>
 #include <QTemporaryDir>
@@ -61,10 +67,85 @@ public:
     };
     QList<Shown> shown;
 
+    // Answers of critical alerts, in order; an empty list answers 0.
+    QList<int> criticalAnswers;
+
     QFuture<void> warning(const QString &title, const QString &message) override
     {
         shown.append({ title, message });
         return QtFuture::makeReadyFuture();
+    }
+    QFuture<void> information(const QString &title, const QString &message, const QString &) override
+    {
+        shown.append({ title, message });
+        return QtFuture::makeReadyFuture();
+    }
+    QFuture<int> critical(const QString &title, const QString &message, const QStringList &) override
+    {
+        shown.append({ title, message });
+        return QtFuture::makeReadyFuture(criticalAnswers.isEmpty() ? 0 : criticalAnswers.takeFirst());
+    }
+};
+
+// A process table a test fills in. Terminating removes a process unless the
+// test made it refuse; forcing always works unless refused as well.
+class FakeProcesses : public Processes {
+public:
+    QMultiMap<QString, qint64> running; // executable name -> pid, oldest first
+    bool refuseTerminate = false;
+    bool refuseForce = false;
+    QList<qint64> terminated;
+    QList<qint64> forced;
+
+    QList<qint64> find(const QString &executableName) const override { return running.values(executableName); }
+    bool isRunning(qint64 pid) const override { return std::find(running.cbegin(), running.cend(), pid) != running.cend(); }
+    bool terminate(qint64 pid) override
+    {
+        if (refuseTerminate || !isRunning(pid))
+            return false;
+        terminated.append(pid);
+        remove(pid);
+        return true;
+    }
+    bool forceTerminate(qint64 pid) override
+    {
+        if (refuseForce || !isRunning(pid))
+            return false;
+        forced.append(pid);
+        remove(pid);
+        return true;
+    }
+    void remove(qint64 pid)
+    {
+        for (auto it = running.begin(); it != running.end();) {
+            if (it.value() == pid)
+                it = running.erase(it);
+            else
+                ++it;
+        }
+    }
+};
+
+// Records starts of the service (each may fail with a scripted error) and
+// opened addresses.
+class FakeWorkspace : public Workspace {
+public:
+    int starts = 0;
+    QString startError;
+    std::function<void()> onStart;
+    QList<QUrl> opened;
+
+    QString startService() override
+    {
+        ++starts;
+        if (onStart)
+            onStart();
+        return startError;
+    }
+    bool openUrl(const QUrl &url) override
+    {
+        opened.append(url);
+        return true;
     }
 };
 
@@ -76,8 +157,18 @@ struct FakePlatform {
     FakeLoginItem loginItem;
     FakeNotifications notifications;
     FakeAlerts alerts;
+    FakeProcesses processes;
+    FakeWorkspace workspace;
+    BundleInfo bundleInfo { QStringLiteral("0.1.0"), QStringLiteral("1.4.2"), QStringLiteral("0.51.3"),
+                            QStringLiteral("www.orvanefrp.example"), QStringLiteral("docs.orvanefrp.example") };
+    // Empty: the model makes no connection. Tests that want one start a
+    // service and put its socket here before building the model.
+    QString serviceSocket;
 
-    Platform platform() { return { defaults.get(), &loginItem, &notifications, &alerts }; }
+    Platform platform()
+    {
+        return { defaults.get(), &loginItem, &notifications, &alerts, &processes, &workspace, &bundleInfo, serviceSocket };
+    }
     // A fresh view of the file, as the next launch would have.
     void reopenDefaults() { defaults = std::make_unique<UserDefaults>(settingsPath); }
 };
