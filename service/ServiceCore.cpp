@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHostAddress>
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -28,6 +29,16 @@ grpc::Status userError(const QString &message)
 }
 
 const grpc::Status notSignedIn = userError(QStringLiteral("请先登录"));
+
+// Strict: inet_aton would also take "1.2.3" or "010.1.1.1", which nobody
+// means as an address to let in.
+bool isIpAddress(const QString &text)
+{
+    static const QRegularExpression ipv4(QStringLiteral("^(25[0-5]|2[0-4]\\d|1\\d\\d|[1-9]?\\d)(\\.(25[0-5]|2[0-4]\\d|1\\d\\d|[1-9]?\\d)){3}$"));
+    if (text.contains(QLatin1Char(':')))
+        return QHostAddress(text).protocol() == QAbstractSocket::IPv6Protocol;
+    return ipv4.match(text).hasMatch();
+}
 
 bool isKnownLogLevel(const std::string &level)
 {
@@ -498,13 +509,13 @@ void ServiceCore::authTunnel(const TunnelAuthRequest &request, const UnaryRespon
         responder.fail(userError(QStringLiteral("隧道不存在: %1").arg(request.id())));
         return;
     }
-    const QHostAddress address(QString::fromStdString(request.ip()));
-    if (address.isNull()) {
+    const QString address = QString::fromStdString(request.ip());
+    if (!isIpAddress(address)) {
         responder.fail(userError(QStringLiteral("IP 地址无效")));
         return;
     }
     serviceLog(Log::Info, QStringLiteral("Authorised %1 for tunnel %2 (%3)")
-                              .arg(address.toString())
+                              .arg(address)
                               .arg(tunnel->id())
                               .arg(QString::fromStdString(tunnel->name())));
     responder.reply();
