@@ -1,5 +1,6 @@
 #include "AppGroupContainer.h"
 #include "ServiceCore.h"
+#include "TerminationSignals.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -35,6 +36,8 @@ bool openInFileManager(const QString &dir)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    // Before gRPC starts its threads; see TerminationSignals.
+    TerminationSignals termination;
     QCoreApplication::setApplicationName(QStringLiteral("velmux-service"));
     QCoreApplication::setApplicationVersion(QStringLiteral(ORVANE_SERVICE_VERSION));
 
@@ -98,9 +101,14 @@ int main(int argc, char *argv[])
     case ServiceCore::StartResult::Failed:
         return 1;
     }
-    QObject::connect(&core, &ServiceCore::exitRequested, &app, [&core](int code) {
+    const auto exitWith = [&core](int code) {
         core.stop();
         QCoreApplication::exit(code);
+    };
+    QObject::connect(&core, &ServiceCore::exitRequested, &app, exitWith);
+    QObject::connect(&termination, &TerminationSignals::received, &app, [&exitWith](int signal) {
+        printLine(QStringLiteral("Received signal %1; stopping").arg(signal));
+        exitWith(0);
     });
     return QCoreApplication::exec();
 }
