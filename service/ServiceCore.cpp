@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QHostAddress>
 #include <QRegularExpression>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
@@ -93,6 +94,13 @@ ServiceCore::ServiceCore(ServiceOptions options, QObject *parent)
         m_streams.log.broadcast(makeLog(Log::Alert, level, source, text));
     });
     connect(&m_frpc, &FrpcSimulator::countersTick, this, [this] { m_streams.stats.broadcast(statsSnapshot()); });
+
+    connect(&m_hashing, &QFutureWatcher<PasswordHash>::finished, this, [this] {
+        if (!m_running)
+            return;
+        applyConfig(m_hashing.result());
+        nextConfig();
+    });
 
     m_download.setInterval(m_options.simulationStep);
     connect(&m_download, &QTimer::timeout, this, &ServiceCore::advanceDownload);
@@ -238,18 +246,16 @@ void ServiceCore::appendLog(const Log &line)
 
 // ---- Account ----
 
-std::vector<Tunnel> &ServiceCore::accountTunnels()
+std::span<Tunnel> ServiceCore::accountTunnels()
 {
-    static std::vector<Tunnel> none;
-    none.clear();
     if (!loggedIn() || !m_state.account)
-        return none;
+        return {};
     return m_state.tunnels[*m_state.account];
 }
 
 Tunnel *ServiceCore::findTunnel(int id)
 {
-    auto &tunnels = accountTunnels();
+    const std::span<Tunnel> tunnels = accountTunnels();
     const auto found = std::find_if(tunnels.begin(), tunnels.end(), [id](const Tunnel &t) { return t.id() == id; });
     return found == tunnels.end() ? nullptr : &*found;
 }
@@ -438,7 +444,7 @@ TunnelUpdate ServiceCore::addTunnel(const Tunnel &requested)
     tunnel.set_state(Tunnel::IDLE);
     tunnel.set_status(0);
     tunnel.set_frpc_state(0);
-    accountTunnels().push_back(tunnel);
+    m_state.tunnels[*m_state.account].push_back(tunnel);
     saveState();
     serviceLog(Log::Info, QStringLiteral("Created tunnel %1 (%2)").arg(tunnel.id()).arg(QString::fromStdString(tunnel.name())));
     announceTunnel(TunnelUpdate::Add, tunnel);
@@ -487,7 +493,8 @@ TunnelUpdate ServiceCore::switchTunnel(Tunnel &tunnel, bool enabled)
 
 TunnelUpdate ServiceCore::deleteTunnel(int id)
 {
-    auto &tunnels = accountTunnels();
+    // Only called for a tunnel findTunnel() found, so the account is signed in.
+    std::vector<Tunnel> &tunnels = m_state.tunnels[*m_state.account];
     const auto found = std::find_if(tunnels.begin(), tunnels.end(), [id](const Tunnel &t) { return t.id() == id; });
     const Tunnel removed = *found;
     tunnels.erase(found);
@@ -532,33 +539,57 @@ ServiceConfig ServiceCore::reportedConfig() const
 
 void ServiceCore::updateConfig(const ServiceConfig &request, const UnaryResponder<Empty> &responder)
 {
-    if (request.update_interval() < -1) {
-        responder.fail(userError(QStringLiteral("自动检查更新的间隔无效")));
+    // Updates apply in the order they came. A new password is hashed on a
+    // worker thread first: the slow hash would otherwise stall every stream.
+    m_configQueue.push_back({request, responder});
+    if (m_configQueue.size() == 1)
+        nextConfig();
+}
+
+QString ServiceCore::configProblem(const ServiceConfig &config)
+{
+    if (config.update_interval() < -1)
+        return QStringLiteral("自动检查更新的间隔无效");
+    if (!isKnownLogLevel(config.frpc_log_level()))
+        return QStringLiteral("frpc 日志等级无效: %1").arg(QString::fromStdString(config.frpc_log_level()));
+    if (config.frpc_traffic_opt() < 0 || config.frpc_traffic_opt() > 10)
+        return QStringLiteral("流量优化策略无效");
+    return {};
+}
+
+void ServiceCore::nextConfig()
+{
+    while (!m_configQueue.empty()) {
+        const PendingConfig &pending = m_configQueue.front();
+        const QString problem = configProblem(pending.request);
+        if (!problem.isEmpty()) {
+            pending.responder.fail(userError(problem));
+            m_configQueue.pop_front();
+            continue;
+        }
+        // The launcher sends back the marker it was given when the password
+        // did not change; any other text is a new password, and no text
+        // removes it.
+        const std::string &key = pending.request.remote_management_key();
+        if (key.empty() || key == passwordMarker) {
+            applyConfig(key.empty() ? PasswordHash() : m_state.password);
+            continue;
+        }
+        m_hashing.setFuture(QtConcurrent::run(&PasswordHash::create, QString::fromStdString(key)));
         return;
     }
-    if (!isKnownLogLevel(request.frpc_log_level())) {
-        responder.fail(userError(
-            QStringLiteral("frpc 日志等级无效: %1").arg(QString::fromStdString(request.frpc_log_level()))));
-        return;
-    }
-    if (request.frpc_traffic_opt() < 0 || request.frpc_traffic_opt() > 10) {
-        responder.fail(userError(QStringLiteral("流量优化策略无效")));
-        return;
-    }
-    // The launcher sends back the marker it was given when the password did
-    // not change; any other text is a new password, and no text removes it.
-    const std::string &key = request.remote_management_key();
-    PasswordHash password = m_state.password;
-    if (key.empty())
-        password = {};
-    else if (key != passwordMarker)
-        password = PasswordHash::create(QString::fromStdString(key));
-    if (request.remote_management() && !password.isSet()) {
-        responder.fail(userError(QStringLiteral("请先设置远程管理密码")));
+}
+
+void ServiceCore::applyConfig(const PasswordHash &password)
+{
+    const PendingConfig pending = std::move(m_configQueue.front());
+    m_configQueue.pop_front();
+    if (pending.request.remote_management() && !password.isSet()) {
+        pending.responder.fail(userError(QStringLiteral("请先设置远程管理密码")));
         return;
     }
     const bool passwordChanged = password.hash() != m_state.password.hash();
-    m_state.config = request;
+    m_state.config = pending.request;
     m_state.config.clear_remote_management_key();
     m_state.password = password;
     saveState();
@@ -567,7 +598,7 @@ void ServiceCore::updateConfig(const ServiceConfig &request, const UnaryResponde
     StateUpdate update;
     *update.mutable_config() = reportedConfig();
     announceState(update);
-    responder.reply();
+    pending.responder.reply();
 }
 
 void ServiceCore::checkUpdate(const Empty &, const UnaryResponder<SoftwareUpdate> &responder)

@@ -13,12 +13,15 @@
 #include "StateFile.h"
 #include "TunnelValidator.h"
 
+#include <QFutureWatcher>
 #include <QObject>
 #include <QTimer>
 
 #include <grpcpp/server.h>
 
+#include <deque>
 #include <memory>
+#include <span>
 
 class VelmuxRpcService;
 
@@ -76,7 +79,8 @@ private:
     void appendLog(const Log &line);
 
     bool loggedIn() const { return m_user.status() == User::LoggedIn; }
-    std::vector<Tunnel> &accountTunnels();
+    // The signed-in account's tunnels; none while signed out.
+    std::span<Tunnel> accountTunnels();
     Tunnel *findTunnel(int id);
     void signIn(int account);
     void signOut();
@@ -95,6 +99,9 @@ private:
     TunnelUpdate switchTunnel(Tunnel &tunnel, bool enabled);
     TunnelUpdate deleteTunnel(int id);
     void onTunnelState(int id, Tunnel::State state);
+    static QString configProblem(const ServiceConfig &config);
+    void nextConfig();
+    void applyConfig(const PasswordHash &password);
     void advanceDownload();
     void crash();
     void stopServer();
@@ -113,6 +120,13 @@ private:
     CallRegistry m_registry;
     FrpcSimulator m_frpc;
     QTimer m_download;
+    struct PendingConfig
+    {
+        ServiceConfig request;
+        UnaryResponder<Empty> responder;
+    };
+    std::deque<PendingConfig> m_configQueue;
+    QFutureWatcher<PasswordHash> m_hashing;
     std::unique_ptr<VelmuxRpcService> m_rpc;
     std::unique_ptr<grpc::Server> m_server;
     bool m_running = false;

@@ -78,6 +78,7 @@ private slots:
     void authTunnel_data();
     void authTunnel();
     void configPasswordIsOnlyReportedAsSet();
+    void configUpdatesApplyInOrder();
     void configRejectsBadValues_data();
     void configRejectsBadValues();
     void checkUpdate_data();
@@ -560,6 +561,34 @@ void ServiceCoreTest::configPasswordIsOnlyReportedAsSet()
     config.set_remote_management(false);
     QVERIFY(send(config));
     QCOMPARE(lastConfig().remote_management_key(), "");
+}
+
+void ServiceCoreTest::configUpdatesApplyInOrder()
+{
+    // A new password takes a while to hash; an update sent right after it
+    // must still apply after it, not before.
+    ServiceHarness harness;
+    QVERIFY(harness.start());
+    const auto client = harness.client();
+    ServiceConfig first = ServiceState::defaultConfig();
+    first.set_remote_management_key("pw");
+    first.set_frpc_log_level("debug");
+    ServiceConfig second = first;
+    second.set_remote_management_key("SET");
+    second.set_remote_management(true);
+    second.set_frpc_log_level("warn");
+    auto a = client.updateConfig(first);
+    auto b = client.updateConfig(second);
+    QVERIFY(succeeded(await(a)));
+    QVERIFY(succeeded(await(b)));
+
+    StreamRecorder<StateUpdate> state;
+    state.stream = client.streamUpdate(Empty(), state.onMessage(), state.onEnd());
+    QVERIFY(state.waitForCount(1));
+    const ServiceConfig &config = state.messages.front().config();
+    QCOMPARE(config.frpc_log_level(), "warn");
+    QVERIFY(config.remote_management());
+    QCOMPARE(config.remote_management_key(), "SET");
 }
 
 void ServiceCoreTest::configRejectsBadValues_data()
