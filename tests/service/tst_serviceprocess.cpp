@@ -61,6 +61,7 @@ private slots:
     void terminationStopsCleanly();
     void survivesAKill();
     void versionsCanBeOverridden();
+    void signedInTunnelsMoveTraffic();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -159,6 +160,32 @@ void ServiceProcessTest::versionsCanBeOverridden()
     QVERIFY(succeeded(result));
     QCOMPARE(std::get<SoftwareUpdate>(result).service_version(), "0.0.1");
     QCOMPARE(std::get<SoftwareUpdate>(result).frpc_version(), "0.0.2");
+}
+
+void ServiceProcessTest::signedInTunnelsMoveTraffic()
+{
+    ServiceProcess service(container(), stateDir(), {QStringLiteral("--demo-access-key"), QStringLiteral("k")});
+    QVERIFY(service.waitUntilListening());
+    const auto connection = client();
+    StreamRecorder<TunnelUpdate> tunnels;
+    StreamRecorder<StatsUpdate> stats;
+    tunnels.stream = connection.streamTunnels(Empty(), tunnels.onMessage(), tunnels.onEnd());
+    stats.stream = connection.streamStats(Empty(), stats.onMessage(), stats.onEnd());
+    QVERIFY(stats.waitForCount(1));
+    LoginRequest login;
+    login.set_token("k");
+    QVERIFY(succeeded(await(connection.login(login))));
+    QVERIFY(tunnels.waitForMessage([](const TunnelUpdate &u) { return u.tunnel().state() == Tunnel::RUNNING; }));
+    const int id = std::find_if(tunnels.messages.begin(), tunnels.messages.end(), [](const TunnelUpdate &u) {
+                       return u.tunnel().state() == Tunnel::RUNNING;
+                   })->tunnel().id();
+    const auto uploaded = [&] {
+        const auto &last = stats.messages.back().tunnels();
+        return last.contains(id) ? last.at(id).total_ul() : 0;
+    };
+    QVERIFY(QTest::qWaitFor([&] { return uploaded() > 0; }, 10000));
+    const auto before = uploaded();
+    QVERIFY(QTest::qWaitFor([&] { return uploaded() > before; }, 10000));
 }
 
 QTEST_GUILESS_MAIN(ServiceProcessTest)
