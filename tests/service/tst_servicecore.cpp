@@ -96,6 +96,7 @@ private slots:
     void controlFailsMethodsAndStreams();
     void controlHoldsBackFirstMessages();
     void controlPushesAnyMessage();
+    void clientFarBehindIsDropped();
     void crashDropsEveryClient();
 };
 
@@ -910,6 +911,28 @@ void ServiceCoreTest::controlPushesAnyMessage()
     harness.core->control().push(odd);
     QVERIFY(tunnels.waitForCount(2));
     QCOMPARE(int(tunnels.messages.back().action()), 7);
+}
+
+void ServiceCoreTest::clientFarBehindIsDropped()
+{
+    // A held stream stands for a client that reads nothing: once its queue
+    // passes the bound it is ended, instead of the service's memory growing.
+    ServiceHarness harness;
+    QVERIFY(harness.start());
+    const auto client = harness.client();
+    ServiceControl &control = harness.core->control();
+    control.holdFirstMessages(ServiceStreams::Kind::Log, true);
+    StreamRecorder<Log> log;
+    log.stream = client.streamLog(Empty(), log.onMessage(), log.onEnd());
+    QVERIFY(QTest::qWaitFor([&] { return control.clientCount(ServiceStreams::Kind::Log) == 1; }, 5000));
+    Log line;
+    line.set_category(Log::Service);
+    for (std::size_t i = 0; i <= StreamOutbox<Log>::maxQueued; ++i)
+        control.push(line);
+    QVERIFY(log.waitForEnd());
+    QVERIFY(log.end->has_value());
+    QCOMPARE((*log.end)->code(), int(grpc::StatusCode::RESOURCE_EXHAUSTED));
+    QCOMPARE(control.clientCount(ServiceStreams::Kind::Log), 0);
 }
 
 void ServiceCoreTest::crashDropsEveryClient()
