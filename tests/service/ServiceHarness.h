@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <variant>
 
 // Waits (running the event loop) for a call and returns its reply or error.
@@ -31,11 +32,27 @@ bool succeeded(const std::variant<Reply, RpcError> &result)
     return std::holds_alternative<Reply>(result);
 }
 
-// Records everything one stream delivers.
+// Opens one stream and records everything it delivers.
 template<class Message>
 class StreamRecorder
 {
 public:
+    explicit StreamRecorder(const VelmuxServiceAsyncClient &client)
+    {
+        auto onMessage = [this](const Message &message) { messages.push_back(message); };
+        auto onEnd = [this](const std::optional<RpcError> &error) { end = error; };
+        if constexpr (std::is_same_v<Message, StateUpdate>)
+            m_stream = client.streamUpdate(Empty(), onMessage, onEnd);
+        else if constexpr (std::is_same_v<Message, Log>)
+            m_stream = client.streamLog(Empty(), onMessage, onEnd);
+        else if constexpr (std::is_same_v<Message, TunnelUpdate>)
+            m_stream = client.streamTunnels(Empty(), onMessage, onEnd);
+        else
+            m_stream = client.streamStats(Empty(), onMessage, onEnd);
+    }
+    StreamRecorder(const StreamRecorder &) = delete;
+    StreamRecorder &operator=(const StreamRecorder &) = delete;
+
     std::vector<Message> messages;
     std::optional<std::optional<RpcError>> end; // set once the stream ended
 
@@ -54,16 +71,8 @@ public:
         return QTest::qWaitFor([&] { return end.has_value(); }, timeoutMs);
     }
 
-    VelmuxServiceAsyncClient::MessageHandler<Message> onMessage()
-    {
-        return [this](const Message &message) { messages.push_back(message); };
-    }
-    VelmuxServiceAsyncClient::EndHandler onEnd()
-    {
-        return [this](const std::optional<RpcError> &error) { end = error; };
-    }
-
-    VelmuxServiceAsyncClient::Stream<Message> stream;
+private:
+    VelmuxServiceAsyncClient::Stream<Message> m_stream;
 };
 
 // A service core in its own temporary container and state directory, with

@@ -106,14 +106,10 @@ void ServiceCoreTest::everyStreamSendsItsSnapshotFirst()
     QVERIFY(harness.start());
     const auto client = harness.client();
 
-    StreamRecorder<StateUpdate> state;
-    StreamRecorder<Log> log;
-    StreamRecorder<TunnelUpdate> tunnels;
-    StreamRecorder<StatsUpdate> stats;
-    state.stream = client.streamUpdate(Empty(), state.onMessage(), state.onEnd());
-    log.stream = client.streamLog(Empty(), log.onMessage(), log.onEnd());
-    tunnels.stream = client.streamTunnels(Empty(), tunnels.onMessage(), tunnels.onEnd());
-    stats.stream = client.streamStats(Empty(), stats.onMessage(), stats.onEnd());
+    StreamRecorder<StateUpdate> state(client);
+    StreamRecorder<Log> log(client);
+    StreamRecorder<TunnelUpdate> tunnels(client);
+    StreamRecorder<StatsUpdate> stats(client);
     QVERIFY(state.waitForCount(1));
     QVERIFY(log.waitForCount(1));
     QVERIFY(tunnels.waitForCount(1));
@@ -133,10 +129,8 @@ void ServiceCoreTest::everyStreamSendsItsSnapshotFirst()
     // Signed in: the tunnel snapshot is Clear then one Add per tunnel, and
     // the counters cover every tunnel.
     QVERIFY(harness.login(client));
-    StreamRecorder<TunnelUpdate> tunnels2;
-    StreamRecorder<StatsUpdate> stats2;
-    tunnels2.stream = client.streamTunnels(Empty(), tunnels2.onMessage(), tunnels2.onEnd());
-    stats2.stream = client.streamStats(Empty(), stats2.onMessage(), stats2.onEnd());
+    StreamRecorder<TunnelUpdate> tunnels2(client);
+    StreamRecorder<StatsUpdate> stats2(client);
     QVERIFY(tunnels2.waitForCount(4));
     QVERIFY(stats2.waitForCount(1));
     QCOMPARE(tunnels2.messages[0].action(), TunnelUpdate::Clear_);
@@ -165,8 +159,7 @@ void ServiceCoreTest::login()
     ServiceHarness harness;
     QVERIFY(harness.start());
     const auto client = harness.client();
-    StreamRecorder<StateUpdate> state;
-    state.stream = client.streamUpdate(Empty(), state.onMessage(), state.onEnd());
+    StreamRecorder<StateUpdate> state(client);
     QVERIFY(state.waitForCount(1));
 
     LoginRequest loginRequest;
@@ -207,12 +200,9 @@ void ServiceCoreTest::loggedInTunnelsRunAndReport()
     ServiceHarness harness;
     QVERIFY(harness.start());
     const auto client = harness.client();
-    StreamRecorder<Log> log;
-    StreamRecorder<TunnelUpdate> tunnels;
-    StreamRecorder<StatsUpdate> stats;
-    log.stream = client.streamLog(Empty(), log.onMessage(), log.onEnd());
-    tunnels.stream = client.streamTunnels(Empty(), tunnels.onMessage(), tunnels.onEnd());
-    stats.stream = client.streamStats(Empty(), stats.onMessage(), stats.onEnd());
+    StreamRecorder<Log> log(client);
+    StreamRecorder<TunnelUpdate> tunnels(client);
+    StreamRecorder<StatsUpdate> stats(client);
     QVERIFY(stats.waitForCount(1));
     QVERIFY(harness.login(client));
 
@@ -254,10 +244,8 @@ void ServiceCoreTest::failingTunnelWarns()
     options.failingTunnel = 1;
     QVERIFY(harness.start(options));
     const auto client = harness.client();
-    StreamRecorder<Log> log;
-    StreamRecorder<TunnelUpdate> tunnels;
-    log.stream = client.streamLog(Empty(), log.onMessage(), log.onEnd());
-    tunnels.stream = client.streamTunnels(Empty(), tunnels.onMessage(), tunnels.onEnd());
+    StreamRecorder<Log> log(client);
+    StreamRecorder<TunnelUpdate> tunnels(client);
     QVERIFY(tunnels.waitForCount(1));
     QVERIFY(harness.login(client));
     QVERIFY(log.waitForMessage([](const Log &l) { return l.category() == Log::Alert && l.level() == Log::Warn; }));
@@ -274,10 +262,8 @@ void ServiceCoreTest::logoutStopsTunnels()
     ServiceHarness harness;
     QVERIFY(harness.start());
     const auto client = harness.client();
-    StreamRecorder<StateUpdate> state;
-    StreamRecorder<TunnelUpdate> tunnels;
-    state.stream = client.streamUpdate(Empty(), state.onMessage(), state.onEnd());
-    tunnels.stream = client.streamTunnels(Empty(), tunnels.onMessage(), tunnels.onEnd());
+    StreamRecorder<StateUpdate> state(client);
+    StreamRecorder<TunnelUpdate> tunnels(client);
     QVERIFY(tunnels.waitForCount(1));
     QVERIFY(harness.login(client));
     QVERIFY(tunnels.waitForMessage([](const TunnelUpdate &u) { return u.tunnel().state() == Tunnel::RUNNING; }));
@@ -299,8 +285,7 @@ void ServiceCoreTest::updateTunnelLifecycle()
     ServiceHarness harness;
     QVERIFY(harness.start());
     const auto client = harness.client();
-    StreamRecorder<TunnelUpdate> tunnels;
-    tunnels.stream = client.streamTunnels(Empty(), tunnels.onMessage(), tunnels.onEnd());
+    StreamRecorder<TunnelUpdate> tunnels(client);
     QVERIFY(tunnels.waitForCount(1));
     QVERIFY(harness.login(client));
 
@@ -396,8 +381,7 @@ void ServiceCoreTest::updateTunnelRejectsBadInput()
     QVERIFY(harness.start());
     const auto client = harness.client();
     QVERIFY(harness.login(client));
-    StreamRecorder<TunnelUpdate> tunnels;
-    tunnels.stream = client.streamTunnels(Empty(), tunnels.onMessage(), tunnels.onEnd());
+    StreamRecorder<TunnelUpdate> tunnels(client);
     QVERIFY(tunnels.waitForCount(4));
 
     const auto result = await(client.updateTunnel(update));
@@ -452,10 +436,8 @@ void ServiceCoreTest::reloadResendsNodesAndTunnels()
     QVERIFY(harness.start());
     const auto client = harness.client();
     QVERIFY(harness.login(client));
-    StreamRecorder<StateUpdate> state;
-    StreamRecorder<TunnelUpdate> tunnels;
-    state.stream = client.streamUpdate(Empty(), state.onMessage(), state.onEnd());
-    tunnels.stream = client.streamTunnels(Empty(), tunnels.onMessage(), tunnels.onEnd());
+    StreamRecorder<StateUpdate> state(client);
+    StreamRecorder<TunnelUpdate> tunnels(client);
     QVERIFY(state.waitForCount(1));
     QVERIFY(tunnels.waitForCount(4));
     state.messages.clear();
@@ -512,8 +494,7 @@ void ServiceCoreTest::configPasswordIsOnlyReportedAsSet()
     ServiceHarness harness;
     QVERIFY(harness.start());
     const auto client = harness.client();
-    StreamRecorder<StateUpdate> state;
-    state.stream = client.streamUpdate(Empty(), state.onMessage(), state.onEnd());
+    StreamRecorder<StateUpdate> state(client);
     QVERIFY(state.waitForCount(1));
     ServiceConfig config = state.messages.front().config();
     QCOMPARE(config.remote_management_key(), "");
@@ -583,8 +564,7 @@ void ServiceCoreTest::configUpdatesApplyInOrder()
     QVERIFY(succeeded(await(a)));
     QVERIFY(succeeded(await(b)));
 
-    StreamRecorder<StateUpdate> state;
-    state.stream = client.streamUpdate(Empty(), state.onMessage(), state.onEnd());
+    StreamRecorder<StateUpdate> state(client);
     QVERIFY(state.waitForCount(1));
     const ServiceConfig &config = state.messages.front().config();
     QCOMPARE(config.frpc_log_level(), "warn");
@@ -665,8 +645,7 @@ void ServiceCoreTest::offeredUpdateDownloadsThenApplies()
     QVERIFY(harness.start(options));
     QSignalSpy exits(harness.core.get(), &ServiceCore::exitRequested);
     const auto client = harness.client();
-    StreamRecorder<StateUpdate> state;
-    state.stream = client.streamUpdate(Empty(), state.onMessage(), state.onEnd());
+    StreamRecorder<StateUpdate> state(client);
     QVERIFY(state.waitForCount(1));
     QVERIFY(succeeded(await(client.checkUpdate(Empty()))));
     QVERIFY(state.waitForMessage([](const StateUpdate &u) { return u.update().status() == SoftwareUpdate::Ready; }));
@@ -690,16 +669,14 @@ void ServiceCoreTest::clearLogEmptiesTheBacklog()
     ServiceHarness harness;
     QVERIFY(harness.start());
     const auto client = harness.client();
-    StreamRecorder<Log> before;
-    before.stream = client.streamLog(Empty(), before.onMessage(), before.onEnd());
+    StreamRecorder<Log> before(client);
     QVERIFY(before.waitForCount(1));
     QCOMPARE(before.messages.front().category(), Log::Service);
 
     QVERIFY(succeeded(await(client.clearLog(Empty()))));
     // A new client still gets a first message at once; it carries nothing a
     // launcher would show.
-    StreamRecorder<Log> after;
-    after.stream = client.streamLog(Empty(), after.onMessage(), after.onEnd());
+    StreamRecorder<Log> after(client);
     QVERIFY(after.waitForCount(1));
     QCOMPARE(after.messages.front().category(), Log::Unknown);
 }
@@ -740,10 +717,8 @@ void ServiceCoreTest::twoClientsSeeTheSameChanges()
     QVERIFY(harness.start());
     const auto first = harness.client();
     const auto second = harness.client();
-    StreamRecorder<TunnelUpdate> a;
-    StreamRecorder<TunnelUpdate> b;
-    a.stream = first.streamTunnels(Empty(), a.onMessage(), a.onEnd());
-    b.stream = second.streamTunnels(Empty(), b.onMessage(), b.onEnd());
+    StreamRecorder<TunnelUpdate> a(first);
+    StreamRecorder<TunnelUpdate> b(second);
     QVERIFY(a.waitForCount(1) && b.waitForCount(1));
     QVERIFY(harness.login(first));
     Tunnel tunnel = validTunnel();
@@ -777,10 +752,8 @@ void ServiceCoreTest::stateSurvivesARestart()
     QVERIFY(harness.start());
 
     const auto client = harness.client();
-    StreamRecorder<StateUpdate> state;
-    StreamRecorder<TunnelUpdate> tunnels;
-    state.stream = client.streamUpdate(Empty(), state.onMessage(), state.onEnd());
-    tunnels.stream = client.streamTunnels(Empty(), tunnels.onMessage(), tunnels.onEnd());
+    StreamRecorder<StateUpdate> state(client);
+    StreamRecorder<TunnelUpdate> tunnels(client);
     QVERIFY(state.waitForCount(1));
     QVERIFY(tunnels.waitForCount(5));
     QCOMPARE(state.messages.front().user().status(), User::LoggedIn);
@@ -808,8 +781,7 @@ void ServiceCoreTest::corruptStateIsMovedAside()
     QCOMPARE(aside.size(), 1);
     QVERIFY(!harness.diagnostics.filter("moved it to").isEmpty());
     const auto client = harness.client();
-    StreamRecorder<StateUpdate> state;
-    state.stream = client.streamUpdate(Empty(), state.onMessage(), state.onEnd());
+    StreamRecorder<StateUpdate> state(client);
     QVERIFY(state.waitForCount(1));
     QCOMPARE(state.messages.front().user().status(), User::NoLogin);
     QVERIFY(harness.login(client));
@@ -865,15 +837,13 @@ void ServiceCoreTest::controlFailsMethodsAndStreams()
     QVERIFY(succeeded(await(client.clearLog(Empty()))));
 
     control.failMethod("StreamStats", grpc::Status(grpc::StatusCode::INTERNAL, "broken"));
-    StreamRecorder<StatsUpdate> stats;
-    stats.stream = client.streamStats(Empty(), stats.onMessage(), stats.onEnd());
+    StreamRecorder<StatsUpdate> stats(client);
     QVERIFY(stats.waitForEnd());
     QVERIFY(stats.messages.empty());
     QCOMPARE((*stats.end)->code(), int(grpc::StatusCode::INTERNAL));
 
     // Ending a stream normally: the client sees OK after what was queued.
-    StreamRecorder<Log> log;
-    log.stream = client.streamLog(Empty(), log.onMessage(), log.onEnd());
+    StreamRecorder<Log> log(client);
     QVERIFY(log.waitForCount(1));
     control.endStream(ServiceStreams::Kind::Log, grpc::Status::OK);
     QVERIFY(log.waitForEnd());
@@ -887,8 +857,7 @@ void ServiceCoreTest::controlHoldsBackFirstMessages()
     const auto client = harness.client();
     ServiceControl &control = harness.core->control();
     control.holdFirstMessages(ServiceStreams::Kind::State, true);
-    StreamRecorder<StateUpdate> state;
-    state.stream = client.streamUpdate(Empty(), state.onMessage(), state.onEnd());
+    StreamRecorder<StateUpdate> state(client);
     QVERIFY(QTest::qWaitFor([&] { return control.clientCount(ServiceStreams::Kind::State) == 1; }, 5000));
     QTest::qWait(100);
     QVERIFY(state.messages.empty());
@@ -902,8 +871,7 @@ void ServiceCoreTest::controlPushesAnyMessage()
     ServiceHarness harness;
     QVERIFY(harness.start());
     const auto client = harness.client();
-    StreamRecorder<TunnelUpdate> tunnels;
-    tunnels.stream = client.streamTunnels(Empty(), tunnels.onMessage(), tunnels.onEnd());
+    StreamRecorder<TunnelUpdate> tunnels(client);
     QVERIFY(tunnels.waitForCount(1));
     TunnelUpdate odd;
     odd.set_action(static_cast<TunnelUpdate::Action>(7));
@@ -922,8 +890,7 @@ void ServiceCoreTest::clientFarBehindIsDropped()
     const auto client = harness.client();
     ServiceControl &control = harness.core->control();
     control.holdFirstMessages(ServiceStreams::Kind::Log, true);
-    StreamRecorder<Log> log;
-    log.stream = client.streamLog(Empty(), log.onMessage(), log.onEnd());
+    StreamRecorder<Log> log(client);
     QVERIFY(QTest::qWaitFor([&] { return control.clientCount(ServiceStreams::Kind::Log) == 1; }, 5000));
     Log line;
     line.set_category(Log::Service);
@@ -940,8 +907,7 @@ void ServiceCoreTest::crashDropsEveryClient()
     ServiceHarness harness;
     QVERIFY(harness.start());
     const auto client = harness.client();
-    StreamRecorder<StateUpdate> state;
-    state.stream = client.streamUpdate(Empty(), state.onMessage(), state.onEnd());
+    StreamRecorder<StateUpdate> state(client);
     QVERIFY(state.waitForCount(1));
     harness.core->control().crash();
     QVERIFY(state.waitForEnd());

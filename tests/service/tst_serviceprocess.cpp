@@ -142,9 +142,8 @@ void ServiceProcessTest::survivesAKill()
     ServiceProcess restarted(container(), stateDir(), demo);
     QVERIFY(restarted.waitUntilListening());
     QVERIFY(restarted.output.contains(QStringLiteral("stale socket")));
-    StreamRecorder<StateUpdate> state;
     const auto connection = client();
-    state.stream = connection.streamUpdate(Empty(), state.onMessage(), state.onEnd());
+    StreamRecorder<StateUpdate> state(connection);
     QVERIFY(state.waitForCount(1));
     QCOMPARE(state.messages.front().user().status(), User::LoggedIn);
     QVERIFY(!restarted.output.contains(QStringLiteral("process-key")));
@@ -167,10 +166,8 @@ void ServiceProcessTest::signedInTunnelsMoveTraffic()
     ServiceProcess service(container(), stateDir(), {QStringLiteral("--demo-access-key"), QStringLiteral("k")});
     QVERIFY(service.waitUntilListening());
     const auto connection = client();
-    StreamRecorder<TunnelUpdate> tunnels;
-    StreamRecorder<StatsUpdate> stats;
-    tunnels.stream = connection.streamTunnels(Empty(), tunnels.onMessage(), tunnels.onEnd());
-    stats.stream = connection.streamStats(Empty(), stats.onMessage(), stats.onEnd());
+    StreamRecorder<TunnelUpdate> tunnels(connection);
+    StreamRecorder<StatsUpdate> stats(connection);
     QVERIFY(stats.waitForCount(1));
     LoginRequest login;
     login.set_token("k");
