@@ -70,7 +70,8 @@ double logLinesPerSecond()
     QString error;
     auto client = VelmuxServiceAsyncClient::open(core->socketPath(), &error);
     qint64 received = 0;
-    auto stream = client->streamLog(Empty(), [&received](const Log &) { ++received; }, [](const auto &) {});
+    auto stream = client->streamLog(
+        Empty(), [&received](const Log &) { ++received; }, [](const auto &) {});
     if (!QTest::qWaitFor([&] { return received >= 1; }, 10000)) // the backlog
         std::puts("the log stream sent no snapshot");
     received = 0;
@@ -93,7 +94,8 @@ double logLinesPerSecond()
     stream.reset();
     client->close();
     client.reset();
-    QMetaObject::invokeMethod(core, [core] { delete core; }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        core, [core] { delete core; }, Qt::BlockingQueuedConnection);
     serviceThread.quit();
     serviceThread.wait();
     return received / seconds;
@@ -155,6 +157,7 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     std::printf("log stream: %.0f lines/s to one client (%d lines)\n", logLinesPerSecond(), totalLines);
     std::printf("idle CPU, signed out: %.2f%% of one core\n", idleCpuPercent(false));
-    std::printf("idle CPU, signed in with 2 running tunnels, no client: %.2f%% of one core\n", idleCpuPercent(true));
+    std::printf("idle CPU, signed in with 2 running tunnels, no client: %.2f%% of one core\n",
+                idleCpuPercent(true));
     return 0;
 }

@@ -58,7 +58,8 @@ User DemoProvider::user(int accountId) const
     user.set_status(User::LoggedIn);
     user.set_id(accountId);
     user.set_name("demo");
-    user.set_avatar(QStringLiteral("https://%1/avatar/%2.png").arg(m_providerHost).arg(accountId).toStdString());
+    user.set_avatar(
+        QStringLiteral("https://%1/avatar/%2.png").arg(m_providerHost).arg(accountId).toStdString());
     user.set_speed("10 Mbps");
     user.set_tunnels(8);
     user.set_realname(1);

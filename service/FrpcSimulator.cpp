@@ -30,8 +30,9 @@ void FrpcSimulator::start(const Tunnel &tunnel, const QString &nodeHost)
     process.generation = ++m_generation;
     m_counters.try_emplace(tunnel.id());
     setState(process, Tunnel::STARTED);
-    writeLine(process, 'I', "root.go:107", QStringLiteral("start frpc service for config file [%1.ini]")
-                                                .arg(QString::fromStdString(tunnel.name())));
+    writeLine(process, 'I', "root.go:107",
+              QStringLiteral("start frpc service for config file [%1.ini]")
+                  .arg(QString::fromStdString(tunnel.name())));
     writeLine(process, 'I', "service.go:301", QStringLiteral("frpc version %1").arg(m_frpcVersion));
     after(tunnel.id(), 1, &FrpcSimulator::connect);
 }
@@ -41,9 +42,9 @@ void FrpcSimulator::connect(int id)
     Process &process = m_processes.at(id);
     writeLine(process, 'I', "service.go:356",
               QStringLiteral("try to connect to server %1:7000").arg(process.nodeHost));
-    writeLine(process, 'I', "service.go:348", QStringLiteral("login to server success, get run id [%1]")
-                                                  .arg(QRandomGenerator::global()->generate(), 8, 16,
-                                                       QLatin1Char('0')));
+    writeLine(process, 'I', "service.go:348",
+              QStringLiteral("login to server success, get run id [%1]")
+                  .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
     after(id, 1, &FrpcSimulator::settle);
 }
 
@@ -109,7 +110,8 @@ void FrpcSimulator::setState(Process &process, Tunnel::State state)
 void FrpcSimulator::writeLine(const Process &process, char level, const char *location, const QString &text)
 {
     const QString line = QStringLiteral("%1 [%2] [%3] %4")
-                             .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")))
+                             .arg(
+                                 QDateTime::currentDateTime().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")))
                              .arg(QLatin1Char(level))
                              .arg(QLatin1String(location), text);
     emit frpcLine(tunnelSource(process.tunnel), level == 'W' ? Log::Warn : Log::Info, line);

@@ -35,7 +35,8 @@ const grpc::Status notSignedIn = userError(QStringLiteral("请先登录"));
 // means as an address to let in.
 bool isIpAddress(const QString &text)
 {
-    static const QRegularExpression ipv4(QStringLiteral("^(25[0-5]|2[0-4]\\d|1\\d\\d|[1-9]?\\d)(\\.(25[0-5]|2[0-4]\\d|1\\d\\d|[1-9]?\\d)){3}$"));
+    static const QRegularExpression ipv4(QStringLiteral(
+        "^(25[0-5]|2[0-4]\\d|1\\d\\d|[1-9]?\\d)(\\.(25[0-5]|2[0-4]\\d|1\\d\\d|[1-9]?\\d)){3}$"));
     if (text.contains(QLatin1Char(':')))
         return QHostAddress(text).protocol() == QAbstractSocket::IPv6Protocol;
     return ipv4.match(text).hasMatch();
@@ -85,15 +86,18 @@ ServiceCore::ServiceCore(ServiceOptions options, QObject *parent)
     m_frpc.setFailingTunnel(m_options.failingTunnel);
 
     connect(&m_frpc, &FrpcSimulator::stateChanged, this, &ServiceCore::onTunnelState);
-    connect(&m_frpc, &FrpcSimulator::frpcLine, this, [this](const QString &source, Log::Level level, const QString &line) {
-        appendLog(makeLog(Log::Frpc, level, source, line));
-    });
-    connect(&m_frpc, &FrpcSimulator::alert, this, [this](Log::Level level, const QString &source, const QString &text) {
-        // Alerts become desktop notifications; replaying them to a later
-        // client would notify again, so they stay out of the backlog.
-        m_streams.log.broadcast(makeLog(Log::Alert, level, source, text));
-    });
-    connect(&m_frpc, &FrpcSimulator::countersTick, this, [this] { m_streams.stats.broadcast(statsSnapshot()); });
+    connect(&m_frpc, &FrpcSimulator::frpcLine, this,
+            [this](const QString &source, Log::Level level, const QString &line) {
+                appendLog(makeLog(Log::Frpc, level, source, line));
+            });
+    connect(&m_frpc, &FrpcSimulator::alert, this,
+            [this](Log::Level level, const QString &source, const QString &text) {
+                // Alerts become desktop notifications; replaying them to a later
+                // client would notify again, so they stay out of the backlog.
+                m_streams.log.broadcast(makeLog(Log::Alert, level, source, text));
+            });
+    connect(&m_frpc, &FrpcSimulator::countersTick, this,
+            [this] { m_streams.stats.broadcast(statsSnapshot()); });
 
     connect(&m_hashing, &QFutureWatcher<PasswordHash>::finished, this, [this] {
         if (!m_running)
@@ -127,13 +131,15 @@ ServiceCore::StartResult ServiceCore::start()
         return StartResult::Failed;
 
     if (!QDir().mkpath(m_options.stateDir)
-        || !QFile::setPermissions(m_options.stateDir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
+        || !QFile::setPermissions(m_options.stateDir,
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
         diagnose(QStringLiteral("Cannot create the state directory %1").arg(m_options.stateDir));
         return StartResult::Failed;
     }
     loadState();
 
-    m_rpc = std::make_unique<VelmuxRpcService>(this, static_cast<ServiceRequests *>(this), &m_failures, &m_registry);
+    m_rpc = std::make_unique<VelmuxRpcService>(this, static_cast<ServiceRequests *>(this), &m_failures,
+                                               &m_registry);
     grpc::ServerBuilder builder;
     builder.AddListeningPort("unix:" + QFile::encodeName(socketPath()).toStdString(),
                              grpc::InsecureServerCredentials());
@@ -152,8 +158,9 @@ ServiceCore::StartResult ServiceCore::start()
     }
     m_running = true;
 
-    serviceLog(Log::Info, QStringLiteral("velmux-service %1 (frpc %2) listening on %3")
-                              .arg(m_options.serviceVersion, m_options.frpcVersion, socketPath()));
+    serviceLog(Log::Info,
+               QStringLiteral("velmux-service %1 (frpc %2) listening on %3")
+                   .arg(m_options.serviceVersion, m_options.frpcVersion, socketPath()));
     if (m_state.account)
         signIn(*m_state.account);
     return StartResult::Started;
@@ -206,9 +213,10 @@ void ServiceCore::loadState()
         loaded = ServiceState::fromJson(*contents, &error);
     if (!loaded) {
         const QString aside = m_stateFile.moveAside();
-        serviceLog(Log::Warn, QStringLiteral("The state file could not be used (%1); moved it to %2 and "
-                                             "starting fresh")
-                                  .arg(error, aside));
+        serviceLog(Log::Warn,
+                   QStringLiteral("The state file could not be used (%1); moved it to %2 and "
+                                  "starting fresh")
+                       .arg(error, aside));
         return;
     }
     m_state = std::move(*loaded);
@@ -256,7 +264,8 @@ std::span<Tunnel> ServiceCore::accountTunnels()
 Tunnel *ServiceCore::findTunnel(int id)
 {
     const std::span<Tunnel> tunnels = accountTunnels();
-    const auto found = std::find_if(tunnels.begin(), tunnels.end(), [id](const Tunnel &t) { return t.id() == id; });
+    const auto found = std::find_if(tunnels.begin(), tunnels.end(),
+                                    [id](const Tunnel &t) { return t.id() == id; });
     return found == tunnels.end() ? nullptr : &*found;
 }
 
@@ -348,7 +357,8 @@ void ServiceCore::startTunnel(const Tunnel &tunnel)
 {
     const NodeList nodes = m_provider.nodes();
     const auto node = nodes.nodes().find(tunnel.node());
-    const QString host = node == nodes.nodes().end() ? QString() : QString::fromStdString(node->second.host());
+    const QString host = node == nodes.nodes().end() ? QString()
+                                                     : QString::fromStdString(node->second.host());
     m_frpc.start(tunnel, host);
 }
 
@@ -446,7 +456,9 @@ TunnelUpdate ServiceCore::addTunnel(const Tunnel &requested)
     tunnel.set_frpc_state(0);
     m_state.tunnels[*m_state.account].push_back(tunnel);
     saveState();
-    serviceLog(Log::Info, QStringLiteral("Created tunnel %1 (%2)").arg(tunnel.id()).arg(QString::fromStdString(tunnel.name())));
+    serviceLog(
+        Log::Info,
+        QStringLiteral("Created tunnel %1 (%2)").arg(tunnel.id()).arg(QString::fromStdString(tunnel.name())));
     announceTunnel(TunnelUpdate::Add, tunnel);
     if (tunnel.enabled())
         startTunnel(tunnel);
@@ -463,7 +475,9 @@ TunnelUpdate ServiceCore::editTunnel(Tunnel &tunnel, const Tunnel &requested)
     tunnel.set_status(status);
     tunnel.set_frpc_state(frpcState);
     saveState();
-    serviceLog(Log::Info, QStringLiteral("Edited tunnel %1 (%2)").arg(tunnel.id()).arg(QString::fromStdString(tunnel.name())));
+    serviceLog(
+        Log::Info,
+        QStringLiteral("Edited tunnel %1 (%2)").arg(tunnel.id()).arg(QString::fromStdString(tunnel.name())));
     // The launcher applies Update to its list; Edit is only a request.
     announceTunnel(TunnelUpdate::Update, tunnel);
     const Tunnel edited = tunnel; // restarting announces state changes that may touch the list
@@ -481,7 +495,8 @@ TunnelUpdate ServiceCore::switchTunnel(Tunnel &tunnel, bool enabled)
     const Tunnel switched = tunnel;
     if (changed) {
         saveState();
-        serviceLog(Log::Info, QStringLiteral("Switched tunnel %1 %2").arg(switched.id()).arg(enabled ? "on" : "off"));
+        serviceLog(Log::Info,
+                   QStringLiteral("Switched tunnel %1 %2").arg(switched.id()).arg(enabled ? "on" : "off"));
     }
     announceTunnel(TunnelUpdate::Update, switched);
     if (changed && enabled)
@@ -495,12 +510,14 @@ TunnelUpdate ServiceCore::deleteTunnel(int id)
 {
     // Only called for a tunnel findTunnel() found, so the account is signed in.
     std::vector<Tunnel> &tunnels = m_state.tunnels[*m_state.account];
-    const auto found = std::find_if(tunnels.begin(), tunnels.end(), [id](const Tunnel &t) { return t.id() == id; });
+    const auto found = std::find_if(tunnels.begin(), tunnels.end(),
+                                    [id](const Tunnel &t) { return t.id() == id; });
     const Tunnel removed = *found;
     tunnels.erase(found);
     m_frpc.forget(id);
     saveState();
-    serviceLog(Log::Info, QStringLiteral("Deleted tunnel %1 (%2)").arg(id).arg(QString::fromStdString(removed.name())));
+    serviceLog(Log::Info,
+               QStringLiteral("Deleted tunnel %1 (%2)").arg(id).arg(QString::fromStdString(removed.name())));
     announceTunnel(TunnelUpdate::Delete, removed);
     return makeTunnelUpdate(TunnelUpdate::Delete, removed);
 }
@@ -521,10 +538,11 @@ void ServiceCore::authTunnel(const TunnelAuthRequest &request, const UnaryRespon
         responder.fail(userError(QStringLiteral("IP 地址无效")));
         return;
     }
-    serviceLog(Log::Info, QStringLiteral("Authorised %1 for tunnel %2 (%3)")
-                              .arg(address)
-                              .arg(tunnel->id())
-                              .arg(QString::fromStdString(tunnel->name())));
+    serviceLog(Log::Info,
+               QStringLiteral("Authorised %1 for tunnel %2 (%3)")
+                   .arg(address)
+                   .arg(tunnel->id())
+                   .arg(QString::fromStdString(tunnel->name())));
     responder.reply();
 }
 
@@ -593,8 +611,9 @@ void ServiceCore::applyConfig(const PasswordHash &password)
     m_state.config.clear_remote_management_key();
     m_state.password = password;
     saveState();
-    serviceLog(Log::Info, passwordChanged ? QStringLiteral("Configuration updated; remote-management password changed")
-                                          : QStringLiteral("Configuration updated"));
+    serviceLog(Log::Info,
+               passwordChanged ? QStringLiteral("Configuration updated; remote-management password changed")
+                               : QStringLiteral("Configuration updated"));
     StateUpdate update;
     *update.mutable_config() = reportedConfig();
     announceState(update);
@@ -634,8 +653,8 @@ void ServiceCore::checkUpdate(const Empty &, const UnaryResponder<SoftwareUpdate
 
 void ServiceCore::advanceDownload()
 {
-    const quint32 completed = std::min(m_update.download_total(),
-                                       m_update.download_completed() + m_update.download_total() / downloadSteps);
+    const quint32 completed = std::min(
+        m_update.download_total(), m_update.download_completed() + m_update.download_total() / downloadSteps);
     m_update.set_download_completed(completed);
     if (completed == m_update.download_total()) {
         m_update.set_status(SoftwareUpdate::Ready);
@@ -655,7 +674,8 @@ void ServiceCore::confirmUpdate(const Empty &, const UnaryResponder<Empty> &resp
     }
     serviceLog(Log::Info, QStringLiteral("Installing the update; the service exits to restart"));
     responder.reply();
-    QMetaObject::invokeMethod(this, [this] { emit exitRequested(0); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { emit exitRequested(0); }, Qt::QueuedConnection);
 }
 
 void ServiceCore::clearLog(const Empty &, const UnaryResponder<Empty> &responder)
@@ -677,7 +697,8 @@ void ServiceCore::shutdown(const Empty &, const UnaryResponder<Empty> &responder
 {
     serviceLog(Log::Info, QStringLiteral("Shutdown requested"));
     responder.reply();
-    QMetaObject::invokeMethod(this, [this] { emit exitRequested(0); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { emit exitRequested(0); }, Qt::QueuedConnection);
 }
 
 // ---- Streams ----

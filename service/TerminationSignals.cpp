@@ -31,7 +31,7 @@ TerminationSignals::~TerminationSignals()
 
 void TerminationSignals::readSignal()
 {
-    signalfd_siginfo info {};
+    signalfd_siginfo info{};
     while (::read(m_fd, &info, sizeof(info)) == static_cast<ssize_t>(sizeof(info)))
         emit received(static_cast<int>(info.ssi_signo));
 }

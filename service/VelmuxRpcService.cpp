@@ -116,20 +116,20 @@ grpc::ServerUnaryReactor *VelmuxRpcService::AuthTunnel(grpc::CallbackServerConte
     return unary(context, "AuthTunnel", request, reply, &ServiceRequests::authTunnel);
 }
 
-grpc::ServerUnaryReactor *VelmuxRpcService::ClearLog(grpc::CallbackServerContext *context, const Empty *request,
-                                                     Empty *reply)
+grpc::ServerUnaryReactor *VelmuxRpcService::ClearLog(grpc::CallbackServerContext *context,
+                                                     const Empty *request, Empty *reply)
 {
     return unary(context, "ClearLog", request, reply, &ServiceRequests::clearLog);
 }
 
-grpc::ServerUnaryReactor *VelmuxRpcService::OpenCWD(grpc::CallbackServerContext *context, const Empty *request,
-                                                    Empty *reply)
+grpc::ServerUnaryReactor *VelmuxRpcService::OpenCWD(grpc::CallbackServerContext *context,
+                                                    const Empty *request, Empty *reply)
 {
     return unary(context, "OpenCWD", request, reply, &ServiceRequests::openCwd);
 }
 
-grpc::ServerUnaryReactor *VelmuxRpcService::Shutdown(grpc::CallbackServerContext *context, const Empty *request,
-                                                     Empty *reply)
+grpc::ServerUnaryReactor *VelmuxRpcService::Shutdown(grpc::CallbackServerContext *context,
+                                                     const Empty *request, Empty *reply)
 {
     return unary(context, "Shutdown", request, reply, &ServiceRequests::shutdown);
 }

@@ -25,8 +25,8 @@ public:
                                           const ReloadNodesRequest *request, Empty *reply) override;
     grpc::ServerUnaryReactor *ReloadTunnels(grpc::CallbackServerContext *context, const Empty *request,
                                             Empty *reply) override;
-    grpc::ServerUnaryReactor *UpdateConfig(grpc::CallbackServerContext *context,
-                                           const ServiceConfig *request, Empty *reply) override;
+    grpc::ServerUnaryReactor *UpdateConfig(grpc::CallbackServerContext *context, const ServiceConfig *request,
+                                           Empty *reply) override;
     grpc::ServerUnaryReactor *CheckUpdate(grpc::CallbackServerContext *context, const Empty *request,
                                           SoftwareUpdate *reply) override;
     grpc::ServerUnaryReactor *ConfirmUpdate(grpc::CallbackServerContext *context, const Empty *request,
@@ -44,7 +44,8 @@ public:
 
     grpc::ServerWriteReactor<StateUpdate> *StreamUpdate(grpc::CallbackServerContext *context,
                                                         const Empty *request) override;
-    grpc::ServerWriteReactor<Log> *StreamLog(grpc::CallbackServerContext *context, const Empty *request) override;
+    grpc::ServerWriteReactor<Log> *StreamLog(grpc::CallbackServerContext *context,
+                                             const Empty *request) override;
     grpc::ServerWriteReactor<TunnelUpdate> *StreamTunnels(grpc::CallbackServerContext *context,
                                                           const Empty *request) override;
     grpc::ServerWriteReactor<StatsUpdate> *StreamStats(grpc::CallbackServerContext *context,

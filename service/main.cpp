@@ -48,19 +48,21 @@ int main(int argc, char *argv[])
     const QCommandLineOption stateDir(QStringLiteral("state-dir"),
                                       QStringLiteral("Where account, tunnels and settings are kept."),
                                       QStringLiteral("dir"), defaultStateDir());
-    const QCommandLineOption serviceVersion(QStringLiteral("service-version"),
-                                            QStringLiteral("Service version to report."),
-                                            QStringLiteral("version"), QStringLiteral(ORVANE_SERVICE_VERSION));
-    const QCommandLineOption frpcVersion(QStringLiteral("frpc-version"), QStringLiteral("frpc version to report."),
-                                         QStringLiteral("version"), QStringLiteral(ORVANE_FRPC_VERSION));
+    const QCommandLineOption serviceVersion(
+        QStringLiteral("service-version"), QStringLiteral("Service version to report."),
+        QStringLiteral("version"), QStringLiteral(ORVANE_SERVICE_VERSION));
+    const QCommandLineOption frpcVersion(QStringLiteral("frpc-version"),
+                                         QStringLiteral("frpc version to report."), QStringLiteral("version"),
+                                         QStringLiteral(ORVANE_FRPC_VERSION));
     const QCommandLineOption accessKey(QStringLiteral("demo-access-key"),
-                                       QStringLiteral("Access key of the demo account."), QStringLiteral("key"),
-                                       QStringLiteral(ORVANE_DEMO_ACCESS_KEY));
+                                       QStringLiteral("Access key of the demo account."),
+                                       QStringLiteral("key"), QStringLiteral(ORVANE_DEMO_ACCESS_KEY));
     const QCommandLineOption demoUpdate(QStringLiteral("demo-update"),
                                         QStringLiteral("What an update check finds: none, offer or fail."),
                                         QStringLiteral("mode"), QStringLiteral("none"));
     const QCommandLineOption failTunnel(QStringLiteral("demo-fail-tunnel"),
-                                        QStringLiteral("Id of a tunnel whose start fails."), QStringLiteral("id"));
+                                        QStringLiteral("Id of a tunnel whose start fails."),
+                                        QStringLiteral("id"));
     parser.addOptions({stateDir, serviceVersion, frpcVersion, accessKey, demoUpdate, failTunnel});
     parser.process(app);
 

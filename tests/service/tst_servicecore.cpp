@@ -50,7 +50,9 @@ QString errorMessage(const RpcError &error)
 // Permission bits as the file system has them.
 unsigned modeOf(const QString &path)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::stat(QFile::encodeName(path).constData(), &info) != 0)
         return 0;
     return info.st_mode & 0777;
@@ -145,9 +147,10 @@ void ServiceCoreTest::login_data()
     QTest::addColumn<bool>("accepted");
     QTest::addColumn<QString>("message");
     QTest::newRow("demo key") << QString::fromLatin1(ServiceHarness::accessKey) << true << QString();
-    QTest::newRow("demo key with blanks") << QStringLiteral("  %1\n").arg(ServiceHarness::accessKey) << true
-                                          << QString();
-    QTest::newRow("wrong key") << QStringLiteral("not-a-key") << false << QStringLiteral("登录失败: 访问密钥无效");
+    QTest::newRow("demo key with blanks")
+        << QStringLiteral("  %1\n").arg(ServiceHarness::accessKey) << true << QString();
+    QTest::newRow("wrong key") << QStringLiteral("not-a-key") << false
+                               << QStringLiteral("登录失败: 访问密钥无效");
     QTest::newRow("empty") << QString() << false << QStringLiteral("请输入访问密钥");
 }
 
@@ -207,14 +210,13 @@ void ServiceCoreTest::loggedInTunnelsRunAndReport()
     QVERIFY(harness.login(client));
 
     // Tunnel 1 is enabled in the demo account, tunnel 2 is not.
-    QVERIFY(tunnels.waitForMessage([](const TunnelUpdate &u) {
-        return u.tunnel().id() == 1 && u.tunnel().state() == Tunnel::RUNNING;
-    }));
+    QVERIFY(tunnels.waitForMessage(
+        [](const TunnelUpdate &u) { return u.tunnel().id() == 1 && u.tunnel().state() == Tunnel::RUNNING; }));
     QVERIFY(hasTunnelState(tunnels.messages, 1, Tunnel::STARTED));
     QVERIFY(!hasTunnelState(tunnels.messages, 2, Tunnel::STARTED));
 
-    const QRegularExpression frpcLine(QStringLiteral(
-        R"(^\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} \[[DIWET]\] \[[a-zA-Z0-9\-_\.]+:\d+\] .+$)"));
+    const QRegularExpression frpcLine(
+        QStringLiteral(R"(^\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} \[[DIWET]\] \[[a-zA-Z0-9\-_\.]+:\d+\] .+$)"));
     QVERIFY(log.waitForMessage([](const Log &l) { return l.category() == Log::Alert; }));
     int frpcLines = 0;
     for (const Log &line : log.messages) {
@@ -248,10 +250,10 @@ void ServiceCoreTest::failingTunnelWarns()
     StreamRecorder<TunnelUpdate> tunnels(client);
     QVERIFY(tunnels.waitForCount(1));
     QVERIFY(harness.login(client));
-    QVERIFY(log.waitForMessage([](const Log &l) { return l.category() == Log::Alert && l.level() == Log::Warn; }));
-    QVERIFY(tunnels.waitForMessage([](const TunnelUpdate &u) {
-        return u.tunnel().id() == 1 && u.tunnel().state() == Tunnel::CRASHED;
-    }));
+    QVERIFY(log.waitForMessage(
+        [](const Log &l) { return l.category() == Log::Alert && l.level() == Log::Warn; }));
+    QVERIFY(tunnels.waitForMessage(
+        [](const TunnelUpdate &u) { return u.tunnel().id() == 1 && u.tunnel().state() == Tunnel::CRASHED; }));
     QVERIFY(std::any_of(log.messages.begin(), log.messages.end(), [](const Log &l) {
         return l.category() == Log::Frpc && QString::fromStdString(l.data()).contains(" [W] ");
     }));
@@ -266,7 +268,8 @@ void ServiceCoreTest::logoutStopsTunnels()
     StreamRecorder<TunnelUpdate> tunnels(client);
     QVERIFY(tunnels.waitForCount(1));
     QVERIFY(harness.login(client));
-    QVERIFY(tunnels.waitForMessage([](const TunnelUpdate &u) { return u.tunnel().state() == Tunnel::RUNNING; }));
+    QVERIFY(
+        tunnels.waitForMessage([](const TunnelUpdate &u) { return u.tunnel().state() == Tunnel::RUNNING; }));
 
     tunnels.messages.clear();
     QVERIFY(succeeded(await(client.logout(Empty()))));
@@ -302,7 +305,9 @@ void ServiceCoreTest::updateTunnelLifecycle()
     const int id = created.id();
     QVERIFY(tunnels.waitForMessage(
         [id](const TunnelUpdate &u) { return u.action() == TunnelUpdate::Add && u.tunnel().id() == id; }));
-    QVERIFY(tunnels.waitForMessage([id](const TunnelUpdate &u) { return u.tunnel().id() == id && u.tunnel().state() == Tunnel::RUNNING; }));
+    QVERIFY(tunnels.waitForMessage([id](const TunnelUpdate &u) {
+        return u.tunnel().id() == id && u.tunnel().state() == Tunnel::RUNNING;
+    }));
 
     // Update carries only id and enabled; the rest of the tunnel stays.
     Tunnel off;
@@ -312,7 +317,9 @@ void ServiceCoreTest::updateTunnelLifecycle()
     QVERIFY(succeeded(switched));
     QCOMPARE(std::get<TunnelUpdate>(switched).tunnel().name(), "ssh");
     QVERIFY(!std::get<TunnelUpdate>(switched).tunnel().enabled());
-    QVERIFY(tunnels.waitForMessage([id](const TunnelUpdate &u) { return u.tunnel().id() == id && u.tunnel().state() == Tunnel::STOPPING; }));
+    QVERIFY(tunnels.waitForMessage([id](const TunnelUpdate &u) {
+        return u.tunnel().id() == id && u.tunnel().state() == Tunnel::STOPPING;
+    }));
     QVERIFY(QTest::qWaitFor([&] { return tunnels.messages.back().tunnel().state() == Tunnel::IDLE; }, 5000));
 
     // Edit replaces the settings and is announced as an Update.
@@ -345,14 +352,19 @@ void ServiceCoreTest::updateTunnelRejectsBadInput_data()
         change(tunnel);
         return request(TunnelUpdate::Add, tunnel);
     };
-    QTest::newRow("no tunnel") << [] { TunnelUpdate u; u.set_action(TunnelUpdate::Add); return u; }()
-                               << QStringLiteral("缺少隧道信息");
-    QTest::newRow("empty name") << with([](Tunnel &t) { t.set_name("  "); }) << QStringLiteral("隧道名称不能为空");
+    QTest::newRow("no tunnel") << [] {
+        TunnelUpdate u;
+        u.set_action(TunnelUpdate::Add);
+        return u;
+    }() << QStringLiteral("缺少隧道信息");
+    QTest::newRow("empty name") << with([](Tunnel &t) { t.set_name("  "); })
+                                << QStringLiteral("隧道名称不能为空");
     QTest::newRow("long name") << with([](Tunnel &t) { t.set_name(std::string(33, 'a')); })
                                << QStringLiteral("隧道名称不能超过 32 个字符");
-    QTest::newRow("bad type") << with([](Tunnel &t) { t.set_type("ftp"); }) << QStringLiteral("不支持的隧道类型: ftp");
-    QTest::newRow("bad local address") << with([](Tunnel &t) { t.set_local_ip("not an address"); })
-                                       << QStringLiteral("本地地址无效");
+    QTest::newRow("bad type") << with([](Tunnel &t) { t.set_type("ftp"); })
+                              << QStringLiteral("不支持的隧道类型: ftp");
+    QTest::newRow("bad local address")
+        << with([](Tunnel &t) { t.set_local_ip("not an address"); }) << QStringLiteral("本地地址无效");
     QTest::newRow("port 0") << with([](Tunnel &t) { t.set_local_port(0); })
                             << QStringLiteral("本地端口必须在 1 到 65535 之间");
     QTest::newRow("port 65536") << with([](Tunnel &t) { t.set_local_port(65536); })
@@ -366,11 +378,12 @@ void ServiceCoreTest::updateTunnelRejectsBadInput_data()
     QTest::newRow("unknown node") << with([](Tunnel &t) { t.set_node(42); }) << QStringLiteral("节点不存在");
     Tunnel unknown = validTunnel();
     unknown.set_id(4242);
-    QTest::newRow("edit unknown id") << request(TunnelUpdate::Edit, unknown) << QStringLiteral("隧道不存在: 4242");
-    QTest::newRow("switch unknown id") << request(TunnelUpdate::Update, unknown)
-                                       << QStringLiteral("隧道不存在: 4242");
-    QTest::newRow("clear is no request") << request(TunnelUpdate::Clear_, validTunnel())
-                                         << QStringLiteral("不支持的隧道操作");
+    QTest::newRow("edit unknown id") << request(TunnelUpdate::Edit, unknown)
+                                     << QStringLiteral("隧道不存在: 4242");
+    QTest::newRow("switch unknown id")
+        << request(TunnelUpdate::Update, unknown) << QStringLiteral("隧道不存在: 4242");
+    QTest::newRow("clear is no request")
+        << request(TunnelUpdate::Clear_, validTunnel()) << QStringLiteral("不支持的隧道操作");
 }
 
 void ServiceCoreTest::updateTunnelRejectsBadInput()
@@ -446,15 +459,20 @@ void ServiceCoreTest::reloadResendsNodesAndTunnels()
     ReloadNodesRequest reload;
     reload.set_force(true);
     QVERIFY(succeeded(await(client.reloadNodes(reload))));
-    QVERIFY(state.waitForMessage([](const StateUpdate &u) { return u.has_nodes() && u.nodes().nodes().size() == 3; }));
+    QVERIFY(state.waitForMessage(
+        [](const StateUpdate &u) { return u.has_nodes() && u.nodes().nodes().size() == 3; }));
 
     QVERIFY(succeeded(await(client.reloadTunnels(Empty()))));
     QVERIFY(tunnels.waitForMessage([](const TunnelUpdate &u) { return u.action() == TunnelUpdate::Clear_; }));
     const auto clear = std::find_if(tunnels.messages.begin(), tunnels.messages.end(),
                                     [](const TunnelUpdate &u) { return u.action() == TunnelUpdate::Clear_; });
-    QVERIFY(QTest::qWaitFor([&] { return std::count_if(clear, tunnels.messages.end(), [](const TunnelUpdate &u) {
-                                             return u.action() == TunnelUpdate::Add;
-                                         }) == 3; }, 5000));
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            return std::count_if(clear, tunnels.messages.end(),
+                                 [](const TunnelUpdate &u) { return u.action() == TunnelUpdate::Add; })
+                == 3;
+        },
+        5000));
 }
 
 void ServiceCoreTest::authTunnel_data()
@@ -466,7 +484,8 @@ void ServiceCoreTest::authTunnel_data()
     QTest::newRow("ipv6") << 1 << QStringLiteral("2001:db8::1") << QString();
     QTest::newRow("short ip") << 1 << QStringLiteral("1.2.3") << QStringLiteral("IP 地址无效");
     QTest::newRow("not an ip") << 1 << QStringLiteral("example.com") << QStringLiteral("IP 地址无效");
-    QTest::newRow("unknown tunnel") << 77 << QStringLiteral("203.0.113.7") << QStringLiteral("隧道不存在: 77");
+    QTest::newRow("unknown tunnel") << 77 << QStringLiteral("203.0.113.7")
+                                    << QStringLiteral("隧道不存在: 77");
 }
 
 void ServiceCoreTest::authTunnel()
@@ -648,7 +667,8 @@ void ServiceCoreTest::offeredUpdateDownloadsThenApplies()
     StreamRecorder<StateUpdate> state(client);
     QVERIFY(state.waitForCount(1));
     QVERIFY(succeeded(await(client.checkUpdate(Empty()))));
-    QVERIFY(state.waitForMessage([](const StateUpdate &u) { return u.update().status() == SoftwareUpdate::Ready; }));
+    QVERIFY(state.waitForMessage(
+        [](const StateUpdate &u) { return u.update().status() == SoftwareUpdate::Ready; }));
 
     quint32 previous = 0;
     for (const StateUpdate &u : state.messages) {
@@ -725,7 +745,9 @@ void ServiceCoreTest::twoClientsSeeTheSameChanges()
     const auto added = await(second.updateTunnel(request(TunnelUpdate::Add, tunnel)));
     QVERIFY(succeeded(added));
     const int id = std::get<TunnelUpdate>(added).tunnel().id();
-    const auto isAdd = [id](const TunnelUpdate &u) { return u.action() == TunnelUpdate::Add && u.tunnel().id() == id; };
+    const auto isAdd = [id](const TunnelUpdate &u) {
+        return u.action() == TunnelUpdate::Add && u.tunnel().id() == id;
+    };
     QVERIFY(a.waitForMessage(isAdd));
     QVERIFY(b.waitForMessage(isAdd));
     QCOMPARE(harness.core->control().clientCount(ServiceStreams::Kind::Tunnels), 2);
@@ -759,8 +781,9 @@ void ServiceCoreTest::stateSurvivesARestart()
     QCOMPARE(state.messages.front().user().status(), User::LoggedIn);
     QVERIFY(state.messages.front().config().bypass_proxy());
     QCOMPARE(state.messages.front().config().remote_management_key(), "SET");
-    QVERIFY(std::any_of(tunnels.messages.begin(), tunnels.messages.end(),
-                        [id](const TunnelUpdate &u) { return u.tunnel().id() == id && u.tunnel().name() == "ssh"; }));
+    QVERIFY(std::any_of(tunnels.messages.begin(), tunnels.messages.end(), [id](const TunnelUpdate &u) {
+        return u.tunnel().id() == id && u.tunnel().name() == "ssh";
+    }));
     // Ids keep counting up: a new tunnel never reuses one.
     const auto next = await(client.updateTunnel(request(TunnelUpdate::Add, validTunnel())));
     QVERIFY(succeeded(next));
@@ -794,7 +817,7 @@ void ServiceCoreTest::staleSocketIsReplaced()
     QVERIFY(AppGroupContainer::ensureCachesDirectory(options.container).isEmpty());
     // A socket file nobody listens on, as a killed service leaves it.
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address {};
+    sockaddr_un address{};
     address.sun_family = AF_UNIX;
     const QByteArray path = harness.socketPath().toLocal8Bit();
     std::memcpy(address.sun_path, path.constData(), path.size());

@@ -41,7 +41,10 @@ public:
             10000);
     }
     bool waitUntilListening() { return waitForOutput(QStringLiteral("listening on")); }
-    bool waitForExit() { return QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 10000); }
+    bool waitForExit()
+    {
+        return QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 10000);
+    }
 
     QProcess process;
     QString output;
@@ -87,7 +90,8 @@ void ServiceProcessTest::reportsItsVersion()
     process.start(QStringLiteral(VELMUX_SERVICE_PATH), {QStringLiteral("--version")});
     QVERIFY(process.waitForFinished(10000));
     QCOMPARE(process.exitCode(), 0);
-    QVERIFY(QString::fromUtf8(process.readAllStandardOutput()).contains(QStringLiteral(ORVANE_SERVICE_VERSION)));
+    QVERIFY(
+        QString::fromUtf8(process.readAllStandardOutput()).contains(QStringLiteral(ORVANE_SERVICE_VERSION)));
 }
 
 void ServiceProcessTest::secondInstanceIsRefused()
@@ -163,7 +167,8 @@ void ServiceProcessTest::versionsCanBeOverridden()
 
 void ServiceProcessTest::signedInTunnelsMoveTraffic()
 {
-    ServiceProcess service(container(), stateDir(), {QStringLiteral("--demo-access-key"), QStringLiteral("k")});
+    ServiceProcess service(container(), stateDir(),
+                           {QStringLiteral("--demo-access-key"), QStringLiteral("k")});
     QVERIFY(service.waitUntilListening());
     const auto connection = client();
     StreamRecorder<TunnelUpdate> tunnels(connection);
@@ -172,10 +177,12 @@ void ServiceProcessTest::signedInTunnelsMoveTraffic()
     LoginRequest login;
     login.set_token("k");
     QVERIFY(succeeded(await(connection.login(login))));
-    QVERIFY(tunnels.waitForMessage([](const TunnelUpdate &u) { return u.tunnel().state() == Tunnel::RUNNING; }));
-    const int id = std::find_if(tunnels.messages.begin(), tunnels.messages.end(), [](const TunnelUpdate &u) {
-                       return u.tunnel().state() == Tunnel::RUNNING;
-                   })->tunnel().id();
+    QVERIFY(
+        tunnels.waitForMessage([](const TunnelUpdate &u) { return u.tunnel().state() == Tunnel::RUNNING; }));
+    const int id = std::find_if(tunnels.messages.begin(), tunnels.messages.end(),
+                                [](const TunnelUpdate &u) { return u.tunnel().state() == Tunnel::RUNNING; })
+                       ->tunnel()
+                       .id();
     const auto uploaded = [&] {
         const auto &last = stats.messages.back().tunnels();
         return last.contains(id) ? last.at(id).total_ul() : 0;

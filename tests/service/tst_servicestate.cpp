@@ -49,7 +49,8 @@ void ServiceStateTest::refusesBadFiles_data()
     QTest::newRow("array") << QByteArray("[]");
     QTest::newRow("other version") << QByteArray(R"({"version": 2, "config": {}})");
     QTest::newRow("bad account") << QByteArray(R"({"version": 1, "account": "me", "config": {}})");
-    QTest::newRow("bad tunnel") << QByteArray(R"({"version": 1, "tunnels": {"1": [{"nope": 1}]}, "config": {}})");
+    QTest::newRow("bad tunnel") << QByteArray(
+        R"({"version": 1, "tunnels": {"1": [{"nope": 1}]}, "config": {}})");
     QTest::newRow("bad account key") << QByteArray(R"({"version": 1, "tunnels": {"x": []}, "config": {}})");
     QTest::newRow("no config") << QByteArray(R"({"version": 1})");
     QTest::newRow("short hash") << QByteArray(
