@@ -1,0 +1,29 @@
+#pragma once
+
+#include "velmux.pb.h"
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+// The provider's account back end, played offline with demo data: accounts
+// known by access key, the node list and each account's starting tunnels.
+class DemoProvider
+{
+public:
+    explicit DemoProvider(QString accessKey, QString providerHost);
+
+    // The account id for an access key, if the key is known.
+    std::optional<int> accountForKey(const QString &key) const;
+    // The signed-in user as the provider describes it.
+    User user(int accountId) const;
+    NodeList nodes() const;
+    bool hasNode(int nodeId) const;
+    std::vector<Tunnel> startingTunnels(int accountId) const;
+    NotificationList notifications() const;
+
+private:
+    QString m_accessKey;
+    QString m_providerHost;
+};

@@ -1,0 +1,770 @@
+#include "ServiceCore.h"
+
+#include "ServiceSocket.h"
+#include "SocketGuard.h"
+#include "VelmuxRpcService.h"
+
+#include <grpcpp/security/server_credentials.h>
+#include <grpcpp/server_builder.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QHostAddress>
+#include <QRegularExpression>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+
+namespace {
+
+constexpr std::size_t backlogLines = 2000;
+constexpr auto passwordMarker = "SET";
+constexpr quint32 demoUpdateBytes = 24 * 1024 * 1024;
+constexpr int downloadSteps = 10;
+
+grpc::Status userError(const QString &message)
+{
+    // Status 2 with a message is what the launcher shows the user as is.
+    return grpc::Status(grpc::StatusCode::UNKNOWN, message.toStdString());
+}
+
+const grpc::Status notSignedIn = userError(QStringLiteral("请先登录"));
+
+// Strict: inet_aton would also take "1.2.3" or "010.1.1.1", which nobody
+// means as an address to let in.
+bool isIpAddress(const QString &text)
+{
+    static const QRegularExpression ipv4(QStringLiteral(
+        "^(25[0-5]|2[0-4]\\d|1\\d\\d|[1-9]?\\d)(\\.(25[0-5]|2[0-4]\\d|1\\d\\d|[1-9]?\\d)){3}$"));
+    if (text.contains(QLatin1Char(':')))
+        return QHostAddress(text).protocol() == QAbstractSocket::IPv6Protocol;
+    return ipv4.match(text).hasMatch();
+}
+
+bool isKnownLogLevel(const std::string &level)
+{
+    static const std::string levels[] = {"trace", "debug", "info", "warn", "error"};
+    return std::find(std::begin(levels), std::end(levels), level) != std::end(levels);
+}
+
+Log makeLog(Log::Category category, Log::Level level, const QString &source, const QString &text)
+{
+    Log line;
+    line.set_category(category);
+    line.set_level(level);
+    line.set_time(QDateTime::currentSecsSinceEpoch());
+    line.set_source(source.toStdString());
+    line.set_data(text.toStdString());
+    return line;
+}
+
+TunnelUpdate makeTunnelUpdate(TunnelUpdate::Action action, const Tunnel &tunnel)
+{
+    TunnelUpdate update;
+    update.set_action(action);
+    *update.mutable_tunnel() = tunnel;
+    return update;
+}
+
+} // namespace
+
+ServiceCore::ServiceCore(ServiceOptions options, QObject *parent)
+    : QObject(parent)
+    , m_options(std::move(options))
+    , m_provider(m_options.demoAccessKey, m_options.providerHost)
+    , m_validator([this](int node) { return m_provider.hasNode(node); })
+    , m_stateFile(m_options.stateDir + QStringLiteral("/state.json"))
+    , m_state(ServiceState::fresh())
+    , m_backlog(backlogLines)
+    , m_control(&m_streams, &m_failures, [this] { crash(); })
+    , m_frpc(m_options.frpcVersion, m_options.simulationStep)
+{
+    m_user.set_status(User::NoLogin);
+    m_update.set_service_version(m_options.serviceVersion.toStdString());
+    m_update.set_frpc_version(m_options.frpcVersion.toStdString());
+    m_frpc.setFailingTunnel(m_options.failingTunnel);
+
+    connect(&m_frpc, &FrpcSimulator::stateChanged, this, &ServiceCore::onTunnelState);
+    connect(&m_frpc, &FrpcSimulator::frpcLine, this,
+            [this](const QString &source, Log::Level level, const QString &line) {
+                appendLog(makeLog(Log::Frpc, level, source, line));
+            });
+    connect(&m_frpc, &FrpcSimulator::alert, this,
+            [this](Log::Level level, const QString &source, const QString &text) {
+                // Alerts become desktop notifications; replaying them to a later
+                // client would notify again, so they stay out of the backlog.
+                m_streams.log.broadcast(makeLog(Log::Alert, level, source, text));
+            });
+    connect(&m_frpc, &FrpcSimulator::countersTick, this,
+            [this] { m_streams.stats.broadcast(statsSnapshot()); });
+
+    connect(&m_hashing, &QFutureWatcher<PasswordHash>::finished, this, [this] {
+        if (!m_running)
+            return;
+        applyConfig(m_hashing.result());
+        nextConfig();
+    });
+
+    m_download.setInterval(m_options.simulationStep);
+    connect(&m_download, &QTimer::timeout, this, &ServiceCore::advanceDownload);
+}
+
+ServiceCore::~ServiceCore()
+{
+    stop();
+}
+
+QString ServiceCore::socketPath() const
+{
+    return ServiceSocket::pathIn(m_options.container);
+}
+
+ServiceCore::StartResult ServiceCore::start()
+{
+    const SocketGuard::Result guard = SocketGuard::prepare(m_options.container, socketPath());
+    if (!guard.message.isEmpty())
+        diagnose(guard.message);
+    if (guard.outcome == SocketGuard::Outcome::AlreadyRunning)
+        return StartResult::AlreadyRunning;
+    if (guard.outcome == SocketGuard::Outcome::Failed)
+        return StartResult::Failed;
+
+    if (!QDir().mkpath(m_options.stateDir)
+        || !QFile::setPermissions(m_options.stateDir,
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
+        diagnose(QStringLiteral("Cannot create the state directory %1").arg(m_options.stateDir));
+        return StartResult::Failed;
+    }
+    loadState();
+
+    m_rpc = std::make_unique<VelmuxRpcService>(this, static_cast<ServiceRequests *>(this), &m_failures,
+                                               &m_registry);
+    grpc::ServerBuilder builder;
+    builder.AddListeningPort("unix:" + QFile::encodeName(socketPath()).toStdString(),
+                             grpc::InsecureServerCredentials());
+    builder.RegisterService(m_rpc.get());
+    m_server = builder.BuildAndStart();
+    if (!m_server) {
+        diagnose(QStringLiteral("Cannot listen on %1").arg(socketPath()));
+        m_rpc.reset();
+        return StartResult::Failed;
+    }
+    const QString restrictError = SocketGuard::restrict(socketPath());
+    if (!restrictError.isEmpty()) {
+        diagnose(restrictError);
+        stopServer();
+        return StartResult::Failed;
+    }
+    m_running = true;
+
+    serviceLog(Log::Info,
+               QStringLiteral("velmux-service %1 (frpc %2) listening on %3")
+                   .arg(m_options.serviceVersion, m_options.frpcVersion, socketPath()));
+    if (m_state.account)
+        signIn(*m_state.account);
+    return StartResult::Started;
+}
+
+void ServiceCore::stop()
+{
+    if (!m_running)
+        return;
+    serviceLog(Log::Info, QStringLiteral("Stopping the service"));
+    stopAllTunnels();
+    saveState();
+    stopServer();
+    QFile::remove(socketPath());
+    diagnose(QStringLiteral("Service stopped"));
+}
+
+void ServiceCore::crash()
+{
+    if (!m_running)
+        return;
+    for (const Tunnel &tunnel : accountTunnels())
+        m_frpc.forget(tunnel.id());
+    stopServer();
+}
+
+void ServiceCore::stopServer()
+{
+    m_running = false;
+    m_download.stop();
+    // End every call first: the server waits for each call to finish, and a
+    // call still waiting for this event loop would hold it up.
+    m_registry.closeAll(grpc::Status(grpc::StatusCode::UNAVAILABLE, "The service is stopping"));
+    if (m_server) {
+        m_server->Shutdown(std::chrono::system_clock::now() + std::chrono::seconds(2));
+        m_server->Wait();
+        m_server.reset();
+    }
+    m_rpc.reset();
+}
+
+void ServiceCore::loadState()
+{
+    QString error;
+    const std::optional<QByteArray> contents = m_stateFile.read(&error);
+    if (!contents)
+        return;
+    std::optional<ServiceState> loaded;
+    if (error.isEmpty())
+        loaded = ServiceState::fromJson(*contents, &error);
+    if (!loaded) {
+        const QString aside = m_stateFile.moveAside();
+        serviceLog(Log::Warn,
+                   QStringLiteral("The state file could not be used (%1); moved it to %2 and "
+                                  "starting fresh")
+                       .arg(error, aside));
+        return;
+    }
+    m_state = std::move(*loaded);
+    // Run states describe processes of an earlier run; none of them survive.
+    for (auto &[account, tunnels] : m_state.tunnels) {
+        for (Tunnel &tunnel : tunnels)
+            tunnel.set_state(Tunnel::IDLE);
+    }
+}
+
+void ServiceCore::saveState()
+{
+    const QString error = m_stateFile.write(m_state.toJson());
+    if (!error.isEmpty())
+        serviceLog(Log::Error, QStringLiteral("Cannot save the state: %1").arg(error));
+}
+
+void ServiceCore::diagnose(const QString &line) const
+{
+    if (m_options.diagnostics)
+        m_options.diagnostics(line);
+}
+
+void ServiceCore::serviceLog(Log::Level level, const QString &text)
+{
+    diagnose(text);
+    appendLog(makeLog(Log::Service, level, QStringLiteral("Service"), text));
+}
+
+void ServiceCore::appendLog(const Log &line)
+{
+    m_backlog.append(line);
+    m_streams.log.broadcast(line);
+}
+
+// ---- Account ----
+
+std::span<Tunnel> ServiceCore::accountTunnels()
+{
+    if (!loggedIn() || !m_state.account)
+        return {};
+    return m_state.tunnels[*m_state.account];
+}
+
+Tunnel *ServiceCore::findTunnel(int id)
+{
+    const std::span<Tunnel> tunnels = accountTunnels();
+    const auto found = std::find_if(tunnels.begin(), tunnels.end(),
+                                    [id](const Tunnel &t) { return t.id() == id; });
+    return found == tunnels.end() ? nullptr : &*found;
+}
+
+void ServiceCore::login(const LoginRequest &request, const UnaryResponder<Empty> &responder)
+{
+    if (m_user.status() == User::Pending) {
+        responder.fail(userError(QStringLiteral("正在登录, 请稍候")));
+        return;
+    }
+    const QString key = QString::fromStdString(request.token()).trimmed();
+    if (key.isEmpty()) {
+        responder.fail(userError(QStringLiteral("请输入访问密钥")));
+        return;
+    }
+    if (loggedIn())
+        signOut();
+    serviceLog(Log::Info, QStringLiteral("Signing in"));
+    m_user.Clear();
+    m_user.set_status(User::Pending);
+    StateUpdate pending;
+    *pending.mutable_user() = m_user;
+    announceState(pending);
+
+    // The provider takes a moment to check the key.
+    QTimer::singleShot(m_options.simulationStep, this, [this, key, responder] {
+        if (!m_running)
+            return;
+        const std::optional<int> account = m_provider.accountForKey(key);
+        if (!account) {
+            m_user.Clear();
+            m_user.set_status(User::NoLogin);
+            StateUpdate failed;
+            *failed.mutable_user() = m_user;
+            announceState(failed);
+            serviceLog(Log::Warn, QStringLiteral("Sign-in failed: the access key was not accepted"));
+            responder.fail(userError(QStringLiteral("登录失败: 访问密钥无效")));
+            return;
+        }
+        m_state.account = account;
+        saveState();
+        signIn(*account);
+        responder.reply();
+    });
+}
+
+void ServiceCore::signIn(int account)
+{
+    m_state.account = account;
+    if (!m_state.tunnels.contains(account)) {
+        auto tunnels = m_provider.startingTunnels(account);
+        for (Tunnel &tunnel : tunnels)
+            tunnel.set_id(m_state.nextTunnelId++);
+        m_state.tunnels[account] = std::move(tunnels);
+        saveState();
+    }
+    m_user = m_provider.user(account);
+    serviceLog(Log::Info, QStringLiteral("Signed in as %1").arg(QString::fromStdString(m_user.name())));
+    announceState(stateSnapshot());
+    for (const TunnelUpdate &message : tunnelListMessages())
+        m_streams.tunnels.broadcast(message);
+    for (const Tunnel &tunnel : accountTunnels()) {
+        if (tunnel.enabled())
+            startTunnel(tunnel);
+    }
+}
+
+void ServiceCore::signOut()
+{
+    stopAllTunnels();
+    m_state.account.reset();
+    saveState();
+    m_user.Clear();
+    m_user.set_status(User::NoLogin);
+    announceState(stateSnapshot());
+    TunnelUpdate clear;
+    clear.set_action(TunnelUpdate::Clear_);
+    m_streams.tunnels.broadcast(clear);
+    serviceLog(Log::Info, QStringLiteral("Signed out"));
+}
+
+void ServiceCore::logout(const Empty &, const UnaryResponder<Empty> &responder)
+{
+    if (loggedIn())
+        signOut();
+    responder.reply();
+}
+
+void ServiceCore::startTunnel(const Tunnel &tunnel)
+{
+    const NodeList nodes = m_provider.nodes();
+    const auto node = nodes.nodes().find(tunnel.node());
+    const QString host = node == nodes.nodes().end() ? QString()
+                                                     : QString::fromStdString(node->second.host());
+    m_frpc.start(tunnel, host);
+}
+
+void ServiceCore::stopAllTunnels()
+{
+    for (Tunnel &tunnel : accountTunnels()) {
+        m_frpc.forget(tunnel.id());
+        if (tunnel.state() != Tunnel::IDLE) {
+            tunnel.set_state(Tunnel::IDLE);
+            announceTunnel(TunnelUpdate::Update, tunnel);
+        }
+    }
+}
+
+void ServiceCore::onTunnelState(int id, Tunnel::State state)
+{
+    Tunnel *tunnel = findTunnel(id);
+    if (!tunnel)
+        return;
+    tunnel->set_state(state);
+    announceTunnel(TunnelUpdate::Update, *tunnel);
+}
+
+// ---- Nodes, tunnels ----
+
+void ServiceCore::reloadNodes(const ReloadNodesRequest &, const UnaryResponder<Empty> &responder)
+{
+    if (!loggedIn()) {
+        responder.fail(notSignedIn);
+        return;
+    }
+    StateUpdate update;
+    *update.mutable_nodes() = m_provider.nodes();
+    announceState(update);
+    responder.reply();
+}
+
+void ServiceCore::reloadTunnels(const Empty &, const UnaryResponder<Empty> &responder)
+{
+    if (!loggedIn()) {
+        responder.fail(notSignedIn);
+        return;
+    }
+    for (const TunnelUpdate &message : tunnelListMessages())
+        m_streams.tunnels.broadcast(message);
+    responder.reply();
+}
+
+void ServiceCore::updateTunnel(const TunnelUpdate &request, const UnaryResponder<TunnelUpdate> &responder)
+{
+    if (!loggedIn()) {
+        responder.fail(notSignedIn);
+        return;
+    }
+    if (!request.has_tunnel()) {
+        responder.fail(userError(QStringLiteral("缺少隧道信息")));
+        return;
+    }
+    const Tunnel &requested = request.tunnel();
+    const auto action = request.action();
+    if (action == TunnelUpdate::Add || action == TunnelUpdate::Edit) {
+        const QString problem = m_validator.check(requested);
+        if (!problem.isEmpty()) {
+            responder.fail(userError(problem));
+            return;
+        }
+    }
+    if (action == TunnelUpdate::Add) {
+        responder.reply(addTunnel(requested));
+        return;
+    }
+    if (action != TunnelUpdate::Edit && action != TunnelUpdate::Update && action != TunnelUpdate::Delete) {
+        responder.fail(userError(QStringLiteral("不支持的隧道操作")));
+        return;
+    }
+    Tunnel *tunnel = findTunnel(requested.id());
+    if (!tunnel) {
+        responder.fail(userError(QStringLiteral("隧道不存在: %1").arg(requested.id())));
+        return;
+    }
+    if (action == TunnelUpdate::Edit)
+        responder.reply(editTunnel(*tunnel, requested));
+    else if (action == TunnelUpdate::Update)
+        responder.reply(switchTunnel(*tunnel, requested.enabled()));
+    else
+        responder.reply(deleteTunnel(requested.id()));
+}
+
+TunnelUpdate ServiceCore::addTunnel(const Tunnel &requested)
+{
+    Tunnel tunnel = requested;
+    tunnel.set_id(m_state.nextTunnelId++);
+    tunnel.set_state(Tunnel::IDLE);
+    tunnel.set_status(0);
+    tunnel.set_frpc_state(0);
+    m_state.tunnels[*m_state.account].push_back(tunnel);
+    saveState();
+    serviceLog(
+        Log::Info,
+        QStringLiteral("Created tunnel %1 (%2)").arg(tunnel.id()).arg(QString::fromStdString(tunnel.name())));
+    announceTunnel(TunnelUpdate::Add, tunnel);
+    if (tunnel.enabled())
+        startTunnel(tunnel);
+    return makeTunnelUpdate(TunnelUpdate::Add, tunnel);
+}
+
+TunnelUpdate ServiceCore::editTunnel(Tunnel &tunnel, const Tunnel &requested)
+{
+    const Tunnel::State state = tunnel.state();
+    const int status = tunnel.status();
+    const int frpcState = tunnel.frpc_state();
+    tunnel = requested;
+    tunnel.set_state(state);
+    tunnel.set_status(status);
+    tunnel.set_frpc_state(frpcState);
+    saveState();
+    serviceLog(
+        Log::Info,
+        QStringLiteral("Edited tunnel %1 (%2)").arg(tunnel.id()).arg(QString::fromStdString(tunnel.name())));
+    // The launcher applies Update to its list; Edit is only a request.
+    announceTunnel(TunnelUpdate::Update, tunnel);
+    const Tunnel edited = tunnel; // restarting announces state changes that may touch the list
+    if (edited.enabled())
+        startTunnel(edited);
+    else
+        m_frpc.stop(edited.id());
+    return makeTunnelUpdate(TunnelUpdate::Edit, edited);
+}
+
+TunnelUpdate ServiceCore::switchTunnel(Tunnel &tunnel, bool enabled)
+{
+    const bool changed = tunnel.enabled() != enabled;
+    tunnel.set_enabled(enabled);
+    const Tunnel switched = tunnel;
+    if (changed) {
+        saveState();
+        serviceLog(Log::Info,
+                   QStringLiteral("Switched tunnel %1 %2").arg(switched.id()).arg(enabled ? "on" : "off"));
+    }
+    announceTunnel(TunnelUpdate::Update, switched);
+    if (changed && enabled)
+        startTunnel(switched);
+    else if (changed)
+        m_frpc.stop(switched.id());
+    return makeTunnelUpdate(TunnelUpdate::Update, switched);
+}
+
+TunnelUpdate ServiceCore::deleteTunnel(int id)
+{
+    // Only called for a tunnel findTunnel() found, so the account is signed in.
+    std::vector<Tunnel> &tunnels = m_state.tunnels[*m_state.account];
+    const auto found = std::find_if(tunnels.begin(), tunnels.end(),
+                                    [id](const Tunnel &t) { return t.id() == id; });
+    const Tunnel removed = *found;
+    tunnels.erase(found);
+    m_frpc.forget(id);
+    saveState();
+    serviceLog(Log::Info,
+               QStringLiteral("Deleted tunnel %1 (%2)").arg(id).arg(QString::fromStdString(removed.name())));
+    announceTunnel(TunnelUpdate::Delete, removed);
+    return makeTunnelUpdate(TunnelUpdate::Delete, removed);
+}
+
+void ServiceCore::authTunnel(const TunnelAuthRequest &request, const UnaryResponder<Empty> &responder)
+{
+    if (!loggedIn()) {
+        responder.fail(notSignedIn);
+        return;
+    }
+    const Tunnel *tunnel = findTunnel(request.id());
+    if (!tunnel) {
+        responder.fail(userError(QStringLiteral("隧道不存在: %1").arg(request.id())));
+        return;
+    }
+    const QString address = QString::fromStdString(request.ip());
+    if (!isIpAddress(address)) {
+        responder.fail(userError(QStringLiteral("IP 地址无效")));
+        return;
+    }
+    serviceLog(Log::Info,
+               QStringLiteral("Authorised %1 for tunnel %2 (%3)")
+                   .arg(address)
+                   .arg(tunnel->id())
+                   .arg(QString::fromStdString(tunnel->name())));
+    responder.reply();
+}
+
+// ---- Configuration, updates, housekeeping ----
+
+ServiceConfig ServiceCore::reportedConfig() const
+{
+    ServiceConfig config = m_state.config;
+    config.set_remote_management_key(m_state.password.isSet() ? passwordMarker : "");
+    return config;
+}
+
+void ServiceCore::updateConfig(const ServiceConfig &request, const UnaryResponder<Empty> &responder)
+{
+    // Updates apply in the order they came. A new password is hashed on a
+    // worker thread first: the slow hash would otherwise stall every stream.
+    m_configQueue.push_back({request, responder});
+    if (m_configQueue.size() == 1)
+        nextConfig();
+}
+
+QString ServiceCore::configProblem(const ServiceConfig &config)
+{
+    if (config.update_interval() < -1)
+        return QStringLiteral("自动检查更新的间隔无效");
+    if (!isKnownLogLevel(config.frpc_log_level()))
+        return QStringLiteral("frpc 日志等级无效: %1").arg(QString::fromStdString(config.frpc_log_level()));
+    if (config.frpc_traffic_opt() < 0 || config.frpc_traffic_opt() > 10)
+        return QStringLiteral("流量优化策略无效");
+    return {};
+}
+
+void ServiceCore::nextConfig()
+{
+    while (!m_configQueue.empty()) {
+        const PendingConfig &pending = m_configQueue.front();
+        const QString problem = configProblem(pending.request);
+        if (!problem.isEmpty()) {
+            pending.responder.fail(userError(problem));
+            m_configQueue.pop_front();
+            continue;
+        }
+        // The launcher sends back the marker it was given when the password
+        // did not change; any other text is a new password, and no text
+        // removes it.
+        const std::string &key = pending.request.remote_management_key();
+        if (key.empty() || key == passwordMarker) {
+            applyConfig(key.empty() ? PasswordHash() : m_state.password);
+            continue;
+        }
+        m_hashing.setFuture(QtConcurrent::run(&PasswordHash::create, QString::fromStdString(key)));
+        return;
+    }
+}
+
+void ServiceCore::applyConfig(const PasswordHash &password)
+{
+    const PendingConfig pending = std::move(m_configQueue.front());
+    m_configQueue.pop_front();
+    if (pending.request.remote_management() && !password.isSet()) {
+        pending.responder.fail(userError(QStringLiteral("请先设置远程管理密码")));
+        return;
+    }
+    const bool passwordChanged = password.hash() != m_state.password.hash();
+    m_state.config = pending.request;
+    m_state.config.clear_remote_management_key();
+    m_state.password = password;
+    saveState();
+    serviceLog(Log::Info,
+               passwordChanged ? QStringLiteral("Configuration updated; remote-management password changed")
+                               : QStringLiteral("Configuration updated"));
+    StateUpdate update;
+    *update.mutable_config() = reportedConfig();
+    announceState(update);
+    pending.responder.reply();
+}
+
+void ServiceCore::checkUpdate(const Empty &, const UnaryResponder<SoftwareUpdate> &responder)
+{
+    const auto status = m_update.status();
+    if (status != SoftwareUpdate::Downloading && status != SoftwareUpdate::Ready) {
+        switch (m_options.demoUpdate) {
+        case ServiceOptions::DemoUpdate::None:
+            m_update.set_status(SoftwareUpdate::NoUpdate);
+            serviceLog(Log::Info, QStringLiteral("Update check: this is the latest version"));
+            break;
+        case ServiceOptions::DemoUpdate::Fail:
+            m_update.set_status(SoftwareUpdate::Failed);
+            serviceLog(Log::Warn, QStringLiteral("Update check failed: the update server did not answer"));
+            break;
+        case ServiceOptions::DemoUpdate::Offer:
+            m_update.set_status(SoftwareUpdate::Downloading);
+            m_update.set_download_total(demoUpdateBytes);
+            m_update.set_download_completed(0);
+            m_update.set_release_note("演示更新: 修复了若干问题, 提升了稳定性。");
+            m_update.set_update_url(
+                QStringLiteral("https://%1/download").arg(m_options.providerHost).toStdString());
+            serviceLog(Log::Info, QStringLiteral("Update check: a new version is available; downloading"));
+            m_download.start();
+            break;
+        }
+        StateUpdate update;
+        *update.mutable_update() = m_update;
+        announceState(update);
+    }
+    responder.reply(m_update);
+}
+
+void ServiceCore::advanceDownload()
+{
+    const quint32 completed = std::min(
+        m_update.download_total(), m_update.download_completed() + m_update.download_total() / downloadSteps);
+    m_update.set_download_completed(completed);
+    if (completed == m_update.download_total()) {
+        m_update.set_status(SoftwareUpdate::Ready);
+        m_download.stop();
+        serviceLog(Log::Info, QStringLiteral("The update is downloaded and ready to install"));
+    }
+    StateUpdate update;
+    *update.mutable_update() = m_update;
+    announceState(update);
+}
+
+void ServiceCore::confirmUpdate(const Empty &, const UnaryResponder<Empty> &responder)
+{
+    if (m_update.status() != SoftwareUpdate::Ready) {
+        responder.fail(userError(QStringLiteral("当前没有可安装的更新")));
+        return;
+    }
+    serviceLog(Log::Info, QStringLiteral("Installing the update; the service exits to restart"));
+    responder.reply();
+    QMetaObject::invokeMethod(
+        this, [this] { emit exitRequested(0); }, Qt::QueuedConnection);
+}
+
+void ServiceCore::clearLog(const Empty &, const UnaryResponder<Empty> &responder)
+{
+    m_backlog.clear();
+    responder.reply();
+}
+
+void ServiceCore::openCwd(const Empty &, const UnaryResponder<Empty> &responder)
+{
+    if (!m_options.openDirectory || !m_options.openDirectory(m_options.stateDir)) {
+        responder.fail(userError(QStringLiteral("无法打开工作目录")));
+        return;
+    }
+    responder.reply();
+}
+
+void ServiceCore::shutdown(const Empty &, const UnaryResponder<Empty> &responder)
+{
+    serviceLog(Log::Info, QStringLiteral("Shutdown requested"));
+    responder.reply();
+    QMetaObject::invokeMethod(
+        this, [this] { emit exitRequested(0); }, Qt::QueuedConnection);
+}
+
+// ---- Streams ----
+
+StateUpdate ServiceCore::stateSnapshot() const
+{
+    StateUpdate snapshot;
+    *snapshot.mutable_user() = m_user;
+    *snapshot.mutable_nodes() = loggedIn() ? m_provider.nodes() : NodeList();
+    *snapshot.mutable_config() = reportedConfig();
+    *snapshot.mutable_update() = m_update;
+    *snapshot.mutable_notifications() = loggedIn() ? m_provider.notifications() : NotificationList();
+    return snapshot;
+}
+
+std::vector<TunnelUpdate> ServiceCore::tunnelListMessages()
+{
+    std::vector<TunnelUpdate> messages;
+    TunnelUpdate clear;
+    clear.set_action(TunnelUpdate::Clear_);
+    messages.push_back(clear);
+    for (const Tunnel &tunnel : accountTunnels())
+        messages.push_back(makeTunnelUpdate(TunnelUpdate::Add, tunnel));
+    return messages;
+}
+
+StatsUpdate ServiceCore::statsSnapshot()
+{
+    StatsUpdate stats;
+    for (const Tunnel &tunnel : accountTunnels())
+        (*stats.mutable_tunnels())[tunnel.id()] = m_frpc.counters(tunnel.id());
+    return stats;
+}
+
+void ServiceCore::announceTunnel(TunnelUpdate::Action action, const Tunnel &tunnel)
+{
+    m_streams.tunnels.broadcast(makeTunnelUpdate(action, tunnel));
+}
+
+void ServiceCore::announceState(const StateUpdate &update)
+{
+    m_streams.state.broadcast(update);
+}
+
+void ServiceCore::openStateStream(const Outbox<StateUpdate> &outbox)
+{
+    m_streams.state.open(outbox, {stateSnapshot()});
+}
+
+void ServiceCore::openLogStream(const Outbox<Log> &outbox)
+{
+    std::vector<Log> backlog = m_backlog.lines();
+    // A client waits for a first message before it counts as connected. With
+    // nothing to replay, send a line of the Unknown category, which clients
+    // drop.
+    if (backlog.empty())
+        backlog.push_back(makeLog(Log::Unknown, Log::Debug, QStringLiteral("Service"), QString()));
+    m_streams.log.open(outbox, backlog);
+}
+
+void ServiceCore::openTunnelStream(const Outbox<TunnelUpdate> &outbox)
+{
+    m_streams.tunnels.open(outbox, tunnelListMessages());
+}
+
+void ServiceCore::openStatsStream(const Outbox<StatsUpdate> &outbox)
+{
+    m_streams.stats.open(outbox, {statsSnapshot()});
+}

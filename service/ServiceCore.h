@@ -1,0 +1,133 @@
+#pragma once
+
+#include "CallRegistry.h"
+#include "DemoProvider.h"
+#include "FrpcSimulator.h"
+#include "LogBacklog.h"
+#include "MethodFailures.h"
+#include "ServiceControl.h"
+#include "ServiceOptions.h"
+#include "ServiceRequests.h"
+#include "ServiceState.h"
+#include "ServiceStreams.h"
+#include "StateFile.h"
+#include "TunnelValidator.h"
+
+#include <QFutureWatcher>
+#include <QObject>
+#include <QTimer>
+
+#include <grpcpp/server.h>
+
+#include <deque>
+#include <memory>
+#include <span>
+
+class VelmuxRpcService;
+
+// The local service: listens on the shared socket, keeps the account,
+// tunnels, configuration and logs, and runs the simulated frpc processes.
+// All of its state lives on the thread of its event loop; gRPC threads only
+// hand calls over to it.
+class ServiceCore : public QObject, private ServiceRequests
+{
+    Q_OBJECT
+
+public:
+    enum class StartResult { Started, AlreadyRunning, Failed };
+
+    explicit ServiceCore(ServiceOptions options, QObject *parent = nullptr);
+    ~ServiceCore() override;
+
+    // Takes over the socket and starts answering. The diagnostics say why
+    // when it does not.
+    StartResult start();
+    // Stops the tunnels, saves the state, ends every call and closes the
+    // socket. Safe to call more than once.
+    void stop();
+
+    QString socketPath() const;
+    ServiceControl &control() { return m_control; }
+
+signals:
+    // The service was asked to end (Shutdown, or an update being applied).
+    void exitRequested(int code);
+
+private:
+    // ServiceRequests
+    void login(const LoginRequest &request, const UnaryResponder<Empty> &responder) override;
+    void logout(const Empty &request, const UnaryResponder<Empty> &responder) override;
+    void reloadNodes(const ReloadNodesRequest &request, const UnaryResponder<Empty> &responder) override;
+    void reloadTunnels(const Empty &request, const UnaryResponder<Empty> &responder) override;
+    void updateConfig(const ServiceConfig &request, const UnaryResponder<Empty> &responder) override;
+    void checkUpdate(const Empty &request, const UnaryResponder<SoftwareUpdate> &responder) override;
+    void confirmUpdate(const Empty &request, const UnaryResponder<Empty> &responder) override;
+    void updateTunnel(const TunnelUpdate &request, const UnaryResponder<TunnelUpdate> &responder) override;
+    void authTunnel(const TunnelAuthRequest &request, const UnaryResponder<Empty> &responder) override;
+    void clearLog(const Empty &request, const UnaryResponder<Empty> &responder) override;
+    void openCwd(const Empty &request, const UnaryResponder<Empty> &responder) override;
+    void shutdown(const Empty &request, const UnaryResponder<Empty> &responder) override;
+    void openStateStream(const Outbox<StateUpdate> &outbox) override;
+    void openLogStream(const Outbox<Log> &outbox) override;
+    void openTunnelStream(const Outbox<TunnelUpdate> &outbox) override;
+    void openStatsStream(const Outbox<StatsUpdate> &outbox) override;
+
+    void loadState();
+    void saveState();
+    void diagnose(const QString &line) const;
+    void serviceLog(Log::Level level, const QString &text);
+    void appendLog(const Log &line);
+
+    bool loggedIn() const { return m_user.status() == User::LoggedIn; }
+    // The signed-in account's tunnels; none while signed out.
+    std::span<Tunnel> accountTunnels();
+    Tunnel *findTunnel(int id);
+    void signIn(int account);
+    void signOut();
+    void startTunnel(const Tunnel &tunnel);
+    void stopAllTunnels();
+
+    StateUpdate stateSnapshot() const;
+    std::vector<TunnelUpdate> tunnelListMessages();
+    StatsUpdate statsSnapshot();
+    ServiceConfig reportedConfig() const;
+    void announceTunnel(TunnelUpdate::Action action, const Tunnel &tunnel);
+    void announceState(const StateUpdate &update);
+
+    TunnelUpdate addTunnel(const Tunnel &requested);
+    TunnelUpdate editTunnel(Tunnel &tunnel, const Tunnel &requested);
+    TunnelUpdate switchTunnel(Tunnel &tunnel, bool enabled);
+    TunnelUpdate deleteTunnel(int id);
+    void onTunnelState(int id, Tunnel::State state);
+    static QString configProblem(const ServiceConfig &config);
+    void nextConfig();
+    void applyConfig(const PasswordHash &password);
+    void advanceDownload();
+    void crash();
+    void stopServer();
+
+    ServiceOptions m_options;
+    DemoProvider m_provider;
+    TunnelValidator m_validator;
+    StateFile m_stateFile;
+    ServiceState m_state;
+    User m_user;
+    SoftwareUpdate m_update;
+    LogBacklog m_backlog;
+    ServiceStreams m_streams;
+    MethodFailures m_failures;
+    ServiceControl m_control;
+    CallRegistry m_registry;
+    FrpcSimulator m_frpc;
+    QTimer m_download;
+    struct PendingConfig
+    {
+        ServiceConfig request;
+        UnaryResponder<Empty> responder;
+    };
+    std::deque<PendingConfig> m_configQueue;
+    QFutureWatcher<PasswordHash> m_hashing;
+    std::unique_ptr<VelmuxRpcService> m_rpc;
+    std::unique_ptr<grpc::Server> m_server;
+    bool m_running = false;
+};

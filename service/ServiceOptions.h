@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+// How a service instance is set up. The executable fills it from its command
+// line; tests fill it directly.
+struct ServiceOptions
+{
+    enum class DemoUpdate { None, Offer, Fail };
+
+    QString stateDir;
+    QString container; // the shared application-group directory
+    QString serviceVersion;
+    QString frpcVersion;
+    QString demoAccessKey;
+    QString providerHost;
+    DemoUpdate demoUpdate = DemoUpdate::None;
+    std::optional<int> failingTunnel;
+    // Pace of the simulated frpc processes and update download.
+    std::chrono::milliseconds simulationStep{500};
+    // Opens a directory in the desktop's file manager; returns false when it
+    // could not be started.
+    std::function<bool(const QString &dir)> openDirectory;
+    // Where the plain-English diagnostic lines go.
+    std::function<void(const QString &line)> diagnostics;
+};

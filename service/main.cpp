@@ -1,0 +1,116 @@
+#include "AppGroupContainer.h"
+#include "ServiceCore.h"
+#include "TerminationSignals.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
+
+#include <cstdio>
+
+namespace {
+
+QString defaultStateDir()
+{
+    QString stateHome = qEnvironmentVariable("XDG_STATE_HOME");
+    if (stateHome.isEmpty())
+        stateHome = QDir::homePath() + QStringLiteral("/.local/state");
+    return QDir::cleanPath(stateHome + QStringLiteral("/velmux-service"));
+}
+
+void printLine(const QString &line)
+{
+    std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
+    std::fflush(stdout);
+}
+
+bool openInFileManager(const QString &dir)
+{
+    // Started directly, never through a shell, and not waited for.
+    return QProcess::startDetached(QStringLiteral("xdg-open"), {dir});
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    // Before gRPC starts its threads; see TerminationSignals.
+    TerminationSignals termination;
+    QCoreApplication::setApplicationName(QStringLiteral("velmux-service"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(ORVANE_SERVICE_VERSION));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("The local service of the Orvane launcher."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption stateDir(QStringLiteral("state-dir"),
+                                      QStringLiteral("Where account, tunnels and settings are kept."),
+                                      QStringLiteral("dir"), defaultStateDir());
+    const QCommandLineOption serviceVersion(
+        QStringLiteral("service-version"), QStringLiteral("Service version to report."),
+        QStringLiteral("version"), QStringLiteral(ORVANE_SERVICE_VERSION));
+    const QCommandLineOption frpcVersion(QStringLiteral("frpc-version"),
+                                         QStringLiteral("frpc version to report."), QStringLiteral("version"),
+                                         QStringLiteral(ORVANE_FRPC_VERSION));
+    const QCommandLineOption accessKey(QStringLiteral("demo-access-key"),
+                                       QStringLiteral("Access key of the demo account."),
+                                       QStringLiteral("key"), QStringLiteral(ORVANE_DEMO_ACCESS_KEY));
+    const QCommandLineOption demoUpdate(QStringLiteral("demo-update"),
+                                        QStringLiteral("What an update check finds: none, offer or fail."),
+                                        QStringLiteral("mode"), QStringLiteral("none"));
+    const QCommandLineOption failTunnel(QStringLiteral("demo-fail-tunnel"),
+                                        QStringLiteral("Id of a tunnel whose start fails."),
+                                        QStringLiteral("id"));
+    parser.addOptions({stateDir, serviceVersion, frpcVersion, accessKey, demoUpdate, failTunnel});
+    parser.process(app);
+
+    ServiceOptions options;
+    options.stateDir = QDir::cleanPath(parser.value(stateDir));
+    options.container = AppGroupContainer::path();
+    options.serviceVersion = parser.value(serviceVersion);
+    options.frpcVersion = parser.value(frpcVersion);
+    options.demoAccessKey = parser.value(accessKey);
+    options.providerHost = QStringLiteral(ORVANE_PROVIDER_HOST);
+    options.openDirectory = openInFileManager;
+    options.diagnostics = printLine;
+
+    const QString update = parser.value(demoUpdate);
+    if (update == QLatin1String("offer")) {
+        options.demoUpdate = ServiceOptions::DemoUpdate::Offer;
+    } else if (update == QLatin1String("fail")) {
+        options.demoUpdate = ServiceOptions::DemoUpdate::Fail;
+    } else if (update != QLatin1String("none")) {
+        printLine(QStringLiteral("Unknown --demo-update mode '%1'; use none, offer or fail").arg(update));
+        return 2;
+    }
+    if (parser.isSet(failTunnel)) {
+        bool ok = false;
+        options.failingTunnel = parser.value(failTunnel).toInt(&ok);
+        if (!ok) {
+            printLine(QStringLiteral("--demo-fail-tunnel needs a tunnel id"));
+            return 2;
+        }
+    }
+
+    ServiceCore core(options);
+    switch (core.start()) {
+    case ServiceCore::StartResult::Started:
+        break;
+    case ServiceCore::StartResult::AlreadyRunning:
+        return 3;
+    case ServiceCore::StartResult::Failed:
+        return 1;
+    }
+    const auto exitWith = [&core](int code) {
+        core.stop();
+        QCoreApplication::exit(code);
+    };
+    QObject::connect(&core, &ServiceCore::exitRequested, &app, exitWith);
+    QObject::connect(&termination, &TerminationSignals::received, &app, [&exitWith](int signal) {
+        printLine(QStringLiteral("Received signal %1; stopping").arg(signal));
+        exitWith(0);
+    });
+    return QCoreApplication::exec();
+}
