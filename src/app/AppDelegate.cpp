@@ -91,7 +91,7 @@ void AppDelegate::buildStatusMenu()
     connect(m_statusMenu, &QMenu::aboutToShow, this, &AppDelegate::updateShowHideItem);
 
     m_trayIcon = new QSystemTrayIcon(this);
-    QIcon icon(QStringLiteral(":/qt/qml/Orvane/Resources/StatusBarIcon.svg"));
+    QIcon icon(QStringLiteral(":/orvane/StatusBarIcon.svg"));
     icon.setIsMask(true); // drawn in the panel's own colour where supported
     m_trayIcon->setIcon(icon);
     m_trayIcon->setToolTip(QStringLiteral("Orvane Launcher"));

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
+#include <QWindow>
 
 class Alerts;
 class DaemonHost;
@@ -11,7 +12,6 @@ class Processes;
 class QAction;
 class QMenu;
 class QSystemTrayIcon;
-class QWindow;
 
 // The launcher's behaviour as a desktop application: one running launcher per
 // user, the tray icon and its menu, showing and hiding the main window

@@ -137,9 +137,12 @@ void LauncherModel::startServiceWork()
     QTimer::singleShot(0, m_connectLoop, &ConnectLoop::start);
 }
 
-void LauncherModel::setPopupContent(const QVariant &content)
+void LauncherModel::setPopupContent(QObject *content)
 {
-    assign(this, m_popupContent, content, &LauncherModel::popupContentChanged);
+    if (m_popupContent == content)
+        return;
+    m_popupContent = content;
+    Q_EMIT popupContentChanged();
 }
 
 void LauncherModel::showNotice(const QString &message)

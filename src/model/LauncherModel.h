@@ -17,6 +17,7 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QVariant>
 
@@ -48,7 +49,8 @@ Q_DECLARE_METATYPE(NotificationList)
 //   streams bring, and resetServiceState when a connection ends.
 class LauncherModel : public QObject {
     Q_OBJECT
-    Q_PROPERTY(QVariant popupContent READ popupContent WRITE setPopupContent NOTIFY popupContentChanged)
+    // A QML Component the main window shows as its one modal popup, or null.
+    Q_PROPERTY(QObject *popupContent READ popupContent WRITE setPopupContent NOTIFY popupContentChanged)
     Q_PROPERTY(QString noticeMessage READ noticeMessage NOTIFY noticeMessageChanged)
     Q_PROPERTY(bool connected READ connected WRITE setConnected NOTIFY connectedChanged)
     Q_PROPERTY(
@@ -107,8 +109,8 @@ public:
     // Starts, watches and stops the service process.
     DaemonHost *daemon() const { return m_daemon; }
 
-    QVariant popupContent() const { return m_popupContent; }
-    void setPopupContent(const QVariant &content);
+    QObject *popupContent() const { return m_popupContent; }
+    void setPopupContent(QObject *content);
 
     // Null while no notice shows.
     QString noticeMessage() const { return m_noticeMessage; }
@@ -340,7 +342,7 @@ private:
     QVariantMap logFiltersForViews() const;
 
     Platform m_platform;
-    QVariant m_popupContent;
+    QPointer<QObject> m_popupContent;
     QString m_noticeMessage;
     int m_noticeGeneration = 0;
     bool m_connected = false;

@@ -27,7 +27,7 @@ private Q_SLOTS:
         QVERIFY(!model.connected());
         QVERIFY(!model.connectionError());
         QVERIFY(model.noticeMessage().isNull());
-        QVERIFY(!model.popupContent().isValid());
+        QVERIFY(!model.popupContent());
         QVERIFY(!model.rpc());
         QCOMPARE(model.bundledComponentCheckState(), BundledComponentCheckState::Initial);
         QCOMPARE(model.user().status(), User::Unknown);

@@ -1,0 +1,103 @@
+#include "OrvaneLauncherApp.h"
+
+#include "AppDelegate.h"
+#include "AppGroupContainer.h"
+#include "LauncherModel.h"
+#include "ServiceSocket.h"
+
+#include <QDBusConnection>
+#include <QGuiApplication>
+#include <QQuickWindow>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <cstdio>
+
+Q_IMPORT_QML_PLUGIN(Orvane_AppPlugin)
+Q_IMPORT_QML_PLUGIN(Orvane_ControlsPlugin)
+
+namespace {
+
+std::optional<BundleInfo> readBundleInfo()
+{
+    QString error;
+    auto info = BundleInfo::load(BundleInfo::standardPath(), &error);
+    if (!info)
+        std::printf("%s\n", qUtf8Printable(error));
+    return info;
+}
+
+} // namespace
+
+OrvaneLauncherApp::OrvaneLauncherApp(QObject *parent)
+    : QObject(parent)
+    , m_defaults(UserDefaults::standardPath())
+    , m_loginItem(XdgAutostartLoginItem::standardEntryPath(), DesktopWorkspace::bundledServicePath())
+    , m_notifications(QDBusConnection::sessionBus())
+    , m_bundleInfo(readBundleInfo())
+{
+    Platform platform;
+    platform.defaults = &m_defaults;
+    platform.loginItem = &m_loginItem;
+    platform.notifications = &m_notifications;
+    platform.alerts = &m_alerts;
+    platform.processes = &m_processes;
+    platform.workspace = &m_workspace;
+    platform.bundleInfo = m_bundleInfo ? &*m_bundleInfo : nullptr;
+    platform.serviceSocket = ServiceSocket::pathIn(AppGroupContainer::path());
+    m_model = std::make_unique<LauncherModel>(platform);
+    m_delegate = std::make_unique<AppDelegate>(*m_model, *m_model->daemon(), m_processes, m_alerts);
+
+    connect(m_delegate.get(), &AppDelegate::quit, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    connect(m_model.get(), &LauncherModel::terminationRequested, m_delegate.get(), &AppDelegate::requestQuit);
+    // The session ending and a terminal's Ctrl+C take the plain way out: the
+    // service keeps running.
+    connect(&m_terminationSignals, &TerminationSignals::received, qApp, &QCoreApplication::quit);
+    connect(&m_appearance, &DesktopAppearance::changed, this, &OrvaneLauncherApp::followAppearance);
+    followAppearance();
+}
+
+OrvaneLauncherApp::~OrvaneLauncherApp()
+{
+    // Windows go before the model they show.
+    m_engine.clearComponentCache();
+    const auto roots = m_engine.rootObjects();
+    qDeleteAll(roots);
+}
+
+void OrvaneLauncherApp::followAppearance()
+{
+    m_model->setDarkAppearance(m_appearance.dark());
+    m_model->setReduceMotion(m_appearance.reduceMotion());
+}
+
+bool OrvaneLauncherApp::start()
+{
+    m_engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    m_engine.setInitialProperties({{QStringLiteral("launcher"), QVariant::fromValue<QObject *>(m_model.get())}});
+    m_engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Orvane/App/MainWindow.qml")));
+    const auto roots = m_engine.rootObjects();
+    m_mainWindow = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.first());
+    if (!m_mainWindow) {
+        std::printf("The main window could not be loaded\n");
+        return false;
+    }
+    m_mainWindow->setObjectName(QStringLiteral("main"));
+    m_delegate->attachMainWindow(m_mainWindow);
+    m_delegate->start();
+    return true;
+}
+
+void OrvaneLauncherApp::openCreateTunnel(const QString &text)
+{
+    // The page it hosts comes with the web bridge; until then the window of
+    // the group is empty but behaves like its siblings.
+    auto *window = new QQuickWindow;
+    window->setObjectName(QStringLiteral("create-tunnel"));
+    window->setTitle(text.isEmpty() ? QStringLiteral("Orvane Launcher") : text);
+    window->resize(800, 600);
+    connect(window, &QWindow::visibleChanged, window, [window](bool visible) {
+        if (!visible)
+            window->deleteLater();
+    });
+    window->show();
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "BundleInfo.h"
+#include "DesktopAppearance.h"
+#include "DesktopWorkspace.h"
+#include "FreedesktopNotifications.h"
+#include "LinuxProcesses.h"
+#include "MessageBoxAlerts.h"
+#include "TerminationSignals.h"
+#include "UserDefaults.h"
+#include "XdgAutostartLoginItem.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QQmlApplicationEngine>
+
+#include <memory>
+#include <optional>
+
+class AppDelegate;
+class LauncherModel;
+class QQuickWindow;
+
+// The application: the desktop's facilities, the one launcher model, the
+// main window and the create-tunnel windows, and the delegate that gives
+// them their desktop behaviour.
+class OrvaneLauncherApp : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit OrvaneLauncherApp(QObject *parent = nullptr);
+    ~OrvaneLauncherApp() override;
+
+    // Shows the launcher; false when it could not load its window.
+    bool start();
+
+    LauncherModel &model() { return *m_model; }
+    AppDelegate &delegate() { return *m_delegate; }
+
+    // Opens a window of the "create-tunnel" group, for the given text.
+    void openCreateTunnel(const QString &text = QString());
+
+private:
+    void followAppearance();
+
+    // The desktop's facilities, before the model that uses them.
+    UserDefaults m_defaults;
+    XdgAutostartLoginItem m_loginItem;
+    FreedesktopNotifications m_notifications;
+    MessageBoxAlerts m_alerts;
+    LinuxProcesses m_processes;
+    DesktopWorkspace m_workspace;
+    DesktopAppearance m_appearance;
+    std::optional<BundleInfo> m_bundleInfo;
+    TerminationSignals m_terminationSignals;
+
+    std::unique_ptr<LauncherModel> m_model;
+    std::unique_ptr<AppDelegate> m_delegate;
+    QQmlApplicationEngine m_engine;
+    QPointer<QQuickWindow> m_mainWindow;
+};

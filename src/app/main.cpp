@@ -1,0 +1,20 @@
+#include "OrvaneLauncherApp.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("orvane-launcher"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Orvane Launcher"));
+    QApplication::setOrganizationName(QStringLiteral("orvane"));
+    QApplication::setDesktopFileName(QStringLiteral("orvane-launcher"));
+    QApplication::setApplicationVersion(QStringLiteral(ORVANE_LAUNCHER_VERSION));
+    // The launcher lives on in the tray when its window is hidden.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    OrvaneLauncherApp launcher;
+    if (!launcher.start())
+        return 1;
+    return QApplication::exec();
+}
