@@ -81,7 +81,7 @@ void AppDelegate::buildStatusMenu()
     m_quitFullyAction = m_statusMenu->addAction(QStringLiteral("彻底退出"));
     m_quitFullyAction->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Q));
     connect(m_showHideAction, &QAction::triggered, this, [this] {
-        if (m_showHideAction->text() == QLatin1String("隐藏"))
+        if (m_mainWindowInFront)
             hideMainWindow();
         else
             showMainWindow();
@@ -112,7 +112,7 @@ void AppDelegate::attachMainWindow(QWindow *window)
     m_mainWindow = window;
     window->installEventFilter(this);
     connect(window, &QWindow::activeChanged, this, &AppDelegate::updateShowHideItem);
-    connect(window, &QWindow::visibleChanged, this, &AppDelegate::updateShowHideItem);
+    connect(window, &QWindow::visibilityChanged, this, &AppDelegate::updateShowHideItem);
     connect(window, &QWindow::widthChanged, this, [this] { m_resizeSettled.start(); });
     applySizeIncrements();
     if (m_model.alignWindowWidth())
@@ -168,10 +168,10 @@ void AppDelegate::updateShowHideItem()
 {
     if (!m_showHideAction)
         return;
-    const bool inFront = QGuiApplication::applicationState() == Qt::ApplicationActive && m_mainWindow
+    m_mainWindowInFront = QGuiApplication::applicationState() == Qt::ApplicationActive && m_mainWindow
         && m_mainWindow->isVisible() && m_mainWindow->visibility() != QWindow::Minimized
         && m_mainWindow->isActive();
-    m_showHideAction->setText(inFront ? QStringLiteral("隐藏") : QStringLiteral("显示"));
+    m_showHideAction->setText(m_mainWindowInFront ? QStringLiteral("隐藏") : QStringLiteral("显示"));
 }
 
 bool AppDelegate::eventFilter(QObject *watched, QEvent *event)
@@ -186,10 +186,9 @@ bool AppDelegate::eventFilter(QObject *watched, QEvent *event)
 
 void AppDelegate::requestQuit()
 {
-    if (m_daemon.shuttingDown() && !m_daemon.shutdownComplete()) {
-        m_terminationReplyPending = true;
+    // A full quit in progress quits once the service is down.
+    if (m_daemon.shuttingDown() && !m_daemon.shutdownComplete())
         return;
-    }
     emit quit();
 }
 
@@ -200,11 +199,5 @@ void AppDelegate::quitFully()
     if (m_quitFullyAction)
         m_quitFullyAction->setEnabled(false);
     m_daemon.setShuttingDown();
-    m_daemon.shutdown([this] { finishTermination(); });
-}
-
-void AppDelegate::finishTermination()
-{
-    m_terminationReplyPending = false;
-    emit quit();
+    m_daemon.shutdown([this] { emit quit(); });
 }

@@ -57,7 +57,6 @@ private:
     void endOlderLauncher();
     void buildStatusMenu();
     void applySizeIncrements();
-    void finishTermination();
 
     LauncherModel &m_model;
     DaemonHost &m_daemon;
@@ -71,5 +70,6 @@ private:
     QAction *m_quitFullyAction = nullptr;
     QSystemTrayIcon *m_trayIcon = nullptr;
     QTimer m_resizeSettled;
-    bool m_terminationReplyPending = false;
+    // What item 0 of the menu does: hide (true) or show the window.
+    bool m_mainWindowInFront = false;
 };

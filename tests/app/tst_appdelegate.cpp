@@ -1,0 +1,173 @@
+// The delegate's desktop behaviour with doubles for the system: the tray
+// menu, hiding on close, width alignment, one launcher at a time, quitting.
+#include "AppDelegate.h"
+#include "DaemonHost.h"
+#include "FakePlatform.h"
+#include "LauncherModel.h"
+#include "WindowWidthAlignment.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QSystemTrayIcon>
+#include <QWindow>
+#include <QtTest>
+
+class TestAppDelegate : public QObject
+{
+    Q_OBJECT
+
+private:
+    struct Fixture
+    {
+        FakePlatform platform;
+        LauncherModel model{platform.platform()};
+        AppDelegate delegate{model, *model.daemon(), platform.processes, platform.alerts};
+        QWindow window;
+        QSignalSpy quit{&delegate, &AppDelegate::quit};
+
+        Fixture()
+        {
+            window.resize(744, 500);
+            delegate.attachMainWindow(&window);
+        }
+        QAction *item(int index) const { return delegate.statusMenu()->actions().at(index); }
+    };
+
+private slots:
+    void alignedWidths_data()
+    {
+        QTest::addColumn<double>("width");
+        QTest::addColumn<double>("aligned");
+        QTest::newRow("just under half a column") << 879.0 << 744.0;
+        QTest::newRow("half a column rounds up") << 880.0 << 1016.0;
+        QTest::newRow("two columns stay") << 744.0 << 744.0;
+        QTest::newRow("never under two columns") << 300.0 << 744.0;
+        QTest::newRow("four columns") << 1300.0 << 1288.0;
+    }
+
+    void alignedWidths()
+    {
+        QFETCH(double, width);
+        QFETCH(double, aligned);
+        QCOMPARE(WindowWidthAlignment::alignedWidth(width), aligned);
+    }
+
+    void windowSnapsWhenAlignmentIsOnAndWhenResizingSettles()
+    {
+        Fixture f;
+        f.model.setAlignWindowWidth(false);
+        f.window.resize(879, 500);
+        QTest::qWait(400);
+        QCOMPARE(f.window.width(), 879); // off: left as it is
+
+        f.model.setAlignWindowWidth(true);
+        QCOMPARE(f.window.width(), 744);
+        QCOMPARE(f.window.sizeIncrement(), QSize(272, 1));
+        QCOMPARE(f.window.baseSize(), QSize(200, 0));
+
+        f.window.resize(900, 500);
+        QTRY_COMPARE(f.window.width(), 1016);
+    }
+
+    void statusMenuItemsInOrder()
+    {
+        Fixture f;
+        f.delegate.start();
+        const QList<QAction *> items = f.delegate.statusMenu()->actions();
+        QCOMPARE(items.size(), 4);
+        QVERIFY(items.at(1)->isSeparator());
+        QCOMPARE(items.at(2)->text(), QStringLiteral("退出"));
+        QCOMPARE(items.at(2)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+        QCOMPARE(items.at(3)->text(), QStringLiteral("彻底退出"));
+        QCOMPARE(items.at(3)->shortcut(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Q));
+    }
+
+    void showHideTitleFollowsTheWindow()
+    {
+        Fixture f;
+        f.delegate.start();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+        QTRY_VERIFY(f.window.isActive());
+        f.delegate.updateShowHideItem();
+        QCOMPARE(f.item(0)->text(), QStringLiteral("隐藏"));
+
+        f.item(0)->trigger();
+        QTRY_COMPARE(f.item(0)->text(), QStringLiteral("显示"));
+        f.item(0)->trigger();
+        QTRY_VERIFY(f.window.isVisible() && f.window.visibility() != QWindow::Minimized);
+    }
+
+    void closingTheWindowDoesNotCloseIt()
+    {
+        Fixture f;
+        f.delegate.start();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+        f.window.close();
+        if (QSystemTrayIcon::isSystemTrayAvailable())
+            QVERIFY(!f.window.isVisible());
+        else // without a tray a hidden window could never come back
+            QCOMPARE(f.window.visibility(), QWindow::Minimized);
+        QCOMPARE(f.quit.count(), 0);
+    }
+
+    void newerLauncherEndsAnOlderOne()
+    {
+        Fixture f;
+        f.platform.processes.running.insert(AppDelegate::launcherExecutable, 4242);
+        f.delegate.start();
+        QCOMPARE(f.platform.processes.terminated, QList<qint64>{4242});
+        QCOMPARE(f.platform.alerts.shown.size(), 1);
+        QCOMPARE(f.platform.alerts.shown.first().title, QStringLiteral("请不要重复开启启动器"));
+        QCOMPARE(f.platform.alerts.shown.first().message, QStringLiteral("重复的实例已被强制结束"));
+        QCOMPARE(f.quit.count(), 0);
+    }
+
+    void launcherThatCannotBeEndedMakesUsQuit()
+    {
+        Fixture f;
+        f.platform.processes.running.insert(AppDelegate::launcherExecutable, 4242);
+        f.platform.processes.refuseTerminate = true;
+        f.platform.processes.refuseForce = true;
+        f.delegate.start();
+        QCOMPARE(f.platform.alerts.shown.first().title, QStringLiteral("启动器已在运行"));
+        QCOMPARE(f.platform.alerts.shown.first().message,
+                 QStringLiteral("请在菜单栏寻找启动器图标, 不要重复开启启动器"));
+        QTRY_COMPARE(f.quit.count(), 1);
+    }
+
+    void plainQuitLeavesTheServiceAlone()
+    {
+        Fixture f;
+        f.platform.processes.running.insert(DaemonHost::serviceExecutable, 77);
+        f.delegate.start();
+        f.item(2)->trigger();
+        QCOMPARE(f.quit.count(), 1);
+        QVERIFY(f.platform.processes.isRunning(77));
+        QVERIFY(!f.model.daemon()->shuttingDown());
+    }
+
+    void fullQuitWaitsForTheServiceAndAnswersOtherQuitsLater()
+    {
+        Fixture f;
+        f.platform.processes.running.insert(DaemonHost::serviceExecutable, 77);
+        f.delegate.start();
+        QTRY_COMPARE(f.model.daemon()->process(), std::optional<qint64>(77));
+
+        f.item(3)->trigger();
+        QVERIFY(!f.item(2)->isEnabled());
+        QVERIFY(!f.item(3)->isEnabled());
+        QVERIFY(f.model.daemon()->shuttingDown());
+        f.delegate.requestQuit(); // e.g. an update asking to quit meanwhile
+        QTest::qWait(300);
+        QCOMPARE(f.quit.count(), 0);
+
+        f.platform.processes.remove(77); // the service ends
+        QTRY_COMPARE(f.quit.count(), 1);
+        QVERIFY(f.model.daemon()->shutdownComplete());
+        QCOMPARE(f.platform.workspace.starts, 0);
+    }
+};
+
+QTEST_MAIN(TestAppDelegate)
+#include "tst_appdelegate.moc"
