@@ -1,0 +1,192 @@
+// Start-up cost of the launcher against a bare Qt Quick window: time from
+// starting the process to its first frame, resident memory once idle, and
+// the launcher's CPU use while idle with its window hidden.
+//
+//   bench_startup            runs the comparison (children below) and prints figures
+//   bench_startup bare       child: an empty Qt Quick window loaded by a QML engine
+//   bench_startup launcher   child: the launcher with its service
+//   bench_startup hidden     child: the launcher, window hidden, CPU over 10 s
+#include "AppDelegate.h"
+#include "DaemonHost.h"
+#include "LinuxProcesses.h"
+#include "OrvaneLauncherApp.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+long residentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    }
+    return -1;
+}
+
+double cpuSeconds()
+{
+    QFile stat(QStringLiteral("/proc/self/stat"));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    return (fields.at(11).toDouble() + fields.at(12).toDouble()) / double(sysconf(_SC_CLK_TCK));
+}
+
+// Prints "frame" at the first frame and "rss <KiB>" two seconds later, then quits.
+void reportOnFirstFrame(QQuickWindow *window)
+{
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, window,
+        [] {
+            std::printf("frame\n");
+            std::fflush(stdout);
+            QTimer::singleShot(2000, [] {
+                std::printf("rss %ld\n", residentKiB());
+                std::fflush(stdout);
+                QCoreApplication::quit();
+            });
+        },
+        Qt::SingleShotConnection);
+}
+
+int runChild(const QString &mode, QApplication &app)
+{
+    if (mode == QLatin1String("bare")) {
+        QQmlApplicationEngine engine;
+        engine.loadData("import QtQuick\nWindow { width: 744; height: 500; visible: true }");
+        reportOnFirstFrame(qobject_cast<QQuickWindow *>(engine.rootObjects().first()));
+        return app.exec();
+    }
+    OrvaneLauncherApp launcher;
+    QApplication::setQuitOnLastWindowClosed(false);
+    if (!launcher.start())
+        return 1;
+    auto *window = qobject_cast<QQuickWindow *>(launcher.delegate().mainWindow());
+    if (mode == QLatin1String("launcher")) {
+        reportOnFirstFrame(window);
+        return app.exec();
+    }
+    // hidden: let start-up settle, hide, then measure.
+    QTimer::singleShot(3000, [&launcher] {
+        launcher.delegate().hideMainWindow();
+        QTimer::singleShot(2000, [] {
+            const double start = cpuSeconds();
+            QElapsedTimer wall;
+            wall.start();
+            QTimer::singleShot(10000, [start, wall] {
+                std::printf("cpu %.3f\n", 100.0 * (cpuSeconds() - start) / (wall.elapsed() / 1000.0));
+                std::fflush(stdout);
+                QCoreApplication::quit();
+            });
+        });
+    });
+    return app.exec();
+}
+
+struct Run
+{
+    double frameMs = 0;
+    long rssKiB = 0;
+};
+
+Run measure(const QString &mode)
+{
+    QProcess child;
+    child.setProgram(QCoreApplication::applicationFilePath());
+    child.setArguments({mode});
+    QElapsedTimer timer;
+    timer.start();
+    child.start();
+    Run run;
+    while (child.waitForReadyRead(30000)) {
+        while (child.canReadLine()) {
+            const QByteArray line = child.readLine().trimmed();
+            if (line == "frame")
+                run.frameMs = double(timer.nsecsElapsed()) / 1e6;
+            else if (line.startsWith("rss "))
+                run.rssKiB = line.mid(4).toLong();
+        }
+        if (run.rssKiB)
+            break;
+    }
+    child.waitForFinished(10000);
+    return run;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // The same renderer for both sides, and a private installation.
+    qputenv("QT_QUICK_BACKEND", "software");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (argc > 1)
+        return runChild(QString::fromLocal8Bit(argv[1]), app);
+
+    QTemporaryDir home(QStringLiteral("/tmp/obs-XXXXXX"));
+    for (const char *dir : {"ORVANE_APP_GROUP_DIR", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_DATA_HOME"})
+        qputenv(dir, home.filePath(QString::fromLatin1(dir)).toUtf8());
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    // Without a desktop session there is no notification server, and the
+    // launcher would open its permission warning on every start; measure it
+    // as a user who switched status notifications off.
+    QDir().mkpath(home.filePath(QStringLiteral("XDG_CONFIG_HOME/orvane")));
+    QFile settings(home.filePath(QStringLiteral("XDG_CONFIG_HOME/orvane/orvane-launcher.conf")));
+    if (settings.open(QIODevice::WriteOnly))
+        settings.write("[General]\nnotificationMode=1\n");
+    settings.close();
+
+    constexpr int rounds = 5;
+    std::vector<double> bareFrame, launcherFrame, bareRss, launcherRss;
+    for (int i = 0; i < rounds; ++i) {
+        const Run bare = measure(QStringLiteral("bare"));
+        const Run launcher = measure(QStringLiteral("launcher"));
+        bareFrame.push_back(bare.frameMs);
+        launcherFrame.push_back(launcher.frameMs);
+        bareRss.push_back(double(bare.rssKiB));
+        launcherRss.push_back(double(launcher.rssKiB));
+    }
+    std::printf("time to first frame (median of %d): bare %.0f ms, launcher %.0f ms, ratio %.2f (goal <= 1.5)\n",
+                rounds, median(bareFrame), median(launcherFrame), median(launcherFrame) / median(bareFrame));
+    std::printf("idle resident memory (median): bare %.1f MiB, launcher %.1f MiB, ratio %.2f (goal <= 1.5)\n",
+                median(bareRss) / 1024, median(launcherRss) / 1024, median(launcherRss) / median(bareRss));
+
+    QProcess hidden;
+    hidden.start(QCoreApplication::applicationFilePath(), {QStringLiteral("hidden")});
+    hidden.waitForFinished(60000);
+    const QByteArray out = hidden.readAllStandardOutput();
+    const int at = out.indexOf("cpu ");
+    std::printf("launcher idle CPU with the window hidden: %s %% of a core (goal < 0.5)\n",
+                at < 0 ? "?" : out.mid(at + 4).trimmed().constData());
+
+    // The launchers left their service running, as a plain quit does; end it.
+    LinuxProcesses processes;
+    for (qint64 pid : processes.find(DaemonHost::serviceExecutable))
+        processes.terminate(pid);
+    return 0;
+}
