@@ -5,6 +5,9 @@
 #include "LauncherModel.h"
 #include "ServiceHarness.h"
 
+#include <QEventLoop>
+#include <QTimer>
+
 #include <memory>
 
 // A launcher model connected over a real socket to a service core of its own,
@@ -41,9 +44,20 @@ public:
         return *model;
     }
 
+    // Runs the event loop until connected is as wanted. Woken by the model
+    // itself, so benchmarks can time it: QTest's waits sleep between looks.
     bool waitConnected(bool connected = true, int timeoutMs = 10000)
     {
-        return QTest::qWaitFor([&] { return model->connected() == connected; }, timeoutMs);
+        if (model->connected() == connected)
+            return true;
+        QEventLoop loop;
+        QObject::connect(model.get(), &LauncherModel::connectedChanged, &loop, [&] {
+            if (model->connected() == connected)
+                loop.quit();
+        });
+        QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+        loop.exec();
+        return model->connected() == connected;
     }
 
     // Service and model up and connected.
