@@ -276,7 +276,11 @@ void LauncherModel::mergeNodes(const NodeList &list)
 {
     QMetaObject::invokeMethod(
         this,
-        [this, list] {
+        [this, list, generation = m_mirrorGeneration] {
+            // The connection that sent the list has ended and the model was
+            // emptied since: its nodes must not come back.
+            if (generation != m_mirrorGeneration)
+                return;
             for (const auto &[id, proto] : list.nodes()) {
                 if (NodeModel *old = m_nodes.value(id))
                     old->deleteLater();
@@ -508,6 +512,7 @@ void LauncherModel::clearLogs()
 
 void LauncherModel::resetServiceState()
 {
+    ++m_mirrorGeneration;
     setUser(User());
     setConfig(ServiceConfig());
     setUpdate(SoftwareUpdate());

@@ -106,6 +106,7 @@ private slots:
     void clearThenAddsKeepsStarsAndCounters();
     void stateUpdateCarriesOnlyPresentFields();
     void logStreamEndingResetsTheModel();
+    void nodesOfAnEndedConnectionStayGone();
     void serviceStoppingWhileUpThenBack();
     void versionCheckDropsTheConnectionBeforeUp();
     void runnerAlerts_data();
@@ -357,6 +358,33 @@ void ServiceConnectionTest::logStreamEndingResetsTheModel()
     control.holdFirstMessages(Kind::State, false);
     QVERIFY(fixture.waitConnected());
     QVERIFY(!model.logs().empty()); // the service's backlog again
+}
+
+void ServiceConnectionTest::nodesOfAnEndedConnectionStayGone()
+{
+    // A node list takes effect a step after its message; a connection that
+    // ends in between must not leave its nodes behind in the emptied model.
+    ModelServiceFixture fixture;
+    QVERIFY(fixture.connect());
+    LauncherModel &model = *fixture.model;
+    ServiceControl &control = fixture.control();
+    for (int round = 0; round < 5; ++round) {
+        StateUpdate nodes;
+        Node node;
+        node.set_id(round + 1);
+        node.set_name("left behind");
+        (*nodes.mutable_nodes()->mutable_nodes())[round + 1] = node;
+        // The next connection waits at its first stream, so what the model
+        // holds in between shows.
+        control.holdFirstMessages(Kind::State, true);
+        control.push(nodes);
+        control.endStream(Kind::State, grpc::Status::OK);
+        QVERIFY(fixture.waitConnected(false));
+        QTest::qWait(100);
+        QVERIFY2(model.nodes().isEmpty(), qPrintable(QString::number(round)));
+        control.holdFirstMessages(Kind::State, false);
+        QVERIFY(fixture.waitConnected());
+    }
 }
 
 void ServiceConnectionTest::serviceStoppingWhileUpThenBack()
