@@ -496,7 +496,10 @@ void LauncherModel::countNextLog()
 void LauncherModel::postStatusNotification(const Log &message)
 {
     // 0 shows every alert, 2 only problems; 1 and unknown modes show none.
-    const bool problem = message.level() >= Log::Warn;
+    // Levels are an open set on the wire: a number without a name is no
+    // problem we know of.
+    const Log::Level level = message.level();
+    const bool problem = level == Log::Warn || level == Log::Error || level == Log::Fatal;
     if (m_notificationMode != 0 && !(m_notificationMode == 2 && problem))
         return;
     m_platform.notifications->post(QStringLiteral("StatusNotification"), QString::fromStdString(message.source()),

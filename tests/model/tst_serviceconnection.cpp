@@ -579,6 +579,7 @@ void ServiceConnectionTest::notificationFilter_data()
     QTest::newRow("problems, error") << 2 << Log::Error << true;
     QTest::newRow("problems, fatal") << 2 << Log::Fatal << true;
     QTest::newRow("unknown mode, fatal") << 3 << Log::Fatal << false;
+    QTest::newRow("problems, a level without a name") << 2 << static_cast<Log::Level>(9) << false;
 }
 
 void ServiceConnectionTest::notificationFilter()
