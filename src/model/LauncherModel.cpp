@@ -279,7 +279,11 @@ void LauncherModel::mergeNodes(const NodeList &list)
 {
     QMetaObject::invokeMethod(
         this,
-        [this, list] {
+        [this, list, generation = m_mirrorGeneration] {
+            // The connection that sent the list has ended and the model was
+            // emptied since: its nodes must not come back.
+            if (generation != m_mirrorGeneration)
+                return;
             for (const auto &[id, proto] : list.nodes()) {
                 if (NodeModel *old = m_nodes.value(id))
                     old->deleteLater();
@@ -495,7 +499,10 @@ void LauncherModel::countNextLog()
 void LauncherModel::postStatusNotification(const Log &message)
 {
     // 0 shows every alert, 2 only problems; 1 and unknown modes show none.
-    const bool problem = message.level() >= Log::Warn;
+    // Levels are an open set on the wire: a number without a name is no
+    // problem we know of.
+    const Log::Level level = message.level();
+    const bool problem = level == Log::Warn || level == Log::Error || level == Log::Fatal;
     if (m_notificationMode != 0 && !(m_notificationMode == 2 && problem))
         return;
     m_platform.notifications->post(QStringLiteral("StatusNotification"), QString::fromStdString(message.source()),
@@ -511,6 +518,7 @@ void LauncherModel::clearLogs()
 
 void LauncherModel::resetServiceState()
 {
+    ++m_mirrorGeneration;
     setUser(User());
     setConfig(ServiceConfig());
     setUpdate(SoftwareUpdate());

@@ -225,7 +225,8 @@ public:
     void clearLogs();
 
     // Back to the state before any connection: mirrors, logs, nodes, tunnels
-    // and counters. Preferences and stars stay.
+    // and counters. Preferences and stars stay. Node merges still
+    // queued from before are dropped.
     void resetServiceState();
 
     // Commands. Each operation sends one call with the current client and
@@ -356,6 +357,9 @@ private:
     Empty m_rpcEmpty;
     std::optional<VelmuxServiceAsyncClient> m_rpc;
     BundledComponentCheckState m_bundledComponentCheckState = BundledComponentCheckState::Initial;
+    // Bumped by every reset: node merges still queued from before a reset
+    // are dropped.
+    quint64 m_mirrorGeneration = 0;
     QMap<qint32, NodeModel *> m_nodes;
     QList<TunnelModel *> m_tunnels;
     QHash<qint32, StatsEntry> m_tunnelStats;

@@ -56,8 +56,10 @@ void RpcCall::postToMain(std::function<void()> work)
 
 void RpcCall::finishFromGrpc(grpc::Status status)
 {
+    // Once the outcome is posted the main thread may complete and delete this
+    // call at any moment, so nothing of it is touched after posting.
     auto inFlight = m_inFlight;
-    postToMain([this, status = std::move(status)] { m_owner->finishCall(this, status); });
     m_grpcFinished.store(true);
+    postToMain([this, status = std::move(status)] { m_owner->finishCall(this, status); });
     inFlight->release();
 }

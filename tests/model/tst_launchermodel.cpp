@@ -354,6 +354,24 @@ private Q_SLOTS:
         QCOMPARE(model.starredTunnelIDs(), QSet<qint32> { 1 });
         QVERIFY(model.advancedMode());
     }
+
+    void commandsWithoutServiceSucceedSilently()
+    {
+        FakePlatform platform;
+        LauncherModel model(platform.platform());
+        QSignalSpy termination(&model, &LauncherModel::terminationRequested);
+        bool succeeded = false;
+        model.runCommand([&] { return model.sendCheckUpdate(); }, {}, [&](bool ok) { succeeded = ok; });
+        QTRY_VERIFY(succeeded);
+        QCOMPARE(termination.count(), 0);
+
+        // Confirming an update with nobody to send it to quits at once.
+        model.confirmUpdate();
+        QCOMPARE(termination.count(), 1);
+        QTest::qWait(50);
+        QVERIFY(platform.alerts.shown.isEmpty());
+        QCOMPARE(model.update().status(), SoftwareUpdate::NoUpdate);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestLauncherModel)

@@ -69,6 +69,8 @@ public:
 
     // Answers of critical alerts, in order; an empty list answers 0.
     QList<int> criticalAnswers;
+    // The buttons of each critical alert shown.
+    QList<QStringList> criticalButtons;
 
     QFuture<void> warning(const QString &title, const QString &message) override
     {
@@ -80,9 +82,10 @@ public:
         shown.append({ title, message });
         return QtFuture::makeReadyFuture();
     }
-    QFuture<int> critical(const QString &title, const QString &message, const QStringList &) override
+    QFuture<int> critical(const QString &title, const QString &message, const QStringList &buttons) override
     {
         shown.append({ title, message });
+        criticalButtons.append(buttons);
         return QtFuture::makeReadyFuture(criticalAnswers.isEmpty() ? 0 : criticalAnswers.takeFirst());
     }
 };
