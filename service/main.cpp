@@ -36,7 +36,6 @@ bool openInFileManager(const QString &dir)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    // Before gRPC starts its threads; see TerminationSignals.
     TerminationSignals termination;
     QCoreApplication::setApplicationName(QStringLiteral("velmux-service"));
     QCoreApplication::setApplicationVersion(QStringLiteral(ORVANE_SERVICE_VERSION));

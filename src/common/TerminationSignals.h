@@ -5,7 +5,9 @@
 class QSocketNotifier;
 
 // Turns SIGTERM and SIGINT into a signal on the main thread, so the session
-// ending or a terminal's Ctrl+C quits the launcher the ordinary way.
+// ending, a terminal's Ctrl+C or the launcher ending the service quit the
+// ordinary way. The handler only writes a byte to a socket, which works
+// whichever thread the signal lands on.
 class TerminationSignals : public QObject
 {
     Q_OBJECT
