@@ -24,7 +24,6 @@ void ConnectLoop::start()
 
 void ConnectLoop::connectOnce()
 {
-    ++m_attempts;
     m_connection = new ServiceConnection(m_target, m_socketPath, this);
     connect(m_connection, &ServiceConnection::finished, this, &ConnectLoop::onConnectionFinished);
     m_connection->start();

@@ -19,9 +19,6 @@ public:
 
     void start();
 
-    // Connections made so far, the current one included.
-    int attempts() const { return m_attempts; }
-
 private:
     void connectOnce();
     void onConnectionFinished(const std::optional<RpcError> &error);
@@ -29,5 +26,4 @@ private:
     ConnectionTarget &m_target;
     const QString m_socketPath;
     QPointer<ServiceConnection> m_connection;
-    int m_attempts = 0;
 };

@@ -73,6 +73,13 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(app.model().connected(), 15000);
         QCOMPARE(services().size(), 1);
 
+        // The create-tunnel group opens a window of its own per request.
+        app.openCreateTunnel(QStringLiteral("#12"));
+        const auto windows = QGuiApplication::topLevelWindows();
+        QVERIFY(std::any_of(windows.begin(), windows.end(), [](QWindow *window) {
+            return window->objectName() == QLatin1String("create-tunnel") && window->isVisible();
+        }));
+
         if (full)
             app.delegate().quitFully();
         else
