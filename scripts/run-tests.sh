@@ -1,16 +1,16 @@
 #!/usr/bin/env bash
-# Installs what the tests need, builds, and runs every test with CTest:
-# first the regular build, then the unit and integration tests again under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# Installs what the tests need, builds once with AddressSanitizer and
+# UndefinedBehaviorSanitizer, and runs every test with CTest in that build.
+# Optimisation is off and debug info is line tables only, which keeps the
+# build short on small machines; the benchmarks are built too, so they keep
+# compiling, but not run.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
 
-jobs=$(nproc)
-"$root/scripts/build.sh" "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-"$root/scripts/build.sh" "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DORVANE_SANITIZE=ON -DORVANE_BUILD_BENCH=OFF
+"$root/scripts/build.sh" "$root/build-tests" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g1" \
+  -DORVANE_SANITIZE=ON
 
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
-ctest --test-dir "$root/build-asan" --output-on-failure -j "$jobs" -L 'unit|integration'
+ctest --test-dir "$root/build-tests" --output-on-failure -j "$(nproc)"
