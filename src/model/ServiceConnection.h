@@ -57,5 +57,5 @@ private:
     std::array<bool, StreamCount> m_gotFirst{};
     // A stream that ended after its first message but before the connection
     // was up; it ends the connection as soon as it is.
-    std::optional<std::optional<RpcError>> m_earlyEnd;
+    std::optional<RpcError> m_earlyEnd;
 };
