@@ -124,7 +124,8 @@ void LauncherModel::startServiceWork()
     // Until a connection comes up, the window shows the service-starting
     // banner for a grace period.
     QTimer::singleShot(connectionGraceMs, this, [this] { setConnectionError(true); });
-    m_versionCheck = new ComponentVersionCheck(*this, *m_daemon, *m_platform.processes, m_platform.bundleInfo, this);
+    m_versionCheck
+        = new ComponentVersionCheck(*this, *m_daemon, *m_platform.processes, m_platform.bundleInfo, this);
     m_streamHandlers = std::make_unique<StreamHandlers>(*this, *m_versionCheck);
     if (m_platform.serviceSocket.isEmpty()) {
         // Without a shared container there is nothing to connect to; the
@@ -505,8 +506,8 @@ void LauncherModel::postStatusNotification(const Log &message)
     const bool problem = level == Log::Warn || level == Log::Error || level == Log::Fatal;
     if (m_notificationMode != 0 && !(m_notificationMode == 2 && problem))
         return;
-    m_platform.notifications->post(QStringLiteral("StatusNotification"), QString::fromStdString(message.source()),
-                                   QString::fromStdString(message.data()));
+    m_platform.notifications->post(QStringLiteral("StatusNotification"),
+        QString::fromStdString(message.source()), QString::fromStdString(message.data()));
 }
 
 void LauncherModel::clearLogs()
@@ -559,16 +560,25 @@ QVariantMap LauncherModel::logFiltersForViews() const
 namespace {
 
 // Drops a reply: most commands only care whether the call went through.
-template<class Reply>
-QFuture<void> completion(QFuture<Reply> reply)
+template<class Reply> QFuture<void> completion(QFuture<Reply> reply)
 {
     return reply.then([](const Reply &) {});
 }
 
+// Sends a command with the current client; without a connection nothing is
+// sent and the command counts as done.
+template<class Send>
+QFuture<void> withClient(const std::optional<VelmuxServiceAsyncClient> &client, Send send)
+{
+    if (!client)
+        return QtFuture::makeReadyFuture();
+    return send(*client);
+}
+
 } // namespace
 
-void LauncherModel::runCommand(const CommandOperation &operation, std::function<void()> then,
-                               std::function<void(bool)> done)
+void LauncherModel::runCommand(
+    const CommandOperation &operation, std::function<void()> then, std::function<void(bool)> done)
 {
     auto finish = [then, done](bool succeeded) {
         if (then)
@@ -578,7 +588,8 @@ void LauncherModel::runCommand(const CommandOperation &operation, std::function<
     };
     operation()
         .then(this, [finish] { finish(true); })
-        .onFailed(this, [this, finish](const RpcError &error) { showCommandError(error, [finish] { finish(false); }); })
+        .onFailed(this,
+            [this, finish](const RpcError &error) { showCommandError(error, [finish] { finish(false); }); })
         .onFailed(this, [this, finish] {
             showCommandError(RpcError(2, QStringLiteral("操作失败")), [finish] { finish(false); });
         });
@@ -588,61 +599,59 @@ void LauncherModel::showCommandError(const RpcError &error, std::function<void()
 {
     // The service words its own failures (status 2) for the user; anything
     // else gets the standard description of the status.
-    const QString text = error.code() == 2 && !error.message().isEmpty() ? error.message() : error.description();
+    const QString text
+        = error.code() == 2 && !error.message().isEmpty() ? error.message() : error.description();
     m_platform.alerts->warning(text, QString()).then(this, finish);
 }
 
 QFuture<void> LauncherModel::applyConfig()
 {
-    if (!m_rpc)
-        return QtFuture::makeReadyFuture();
-    return completion(m_rpc->updateConfig(m_config));
+    return withClient(m_rpc,
+        [this](const VelmuxServiceAsyncClient &client) { return completion(client.updateConfig(m_config)); });
 }
 
 QFuture<void> LauncherModel::sendLogin(const QString &token)
 {
-    if (!m_rpc)
-        return QtFuture::makeReadyFuture();
     LoginRequest request;
     request.set_token(token.toStdString());
-    return completion(m_rpc->login(request));
+    return withClient(
+        m_rpc, [&](const VelmuxServiceAsyncClient &client) { return completion(client.login(request)); });
 }
 
 QFuture<void> LauncherModel::sendLogout()
 {
-    if (!m_rpc)
-        return QtFuture::makeReadyFuture();
-    return completion(m_rpc->logout(m_rpcEmpty));
+    return withClient(m_rpc,
+        [this](const VelmuxServiceAsyncClient &client) { return completion(client.logout(m_rpcEmpty)); });
 }
 
 QFuture<void> LauncherModel::sendReloadNodes()
 {
-    if (!m_rpc)
-        return QtFuture::makeReadyFuture();
     ReloadNodesRequest request;
     request.set_force(true);
-    return completion(m_rpc->reloadNodes(request));
+    return withClient(m_rpc,
+        [&](const VelmuxServiceAsyncClient &client) { return completion(client.reloadNodes(request)); });
 }
 
 QFuture<void> LauncherModel::sendReloadTunnels()
 {
-    if (!m_rpc)
-        return QtFuture::makeReadyFuture();
-    return completion(m_rpc->reloadTunnels(m_rpcEmpty));
+    return withClient(m_rpc, [this](const VelmuxServiceAsyncClient &client) {
+        return completion(client.reloadTunnels(m_rpcEmpty));
+    });
 }
 
 QFuture<void> LauncherModel::sendCheckUpdate()
 {
-    if (!m_rpc)
-        return QtFuture::makeReadyFuture();
-    return m_rpc->checkUpdate(m_rpcEmpty).then(this, [this](const SoftwareUpdate &update) {
-        setUpdate(update);
-        if (update.status() == SoftwareUpdate::NoUpdate)
-            QTimer::singleShot(0, this, [this] { showAlert(QStringLiteral("提示"), QStringLiteral("当前没有可用更新")); });
-        else if (update.status() == SoftwareUpdate::Failed)
-            QTimer::singleShot(0, this, [this] {
-                showAlert(QStringLiteral("检查更新失败"), QStringLiteral("更新检查失败, 请查看日志输出"));
-            });
+    return withClient(m_rpc, [this](const VelmuxServiceAsyncClient &client) {
+        return client.checkUpdate(m_rpcEmpty).then(this, [this](const SoftwareUpdate &update) {
+            setUpdate(update);
+            if (update.status() == SoftwareUpdate::NoUpdate)
+                QTimer::singleShot(0, this,
+                    [this] { showAlert(QStringLiteral("提示"), QStringLiteral("当前没有可用更新")); });
+            else if (update.status() == SoftwareUpdate::Failed)
+                QTimer::singleShot(0, this, [this] {
+                    showAlert(QStringLiteral("检查更新失败"), QStringLiteral("更新检查失败, 请查看日志输出"));
+                });
+        });
     });
 }
 
@@ -652,35 +661,33 @@ QFuture<void> LauncherModel::sendConfirmUpdate()
         Q_EMIT terminationRequested();
         return QtFuture::makeReadyFuture();
     }
-    return m_rpc->confirmUpdate(m_rpcEmpty).then(this, [this](const Empty &) { Q_EMIT terminationRequested(); });
+    return m_rpc->confirmUpdate(m_rpcEmpty).then(this, [this](const Empty &) {
+        Q_EMIT terminationRequested();
+    });
 }
 
 QFuture<void> LauncherModel::sendTunnelUpdate(const TunnelUpdate &update)
 {
-    if (!m_rpc)
-        return QtFuture::makeReadyFuture();
-    return completion(m_rpc->updateTunnel(update));
+    return withClient(m_rpc,
+        [&](const VelmuxServiceAsyncClient &client) { return completion(client.updateTunnel(update)); });
 }
 
 QFuture<void> LauncherModel::sendAuthTunnel(const TunnelAuthRequest &request)
 {
-    if (!m_rpc)
-        return QtFuture::makeReadyFuture();
-    return completion(m_rpc->authTunnel(request));
+    return withClient(m_rpc,
+        [&](const VelmuxServiceAsyncClient &client) { return completion(client.authTunnel(request)); });
 }
 
 QFuture<void> LauncherModel::sendClearLog()
 {
-    if (!m_rpc)
-        return QtFuture::makeReadyFuture();
-    return completion(m_rpc->clearLog(m_rpcEmpty));
+    return withClient(m_rpc,
+        [this](const VelmuxServiceAsyncClient &client) { return completion(client.clearLog(m_rpcEmpty)); });
 }
 
 QFuture<void> LauncherModel::sendOpenCWD()
 {
-    if (!m_rpc)
-        return QtFuture::makeReadyFuture();
-    return completion(m_rpc->openCWD(m_rpcEmpty));
+    return withClient(m_rpc,
+        [this](const VelmuxServiceAsyncClient &client) { return completion(client.openCWD(m_rpcEmpty)); });
 }
 
 void LauncherModel::confirmUpdate()
