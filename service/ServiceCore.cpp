@@ -140,9 +140,14 @@ ServiceCore::StartResult ServiceCore::start()
 
     m_rpc = std::make_unique<VelmuxRpcService>(this, static_cast<ServiceRequests *>(this), &m_failures,
                                                &m_registry);
+    QString targetError;
+    const std::string target = ServiceSocket::grpcTarget(socketPath(), &targetError);
+    if (target.empty()) {
+        diagnose(targetError);
+        return StartResult::Failed;
+    }
     grpc::ServerBuilder builder;
-    builder.AddListeningPort("unix:" + QFile::encodeName(socketPath()).toStdString(),
-                             grpc::InsecureServerCredentials());
+    builder.AddListeningPort(target, grpc::InsecureServerCredentials());
     builder.RegisterService(m_rpc.get());
     m_server = builder.BuildAndStart();
     if (!m_server) {

@@ -52,16 +52,19 @@ Item {
 
             Repeater {
                 model: [
-                    { title: "官网", address: "https://" + root.launcher.providerHost + "/" },
-                    { title: "管理面板", address: "https://" + root.launcher.providerHost + "/user/" },
-                    { title: "帮助文档", address: "https://" + root.launcher.providerDocsHost + "/" }
+                    { title: "官网", host: root.launcher.providerHost, path: "/" },
+                    { title: "管理面板", host: root.launcher.providerHost, path: "/user/" },
+                    { title: "帮助文档", host: root.launcher.providerDocsHost, path: "/" }
                 ]
 
                 Button {
                     required property var modelData
                     objectName: "link " + modelData.title
+                    readonly property string address: "https://" + modelData.host + modelData.path
+                    // An installation without the host has nowhere to send the user.
+                    visible: modelData.host !== ""
                     text: modelData.title
-                    onClicked: root.launcher.openUrl(modelData.address)
+                    onClicked: root.launcher.openUrl(address)
                 }
             }
         }

@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QScreen>
 #include <QSystemTrayIcon>
 #include <QWindow>
 
@@ -132,6 +133,10 @@ void AppDelegate::applySizeIncrements()
 void AppDelegate::alignMainWindow()
 {
     if (!m_mainWindow)
+        return;
+    const QScreen *screen = m_mainWindow->screen();
+    if (WindowWidthAlignment::placedByWindowManager(m_mainWindow->windowStates(), m_mainWindow->frameGeometry(),
+                                                    screen ? screen->availableGeometry() : QRect()))
         return;
     const double width = m_mainWindow->width();
     const double target = WindowWidthAlignment::alignedWidth(width);

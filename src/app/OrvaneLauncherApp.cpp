@@ -21,7 +21,7 @@ std::optional<BundleInfo> readBundleInfo()
 {
     QString error;
     auto info = BundleInfo::load(BundleInfo::standardPath(), &error);
-    if (!info)
+    if (!error.isEmpty())
         std::printf("%s\n", qUtf8Printable(error));
     return info;
 }

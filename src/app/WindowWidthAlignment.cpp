@@ -11,4 +11,13 @@ double alignedWidth(double contentWidth)
     return fixedWidth + columnPitch * std::max(columns, minimumColumns);
 }
 
+bool placedByWindowManager(Qt::WindowStates states, const QRect &frame, const QRect &workArea)
+{
+    if (states & (Qt::WindowMaximized | Qt::WindowFullScreen))
+        return true;
+    const bool fullHeight = frame.top() <= workArea.top() && frame.bottom() >= workArea.bottom();
+    const bool atSideEdge = frame.left() <= workArea.left() || frame.right() >= workArea.right();
+    return !workArea.isEmpty() && fullHeight && atSideEdge;
+}
+
 } // namespace WindowWidthAlignment

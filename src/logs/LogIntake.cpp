@@ -51,11 +51,12 @@ LogLevel serviceLevel(int level)
 
 LogRecord frpcRecord(const Log &message)
 {
-    // Compiled once; '.' stops at a line break, so only the first matching
-    // line's content is kept.
+    // Compiled once. The content stops at a line break, so only the first
+    // matching line's content is kept; a carriage return counts as one, or
+    // lines ending in CRLF would keep it.
     static const QRegularExpression frpcLine(
         QStringLiteral("(?<Time>\\d{4}/\\d{2}/\\d{2} \\d{2}:\\d{2}:\\d{2}) \\[(?<Level>[DIWET])\\] "
-                       "(?:\\[[a-zA-Z0-9\\-_\\.]+:\\d+\\] )?(?<Content>.+)"));
+                       "(?:\\[[a-zA-Z0-9\\-_\\.]+:\\d+\\] )?(?<Content>[^\\r\\n]+)"));
 
     auto record = newRecord(message);
     record->source = QStringLiteral("Tunnel/") + record->source;

@@ -84,14 +84,18 @@ QFuture<bool> ComponentVersionCheck::run()
         }
     };
     if (const auto &client = m_model.rpc()) {
-        client->shutdown(Empty(), {shutdownLimit}).then(this, [afterShutdown](QFuture<Empty> reply) {
-            try {
-                (void)reply.result();
-            } catch (const RpcError &error) {
-                diagnostic(QStringLiteral("Unable to restart mismatched service: ") + error.description());
-            }
-            afterShutdown();
-        });
+        // Whatever the outcome (a reply, any failure, a cancelled call), the
+        // connection must go on to the wait, or it would hang in the check.
+        client->shutdown(Empty(), {shutdownLimit})
+            .then(this, [](const Empty &) {})
+            .onFailed(this,
+                [](const RpcError &error) {
+                    diagnostic(QStringLiteral("Unable to restart mismatched service: ") + error.description());
+                })
+            .onFailed(this,
+                [] { diagnostic(QStringLiteral("Unable to restart mismatched service: unexpected failure")); })
+            .onCanceled(this, [] {})
+            .then(this, afterShutdown);
     } else {
         afterShutdown();
     }

@@ -2,17 +2,21 @@
 
 #include "Alerts.h"
 #include "BundleInfo.h"
+#include "CommandErrorText.h"
 #include "ComponentVersionCheck.h"
 #include "ConnectLoop.h"
 #include "DaemonHost.h"
 #include "LogIntake.h"
 #include "LoginItem.h"
+#include "NaturalOrder.h"
 #include "Notifications.h"
 #include "StreamHandlers.h"
 #include "UserDefaults.h"
 #include "Workspace.h"
 
 #include <QTimer>
+
+#include <grpcpp/support/status_code_enum.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -71,9 +75,8 @@ void assignStored(LauncherModel *model, UserDefaults &defaults, const QString &k
 LauncherModel::LauncherModel(const Platform &platform, QObject *parent)
     : QObject(parent)
     , m_platform(platform)
+    , m_collator(naturalOrderCollator())
 {
-    m_collator.setNumericMode(true);
-    m_collator.setCaseSensitivity(Qt::CaseInsensitive);
     readPreferences();
     m_launchAtLogin = m_platform.loginItem->isEnabled();
     startServiceWork();
@@ -308,13 +311,19 @@ TunnelModel *LauncherModel::appendTunnel(const Tunnel &tunnel)
 
 void LauncherModel::updateTunnel(const Tunnel &tunnel)
 {
+    // The tunnel is chosen now, when the message is handled, and the step
+    // only applies if that tunnel is still listed: messages come in batches,
+    // and a delete or clear followed by a new add of the same id in the same
+    // batch must not receive the older record.
+    const auto found = std::find_if(
+        m_tunnels.cbegin(), m_tunnels.cend(), [&](const TunnelModel *t) { return t->id() == tunnel.id(); });
+    if (found == m_tunnels.cend())
+        return;
     QMetaObject::invokeMethod(
         this,
-        [this, tunnel] {
-            const auto found = std::find_if(m_tunnels.cbegin(), m_tunnels.cend(),
-                [&](const TunnelModel *t) { return t->id() == tunnel.id(); });
-            if (found != m_tunnels.cend())
-                (*found)->setProto(tunnel);
+        [this, tunnel, target = QPointer<TunnelModel>(*found)] {
+            if (target && m_tunnels.contains(target.get()))
+                target->setProto(tunnel);
         },
         Qt::QueuedConnection);
 }
@@ -332,9 +341,11 @@ void LauncherModel::deleteTunnel(qint32 id)
         Q_EMIT tunnelsChanged();
     releaseTunnels(removed);
     m_tunnelStats.remove(id);
-    QSet<qint32> stars = m_starredTunnelIDs;
-    stars.remove(id);
-    setStarredTunnelIDs(stars);
+    if (m_starredTunnelIDs.contains(id)) {
+        QSet<qint32> stars = m_starredTunnelIDs;
+        stars.remove(id);
+        setStarredTunnelIDs(stars);
+    }
 }
 
 void LauncherModel::clearTunnels()
@@ -565,13 +576,14 @@ template<class Reply> QFuture<void> completion(QFuture<Reply> reply)
     return reply.then([](const Reply &) {});
 }
 
-// Sends a command with the current client; without a connection nothing is
-// sent and the command counts as done.
+// Sends a command with the current client. Without a connection nothing is
+// sent, and the command fails: counting it as done would, say, close the
+// create-tunnel window and lose the user's new tunnel.
 template<class Send>
 QFuture<void> withClient(const std::optional<VelmuxServiceAsyncClient> &client, Send send)
 {
     if (!client)
-        return QtFuture::makeReadyFuture();
+        return QtFuture::makeExceptionalFuture(notConnectedError());
     return send(*client);
 }
 
@@ -591,17 +603,17 @@ void LauncherModel::runCommand(
         .onFailed(this,
             [this, finish](const RpcError &error) { showCommandError(error, [finish] { finish(false); }); })
         .onFailed(this, [this, finish] {
-            showCommandError(RpcError(2, QStringLiteral("操作失败")), [finish] { finish(false); });
+            // Operations fail with RpcError only; anything else is our own
+            // fault, and still ends the command.
+            showCommandError(RpcError(grpc::StatusCode::INTERNAL, QStringLiteral("Unexpected failure")),
+                [finish] { finish(false); });
         });
 }
 
 void LauncherModel::showCommandError(const RpcError &error, std::function<void()> finish)
 {
-    // The service words its own failures (status 2) for the user; anything
-    // else gets the standard description of the status.
-    const QString text
-        = error.code() == 2 && !error.message().isEmpty() ? error.message() : error.description();
-    m_platform.alerts->warning(text, QString()).then(this, finish);
+    const CommandErrorText text = CommandErrorText::of(error);
+    m_platform.alerts->warning(text.title, text.detail).then(this, finish);
 }
 
 QFuture<void> LauncherModel::applyConfig()

@@ -171,7 +171,8 @@ public:
     // Appends a new tunnel, starting with the counters kept for its id.
     TunnelModel *appendTunnel(const Tunnel &tunnel);
     // As a separate step after the current one: replaces the record of the
-    // first tunnel with this id, keeping its place and counters.
+    // first tunnel with this id, keeping its place and counters. Dropped when
+    // that tunnel has left the list in between.
     void updateTunnel(const Tunnel &tunnel);
     // Removes every tunnel with this id, its counters and its star.
     void deleteTunnel(qint32 id);
@@ -231,7 +232,7 @@ public:
 
     // Commands. Each operation sends one call with the current client and
     // fails with the call's RpcError; without a client it sends nothing and
-    // succeeds. Views start them through runCommand.
+    // fails with notConnectedError(). Views start them through runCommand.
     using CommandOperation = std::function<QFuture<void>()>;
     // Awaits the operation; a failure shows the error alert first. then runs
     // after success and failure alike, then done with the outcome.

@@ -2,11 +2,20 @@
 
 #include <grpcpp/support/status_code_enum.h>
 
-ServiceConnection::ServiceConnection(ConnectionTarget &target, QString socketPath, QObject *parent)
+ServiceConnection::ServiceConnection(ConnectionTarget &target, QString socketPath,
+                                     std::chrono::milliseconds firstMessageLimit, QObject *parent)
     : QObject(parent)
     , m_target(target)
     , m_socketPath(std::move(socketPath))
 {
+    m_firstMessageTimer.setSingleShot(true);
+    m_firstMessageTimer.setInterval(firstMessageLimit);
+    connect(&m_firstMessageTimer, &QTimer::timeout, this, [this, firstMessageLimit] {
+        end(RpcError(grpc::StatusCode::DEADLINE_EXCEEDED,
+                     QStringLiteral("The service sent no first message within %1 ms")
+                         .arg(firstMessageLimit.count())),
+            false);
+    });
 }
 
 ServiceConnection::~ServiceConnection()
@@ -53,6 +62,7 @@ std::shared_ptr<void> ServiceConnection::startStream(
 
 void ServiceConnection::openStream(int index)
 {
+    m_firstMessageTimer.start();
     switch (index) {
     case UpdateStream:
         m_streams[index] = startStream<StateUpdate>(index, &VelmuxServiceAsyncClient::streamUpdate,
@@ -76,6 +86,7 @@ void ServiceConnection::onFirstMessage(int index)
 {
     if (m_phase != Phase::Opening)
         return;
+    m_firstMessageTimer.stop();
     if (index + 1 < StreamCount)
         openStream(index + 1);
     else
@@ -125,6 +136,7 @@ void ServiceConnection::end(const std::optional<RpcError> &error, bool wasUp)
     if (m_phase == Phase::Ended)
         return;
     m_phase = Phase::Ended;
+    m_firstMessageTimer.stop();
     m_streams = {};
     if (wasUp)
         m_target.setConnected(false);

@@ -3,14 +3,18 @@
 #include "ConnectionTarget.h"
 
 #include <QObject>
+#include <QTimer>
 
 #include <array>
+#include <chrono>
 
 // One connection to the service, from opening the channel to its end:
 //
 //   1. open the channel and hand its client to the target;
 //   2. open the update, log, tunnel and statistics streams one after another,
-//      each waiting for its first message (the service's snapshot);
+//      each waiting for its first message (the service's snapshot), at most
+//      firstMessageLimit: a service that accepts a stream but never answers
+//      must not hold the launcher for ever, as the loop then reconnects;
 //   3. let the target check the component versions;
 //   4. mark the target connected and apply messages until a stream ends;
 //   5. cancel the rest, clear the client, close the channel, report the end.
@@ -22,7 +26,11 @@ class ServiceConnection : public QObject
     Q_OBJECT
 
 public:
-    ServiceConnection(ConnectionTarget &target, QString socketPath, QObject *parent = nullptr);
+    static constexpr std::chrono::milliseconds defaultFirstMessageLimit{5000};
+
+    ServiceConnection(ConnectionTarget &target, QString socketPath,
+                      std::chrono::milliseconds firstMessageLimit = defaultFirstMessageLimit,
+                      QObject *parent = nullptr);
     ~ServiceConnection() override;
 
     void start();
@@ -55,6 +63,8 @@ private:
     std::optional<VelmuxServiceAsyncClient> m_client;
     std::array<std::shared_ptr<void>, StreamCount> m_streams;
     std::array<bool, StreamCount> m_gotFirst{};
+    // Runs while the stream being opened waits for its first message.
+    QTimer m_firstMessageTimer;
     // A stream that ended after its first message but before the connection
     // was up; it ends the connection as soon as it is.
     std::optional<RpcError> m_earlyEnd;

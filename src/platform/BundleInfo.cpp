@@ -31,19 +31,22 @@ std::optional<BundleInfo> BundleInfo::load(const QString &path, QString *error)
     const QJsonObject object = document.object();
     BundleInfo info;
     const std::pair<const char *, QString *> fields[] = {
-        { "launcherVersion", &info.launcherVersion },
-        { "serviceVersion", &info.serviceVersion },
-        { "frpcVersion", &info.frpcVersion },
+        { "CFBundleShortVersionString", &info.launcherVersion },
+        { "OrvaneBundledServiceVersion", &info.serviceVersion },
+        { "OrvaneBundledFrpcVersion", &info.frpcVersion },
         { "providerHost", &info.providerHost },
         { "providerDocsHost", &info.providerDocsHost },
     };
+    QStringList missing;
     for (const auto &[key, field] : fields) {
         const QJsonValue value = object.value(QLatin1String(key));
-        if (!value.isString()) {
-            *error = QStringLiteral("%1 has no text \"%2\"").arg(path, QLatin1String(key));
-            return std::nullopt;
-        }
-        *field = value.toString();
+        if (value.isString())
+            *field = value.toString();
+        else
+            missing.append(QLatin1String(key));
     }
+    error->clear();
+    if (!missing.isEmpty())
+        *error = QStringLiteral("%1 has no text for %2").arg(path, missing.join(QStringLiteral(", ")));
     return info;
 }

@@ -6,7 +6,8 @@
 
 // Facts about this installation that the build wrote into
 // share/orvane-launcher/bundle-info.json: the versions of the components
-// shipped together and the provider's hosts.
+// shipped together and the provider's hosts. Each key is read on its own; a
+// missing one leaves its field empty and only what needs it does without it.
 struct BundleInfo {
     QString launcherVersion;
     QString serviceVersion;
@@ -17,6 +18,8 @@ struct BundleInfo {
     // $ORVANE_BUNDLE_INFO when set, else the file beside the executable's
     // install tree (bin/../share/orvane-launcher/bundle-info.json).
     static QString standardPath();
-    // Nothing, with *error set, when the file is missing or malformed.
+    // Nothing, with *error set, when the file cannot be read or holds no JSON
+    // object. Otherwise the fields of the keys that hold text, with *error
+    // naming the keys that do not (empty when all are there).
     static std::optional<BundleInfo> load(const QString &path, QString *error);
 };

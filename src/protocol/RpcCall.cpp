@@ -12,15 +12,30 @@ void InFlightCalls::add()
 
 void InFlightCalls::release()
 {
-    std::lock_guard lock(m_mutex);
-    if (--m_count == 0)
-        m_idle.notify_all();
+    std::function<void()> done;
+    {
+        std::lock_guard lock(m_mutex);
+        if (--m_count == 0)
+            done = std::exchange(m_whenIdle, nullptr);
+    }
+    if (!done)
+        return;
+    if (QCoreApplication *app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, std::move(done), Qt::QueuedConnection);
+    else
+        (void)new std::function<void()>(std::move(done)); // the process is ending; never free it here
 }
 
-bool InFlightCalls::waitUntilIdle(std::chrono::milliseconds timeout)
+void InFlightCalls::whenIdle(std::function<void()> done)
 {
-    std::unique_lock lock(m_mutex);
-    return m_idle.wait_for(lock, timeout, [this] { return m_count == 0; });
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_count > 0) {
+            m_whenIdle = std::move(done);
+            return;
+        }
+    }
+    done();
 }
 
 RpcCall::RpcCall(ServiceChannel *owner, std::shared_ptr<InFlightCalls> inFlight)

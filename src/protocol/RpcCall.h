@@ -8,7 +8,6 @@
 #include <QPointer>
 
 #include <atomic>
-#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -16,19 +15,23 @@
 class ServiceChannel;
 
 // Counts calls whose gRPC side has not finished yet, so a channel being torn
-// down can wait (bounded) until gRPC no longer touches any of them.
+// down can keep them until gRPC no longer touches any of them, without ever
+// waiting for that on the main thread.
 class InFlightCalls
 {
 public:
     void add();
+    // Any thread. The last release hands the idle action to the main thread.
     void release();
-    // Returns false when calls were still running after the timeout.
-    bool waitUntilIdle(std::chrono::milliseconds timeout);
+    // Runs done on the main thread once no call is in flight: at once when
+    // none is, otherwise as a queued step after the last release. done is
+    // destroyed on the main thread too, so it may own what gRPC was using.
+    void whenIdle(std::function<void()> done);
 
 private:
     std::mutex m_mutex;
-    std::condition_variable m_idle;
     int m_count = 0;
+    std::function<void()> m_whenIdle;
 };
 
 // One call in flight. Owned by its ServiceChannel and only created, started,

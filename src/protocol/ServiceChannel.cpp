@@ -7,12 +7,8 @@
 #include <grpcpp/create_channel.h>
 #include <grpcpp/security/credentials.h>
 
-#include <QDebug>
 
 namespace {
-
-// Bounded so that a wedged gRPC can never freeze the launcher for long.
-constexpr std::chrono::milliseconds teardownWait{2000};
 
 const grpc::Status closedStatus(grpc::StatusCode::UNAVAILABLE, "The connection to the service is closed");
 const grpc::Status notReadyStatus(grpc::StatusCode::UNAVAILABLE,
@@ -39,17 +35,27 @@ ServiceChannel::ServiceChannel(std::shared_ptr<grpc::Channel> channel)
 
 ServiceChannel::~ServiceChannel()
 {
-    for (auto &[raw, call] : m_calls)
-        call->cancel();
-    if (!m_inFlight->waitUntilIdle(teardownWait))
-        qWarning("gRPC calls did not finish within %lld ms; leaving them to gRPC",
-                 static_cast<long long>(teardownWait.count()));
     const grpc::Status destroyed(grpc::StatusCode::CANCELLED, "The connection to the service was dropped");
     for (auto &[raw, call] : m_calls) {
+        call->cancel();
         call->complete(destroyed);
-        if (!call->releasedByGrpc())
-            (void)call.release(); // gRPC may still write into it
     }
+    // gRPC may still be finishing cancelled calls on its threads. They, their
+    // contexts, the stub and the channel stay alive until it is done, and
+    // then die on the main thread (which gRPC needs); the main thread itself
+    // never waits for it.
+    struct Retired {
+        std::shared_ptr<grpc::Channel> channel;
+        std::unique_ptr<VelmuxService::Stub> stub;
+        std::vector<std::unique_ptr<RpcCall>> calls;
+    };
+    auto retired = std::make_shared<Retired>();
+    retired->channel = std::move(m_channel);
+    retired->stub = std::move(m_stub);
+    for (auto &[raw, call] : m_calls)
+        retired->calls.push_back(std::move(call));
+    m_calls.clear();
+    m_inFlight->whenIdle([retired = std::move(retired)] {});
 }
 
 void ServiceChannel::submit(std::unique_ptr<RpcCall> call)

@@ -1,5 +1,7 @@
 #include "ServiceSocket.h"
 
+#include <QUrl>
+
 #include <sys/un.h>
 
 namespace ServiceSocket {
@@ -26,7 +28,9 @@ std::string grpcTarget(const QString &socketPath, QString *error)
         }
         return {};
     }
-    return "unix:" + bytes.toStdString();
+    // gRPC reads the target as a URI: a '#', '?' or '%' in a directory name
+    // would otherwise cut the path short or garble it.
+    return "unix:" + QUrl::toPercentEncoding(socketPath, QByteArrayLiteral("/")).toStdString();
 }
 
 } // namespace ServiceSocket

@@ -13,6 +13,7 @@ private slots:
     void versionLine();
     void linksOpenProviderSites_data();
     void linksOpenProviderSites();
+    void linkWithoutHostIsHidden();
 
 private:
     void show();
@@ -87,6 +88,16 @@ void TestAboutTab::linksOpenProviderSites()
     QVERIFY(link);
     m_view->click(link);
     QCOMPARE(m_launcher->openedUrls, QStringList { address });
+}
+
+void TestAboutTab::linkWithoutHostIsHidden()
+{
+    m_launcher->providerHost = QStringLiteral("www.orvane.test");
+    m_launcher->providerDocsHost = QString();
+    show();
+    QVERIFY(button(QStringLiteral("官网"))->isVisible());
+    QVERIFY(button(QStringLiteral("管理面板"))->isVisible());
+    QVERIFY(!button(QStringLiteral("帮助文档"))->isVisible());
 }
 
 QTEST_MAIN(TestAboutTab)

@@ -70,6 +70,38 @@ private slots:
         QTRY_COMPARE(f.window.width(), 1016);
     }
 
+    void placedByWindowManager_data()
+    {
+        QTest::addColumn<int>("states");
+        QTest::addColumn<QRect>("frame");
+        QTest::addColumn<bool>("placed");
+        const QRect middle(300, 200, 900, 600);
+        QTest::newRow("free window") << int(Qt::WindowNoState) << middle << false;
+        QTest::newRow("maximised") << int(Qt::WindowMaximized) << middle << true;
+        QTest::newRow("full screen") << int(Qt::WindowFullScreen) << middle << true;
+        QTest::newRow("tiled left") << int(Qt::WindowNoState) << QRect(0, 32, 960, 1048) << true;
+        QTest::newRow("tiled right") << int(Qt::WindowNoState) << QRect(960, 32, 960, 1048) << true;
+        QTest::newRow("tall but free") << int(Qt::WindowNoState) << QRect(300, 32, 900, 1048) << false;
+        QTest::newRow("at the edge, not tall") << int(Qt::WindowNoState) << QRect(0, 32, 900, 700) << false;
+    }
+
+    void placedByWindowManager()
+    {
+        QFETCH(int, states);
+        QFETCH(QRect, frame);
+        const QRect workArea(0, 32, 1920, 1048); // a top panel of 32
+        QTEST(WindowWidthAlignment::placedByWindowManager(Qt::WindowStates(states), frame, workArea), "placed");
+    }
+
+    void maximisedWindowKeepsItsWidth()
+    {
+        Fixture f;
+        f.window.setWindowStates(Qt::WindowMaximized);
+        f.window.resize(900, 500);
+        QTest::qWait(400);
+        QCOMPARE(f.window.width(), 900);
+    }
+
     void statusMenuItemsInOrder()
     {
         Fixture f;

@@ -301,6 +301,57 @@ private Q_SLOTS:
         QVERIFY(model.starredTunnelIDs().isEmpty());
     }
 
+    void staleUpdateInSameBatch_data()
+    {
+        QTest::addColumn<bool>("clear"); // otherwise a delete of the id
+        QTest::newRow("update, clear, add") << true;
+        QTest::newRow("update, delete, add") << false;
+    }
+
+    // Stream messages arrive in batches: an update queued for a tunnel that
+    // then leaves the list must not land on the tunnel added after it.
+    void staleUpdateInSameBatch()
+    {
+        QFETCH(bool, clear);
+        FakePlatform platform;
+        LauncherModel model(platform.platform());
+        Tunnel tunnel;
+        tunnel.set_id(5);
+        tunnel.set_name("old");
+        model.appendTunnel(tunnel);
+
+        tunnel.set_name("A");
+        model.updateTunnel(tunnel);
+        if (clear)
+            model.clearTunnels();
+        else
+            model.deleteTunnel(5);
+        tunnel.set_name("B");
+        TunnelModel *added = model.appendTunnel(tunnel);
+        QCoreApplication::processEvents();
+        QCOMPARE(added->name(), QStringLiteral("B"));
+
+        tunnel.set_name("C"); // a later update still applies
+        model.updateTunnel(tunnel);
+        QTRY_COMPARE(added->name(), QStringLiteral("C"));
+    }
+
+    void deletingAnUnstarredTunnelLeavesStarsAlone()
+    {
+        FakePlatform platform;
+        LauncherModel model(platform.platform());
+        Tunnel tunnel;
+        tunnel.set_id(4);
+        model.appendTunnel(tunnel);
+        model.toggleTunnelStar(9);
+        QSignalSpy stars(&model, &LauncherModel::starredTunnelIDsChanged);
+        model.deleteTunnel(4);
+        QCOMPARE(stars.count(), 0);
+        model.deleteTunnel(9); // starred, not listed: its star goes
+        QCOMPARE(stars.count(), 1);
+        QVERIFY(model.starredTunnelIDs().isEmpty());
+    }
+
     void clearKeepsStarsAndCounters()
     {
         FakePlatform platform;
@@ -355,21 +406,27 @@ private Q_SLOTS:
         QVERIFY(model.advancedMode());
     }
 
-    void commandsWithoutServiceSucceedSilently()
+    // A command that cannot be sent is a failure the user is told about, not
+    // a silent success: a view must not show its check mark or close a
+    // window with the user's input in it.
+    void commandsWithoutServiceFail()
     {
         FakePlatform platform;
         LauncherModel model(platform.platform());
         QSignalSpy termination(&model, &LauncherModel::terminationRequested);
-        bool succeeded = false;
-        model.runCommand([&] { return model.sendCheckUpdate(); }, {}, [&](bool ok) { succeeded = ok; });
-        QTRY_VERIFY(succeeded);
+        QStringList steps;
+        model.runCommand([&] { return model.sendReloadTunnels(); }, [&] { steps << QStringLiteral("then"); },
+            [&](bool ok) { steps << (ok ? QStringLiteral("ok") : QStringLiteral("failed")); });
+        QTRY_COMPARE(steps, QStringList({ QStringLiteral("then"), QStringLiteral("failed") }));
+        QCOMPARE(platform.alerts.shown.size(), 1);
+        QCOMPARE(platform.alerts.shown.at(0).title, QStringLiteral("未连接到守护进程, 请稍后重试"));
         QCOMPARE(termination.count(), 0);
 
         // Confirming an update with nobody to send it to quits at once.
         model.confirmUpdate();
         QCOMPARE(termination.count(), 1);
         QTest::qWait(50);
-        QVERIFY(platform.alerts.shown.isEmpty());
+        QCOMPARE(platform.alerts.shown.size(), 1);
         QCOMPARE(model.update().status(), SoftwareUpdate::NoUpdate);
     }
 };

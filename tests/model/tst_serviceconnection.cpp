@@ -84,6 +84,7 @@ enum class Ending {
     StreamEndsRightAfterFirstMessage,
     StreamEndsWithoutMessage,
     StreamFailsBeforeFirstMessage,
+    StreamNeverSendsFirstMessage,
     StreamFailsWhileUp,
     ServiceStopsWhileUp,
     VersionCheckDrops,
@@ -133,6 +134,9 @@ void ServiceConnectionTest::connectionEndings_data()
         << Ending::StreamEndsWithoutMessage << 5 << QStringLiteral("Empty stream") << QList<bool>{};
     QTest::newRow("a stream fails before its first message")
         << Ending::StreamFailsBeforeFirstMessage << 7 << QStringLiteral("not for you") << QList<bool>{};
+    QTest::newRow("a stream never sends its first message")
+        << Ending::StreamNeverSendsFirstMessage << 4
+        << QStringLiteral("The service sent no first message within 1500 ms") << QList<bool>{};
     QTest::newRow("a stream fails while up")
         << Ending::StreamFailsWhileUp << 13 << QStringLiteral("broken") << upThenDown;
     QTest::newRow("the service stops while up")
@@ -157,11 +161,13 @@ void ServiceConnectionTest::connectionEndings()
         control.holdFirstMessages(Kind::Tunnels, true);
     if (ending == Ending::StreamEndsWithoutMessage)
         control.holdFirstMessages(Kind::Log, true);
+    if (ending == Ending::StreamNeverSendsFirstMessage)
+        control.holdFirstMessages(Kind::State, true);
     if (ending == Ending::StreamFailsBeforeFirstMessage)
         control.failMethod(QStringLiteral("StreamTunnels"),
                            grpc::Status(grpc::StatusCode::PERMISSION_DENIED, "not for you"));
 
-    ServiceConnection connection(target, service.socketPath());
+    ServiceConnection connection(target, service.socketPath(), std::chrono::milliseconds(1500));
     QList<std::optional<RpcError>> finished;
     QObject::connect(&connection, &ServiceConnection::finished,
                      [&](const std::optional<RpcError> &error) { finished.append(error); });
@@ -188,6 +194,7 @@ void ServiceConnectionTest::connectionEndings()
         service.core->stop();
         break;
     case Ending::StreamFailsBeforeFirstMessage:
+    case Ending::StreamNeverSendsFirstMessage:
     case Ending::VersionCheckDrops:
         break;
     }
@@ -207,7 +214,8 @@ void ServiceConnectionTest::connectionEndings()
     // way out.
     QVERIFY(target.rpcWasSet);
     QVERIFY(!target.rpc);
-    QVERIFY(target.messages > 0 || ending == Ending::StreamEndsWithoutMessage);
+    QVERIFY(target.messages > 0 || ending == Ending::StreamEndsWithoutMessage
+            || ending == Ending::StreamNeverSendsFirstMessage);
 }
 
 void ServiceConnectionTest::duplicateTunnelIds()
@@ -449,12 +457,17 @@ void ServiceConnectionTest::runnerAlerts_data()
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("alert");
+    QTest::addColumn<QString>("detail");
 
-    QTest::newRow("service failure, its own words") << 2 << QStringLiteral("隧道不存在") << QStringLiteral("隧道不存在");
+    QTest::newRow("service failure, its own words")
+        << 2 << QStringLiteral("隧道不存在") << QStringLiteral("隧道不存在") << QString();
     QTest::newRow("service failure without words")
-        << 2 << QString() << QStringLiteral("gRPC status 2 (UNKNOWN)");
-    QTest::newRow("another code") << 7 << QStringLiteral("not allowed")
-                                  << QStringLiteral("not allowed (gRPC status 7, PERMISSION_DENIED)");
+        << 2 << QString() << QStringLiteral("守护进程报告了未知错误") << QStringLiteral("(UNKNOWN)");
+    QTest::newRow("another code") << 7 << QStringLiteral("not allowed") << QStringLiteral("没有执行此操作的权限")
+                                  << QStringLiteral("not allowed (PERMISSION_DENIED)");
+    QTest::newRow("transport failure") << 14 << QStringLiteral("Socket closed")
+                                       << QStringLiteral("未连接到守护进程, 请稍后重试")
+                                       << QStringLiteral("Socket closed (UNAVAILABLE)");
 }
 
 void ServiceConnectionTest::runnerAlerts()
@@ -462,6 +475,7 @@ void ServiceConnectionTest::runnerAlerts()
     QFETCH(int, code);
     QFETCH(QString, message);
     QFETCH(QString, alert);
+    QFETCH(QString, detail);
 
     ModelServiceFixture fixture;
     QVERIFY(fixture.connect());
@@ -475,6 +489,7 @@ void ServiceConnectionTest::runnerAlerts()
     QTRY_COMPARE(steps, QStringList({QStringLiteral("then"), QStringLiteral("failed")}));
     QCOMPARE(fixture.platform.alerts.shown.size(), 1);
     QCOMPARE(fixture.platform.alerts.shown.at(0).title, alert);
+    QCOMPARE(fixture.platform.alerts.shown.at(0).message, detail);
 
     // The same command going through: no alert.
     fixture.control().clearFailure(QStringLiteral("ClearLog"));

@@ -105,12 +105,32 @@ private Q_SLOTS:
         QVERIFY(!BundleInfo::load(QStringLiteral("/nonexistent/bundle-info.json"), &error));
         QVERIFY(!error.isEmpty());
         QTemporaryDir dir;
+        QFile notAnObject(dir.filePath(QStringLiteral("a.json")));
+        QVERIFY(notAnObject.open(QIODevice::WriteOnly));
+        notAnObject.write("[1, 2]");
+        notAnObject.close();
+        QVERIFY(!BundleInfo::load(notAnObject.fileName(), &error));
+        QVERIFY(!error.isEmpty());
+    }
+
+    // One missing or malformed key costs only what needs it.
+    void bundleInfoKeysAreIndependent()
+    {
+        QTemporaryDir dir;
         QFile partial(dir.filePath(QStringLiteral("b.json")));
         QVERIFY(partial.open(QIODevice::WriteOnly));
-        partial.write(R"({"launcherVersion": "1", "serviceVersion": 2})");
+        partial.write(R"({"CFBundleShortVersionString": "1.2", "OrvaneBundledServiceVersion": 2,
+                          "providerHost": "www.example.test"})");
         partial.close();
-        QVERIFY(!BundleInfo::load(partial.fileName(), &error));
-        QVERIFY(error.contains(QStringLiteral("serviceVersion")));
+        QString error;
+        const auto info = BundleInfo::load(partial.fileName(), &error);
+        QVERIFY(info);
+        QCOMPARE(info->launcherVersion, QStringLiteral("1.2"));
+        QCOMPARE(info->providerHost, QStringLiteral("www.example.test"));
+        QVERIFY(info->serviceVersion.isEmpty() && info->frpcVersion.isEmpty() && info->providerDocsHost.isEmpty());
+        QCOMPARE(error,
+            partial.fileName()
+                + QStringLiteral(" has no text for OrvaneBundledServiceVersion, OrvaneBundledFrpcVersion, providerDocsHost"));
     }
 };
 

@@ -1,5 +1,7 @@
 #include "MinimalVelmuxServer.h"
 
+#include "ServiceSocket.h"
+
 #include <grpcpp/security/server_credentials.h>
 #include <grpcpp/server_builder.h>
 
@@ -9,14 +11,16 @@
 MinimalVelmuxServer::MinimalVelmuxServer(const std::string &socketPath)
 {
     grpc::ServerBuilder builder;
-    builder.AddListeningPort("unix:" + socketPath, grpc::InsecureServerCredentials());
+    builder.AddListeningPort(ServiceSocket::grpcTarget(QString::fromStdString(socketPath), nullptr),
+                             grpc::InsecureServerCredentials());
     builder.RegisterService(this);
     m_server = builder.BuildAndStart();
 }
 
 MinimalVelmuxServer::~MinimalVelmuxServer()
 {
-    m_server->Shutdown(std::chrono::system_clock::now() + std::chrono::seconds(2));
+    if (m_server)
+        m_server->Shutdown(std::chrono::system_clock::now() + std::chrono::seconds(2));
 }
 
 std::vector<std::string> MinimalVelmuxServer::calls() const

@@ -1,12 +1,15 @@
 // The client against a small server on a real socket: every method, streams,
 // failures, and teardown while calls are in flight.
 #include "MinimalVelmuxServer.h"
+#include "RpcCall.h"
 #include "VelmuxServiceAsyncClient.h"
 
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <thread>
 
 namespace {
 
@@ -286,6 +289,50 @@ private slots:
             tunnels.reset();
             QTRY_VERIFY_WITH_TIMEOUT(pending.isFinished(), callTimeoutMs);
         }
+    }
+
+    // A channel torn down while gRPC still finishes its calls hands them
+    // over to be freed later on the main thread, instead of waiting there.
+    void idleActionRunsOnTheMainThreadAfterTheLastRelease()
+    {
+        InFlightCalls calls;
+        calls.add();
+        calls.add();
+        QThread *ranOn = nullptr;
+        calls.whenIdle([&ranOn] { ranOn = QThread::currentThread(); });
+        std::thread([&calls] {
+            calls.release();
+            calls.release();
+        }).join();
+        QVERIFY(!ranOn); // a queued step, not on the releasing thread
+        QTRY_COMPARE(ranOn, QCoreApplication::instance()->thread());
+
+        bool immediate = false;
+        calls.whenIdle([&immediate] { immediate = true; });
+        QVERIFY(immediate);
+    }
+
+    void socketPathWithUriCharacters_data()
+    {
+        QTest::addColumn<QString>("directory");
+        QTest::newRow("#") << QStringLiteral("a#b");
+        QTest::newRow("?") << QStringLiteral("a?b");
+        QTest::newRow("%") << QStringLiteral("100%25");
+        QTest::newRow("space and non-ASCII") << QStringLiteral("my 隧道");
+    }
+
+    void socketPathWithUriCharacters()
+    {
+        QFETCH(QString, directory);
+        QVERIFY(QDir(m_dir.path()).mkdir(directory));
+        const QString path = m_dir.filePath(directory + QStringLiteral("/l.sock"));
+        MinimalVelmuxServer server(QFile::encodeName(path).toStdString());
+        QVERIFY2(QFileInfo::exists(path), "the server listens at the path itself");
+        const auto client = openClient(path);
+        const auto reply = client.reloadTunnels(Empty());
+        QTRY_VERIFY_WITH_TIMEOUT(reply.isFinished(), callTimeoutMs);
+        const auto error = errorOf(reply);
+        QVERIFY2(!error, error ? qPrintable(error->description()) : "");
     }
 
     void tooLongSocketPathIsAnError()

@@ -77,6 +77,8 @@ private:
 
 // A service core in its own temporary container and state directory, with
 // fast simulated processes and recorded diagnostics and opened directories.
+// The container's name holds characters that mean something in a URI, which
+// both ends must still find the socket under.
 class ServiceHarness
 {
 public:
@@ -87,12 +89,13 @@ public:
     }
 
     static constexpr const char *accessKey = "test-access-key";
+    static constexpr const char *containerName = "/group #1?%";
 
     ServiceOptions options()
     {
         ServiceOptions options;
         options.stateDir = m_state.path() + QStringLiteral("/state");
-        options.container = m_container.path() + QStringLiteral("/group");
+        options.container = m_container.path() + QString::fromLatin1(containerName);
         options.serviceVersion = QStringLiteral("9.8.7");
         options.frpcVersion = QStringLiteral("0.1.2");
         options.demoAccessKey = QString::fromLatin1(accessKey);
@@ -123,7 +126,10 @@ public:
         return *client;
     }
 
-    QString socketPath() const { return m_container.path() + QStringLiteral("/group/Library/Caches/l.sock"); }
+    QString socketPath() const
+    {
+        return m_container.path() + QString::fromLatin1(containerName) + QStringLiteral("/Library/Caches/l.sock");
+    }
     QString stateDir() const { return m_state.path() + QStringLiteral("/state"); }
 
     // Logs the demo account in and waits for the answer.

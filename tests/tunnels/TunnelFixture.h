@@ -3,13 +3,23 @@
 #include "FakePlatform.h"
 #include "LauncherModel.h"
 
+#include <QCoreApplication>
 #include <QLocale>
 #include <QTest>
 
-// Sort results must not depend on the machine's locale.
-inline void useFixedCollationLocale()
+// Runs a test object's functions twice: under the C locale, which minimal
+// systems run with and which has no collation rules of its own, and under
+// en_US. The natural order must come out the same in both.
+template<class Test> int runUnderCAndEnglishLocales(int argc, char *argv[])
 {
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    QCoreApplication app(argc, argv);
+    int failures = 0;
+    for (const QLocale &locale : { QLocale::c(), QLocale(QLocale::English, QLocale::UnitedStates) }) {
+        QLocale::setDefault(locale);
+        Test test;
+        failures += QTest::qExec(&test, argc, argv);
+    }
+    return failures;
 }
 
 // Nine tunnels over five known nodes (node 5 is unknown), each with something

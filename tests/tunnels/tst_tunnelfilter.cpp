@@ -1,3 +1,4 @@
+#include "NaturalOrder.h"
 #include "TunnelFixture.h"
 
 #include <QSignalSpy>
@@ -18,7 +19,13 @@ class TestTunnelFilter : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { useFixedCollationLocale(); }
+    void naturalCaseInsensitiveOrder()
+    {
+        QStringList names { "web10", "t10", "banana", "Web2", "Apple", "t2" };
+        const QCollator collator = naturalOrderCollator();
+        std::sort(names.begin(), names.end(), collator);
+        QCOMPARE(names, QStringList({ "Apple", "banana", "t2", "t10", "Web2", "web10" }));
+    }
 
     void displayedTunnels_data()
     {
@@ -157,5 +164,8 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestTunnelFilter)
+int main(int argc, char *argv[])
+{
+    return runUnderCAndEnglishLocales<TestTunnelFilter>(argc, argv);
+}
 #include "tst_tunnelfilter.moc"

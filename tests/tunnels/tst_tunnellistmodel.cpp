@@ -50,8 +50,6 @@ class TestTunnelListModel : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { useFixedCollationLocale(); }
-
     void followsEveryInput()
     {
         TunnelFixture fixture;
@@ -164,5 +162,8 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestTunnelListModel)
+int main(int argc, char *argv[])
+{
+    return runUnderCAndEnglishLocales<TestTunnelListModel>(argc, argv);
+}
 #include "tst_tunnellistmodel.moc"
