@@ -9,8 +9,7 @@
 // offers: send any stream message, make a method fail, hold back or end a
 // stream, or make the service die as if it crashed. Use on the service's
 // event loop.
-class ServiceControl
-{
+class ServiceControl {
 public:
     ServiceControl(ServiceStreams *streams, MethodFailures *failures, std::function<void()> crash);
 

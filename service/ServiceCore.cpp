@@ -44,7 +44,7 @@ bool isIpAddress(const QString &text)
 
 bool isKnownLogLevel(const std::string &level)
 {
-    static const std::string levels[] = {"trace", "debug", "info", "warn", "error"};
+    static const std::string levels[] = { "trace", "debug", "info", "warn", "error" };
     return std::find(std::begin(levels), std::end(levels), level) != std::end(levels);
 }
 
@@ -87,17 +87,17 @@ ServiceCore::ServiceCore(ServiceOptions options, QObject *parent)
 
     connect(&m_frpc, &FrpcSimulator::stateChanged, this, &ServiceCore::onTunnelState);
     connect(&m_frpc, &FrpcSimulator::frpcLine, this,
-            [this](const QString &source, Log::Level level, const QString &line) {
-                appendLog(makeLog(Log::Frpc, level, source, line));
-            });
+        [this](const QString &source, Log::Level level, const QString &line) {
+            appendLog(makeLog(Log::Frpc, level, source, line));
+        });
     connect(&m_frpc, &FrpcSimulator::alert, this,
-            [this](Log::Level level, const QString &source, const QString &text) {
-                // Alerts become desktop notifications; replaying them to a later
-                // client would notify again, so they stay out of the backlog.
-                m_streams.log.broadcast(makeLog(Log::Alert, level, source, text));
-            });
-    connect(&m_frpc, &FrpcSimulator::countersTick, this,
-            [this] { m_streams.stats.broadcast(statsSnapshot()); });
+        [this](Log::Level level, const QString &source, const QString &text) {
+            // Alerts become desktop notifications; replaying them to a later
+            // client would notify again, so they stay out of the backlog.
+            m_streams.log.broadcast(makeLog(Log::Alert, level, source, text));
+        });
+    connect(
+        &m_frpc, &FrpcSimulator::countersTick, this, [this] { m_streams.stats.broadcast(statsSnapshot()); });
 
     connect(&m_hashing, &QFutureWatcher<PasswordHash>::finished, this, [this] {
         if (!m_running)
@@ -131,18 +131,18 @@ ServiceCore::StartResult ServiceCore::start()
         return StartResult::Failed;
 
     if (!QDir().mkpath(m_options.stateDir)
-        || !QFile::setPermissions(m_options.stateDir,
-                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
+        || !QFile::setPermissions(
+            m_options.stateDir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
         diagnose(QStringLiteral("Cannot create the state directory %1").arg(m_options.stateDir));
         return StartResult::Failed;
     }
     loadState();
 
-    m_rpc = std::make_unique<VelmuxRpcService>(this, static_cast<ServiceRequests *>(this), &m_failures,
-                                               &m_registry);
+    m_rpc = std::make_unique<VelmuxRpcService>(
+        this, static_cast<ServiceRequests *>(this), &m_failures, &m_registry);
     grpc::ServerBuilder builder;
-    builder.AddListeningPort("unix:" + QFile::encodeName(socketPath()).toStdString(),
-                             grpc::InsecureServerCredentials());
+    builder.AddListeningPort(
+        "unix:" + QFile::encodeName(socketPath()).toStdString(), grpc::InsecureServerCredentials());
     builder.RegisterService(m_rpc.get());
     m_server = builder.BuildAndStart();
     if (!m_server) {
@@ -159,8 +159,8 @@ ServiceCore::StartResult ServiceCore::start()
     m_running = true;
 
     serviceLog(Log::Info,
-               QStringLiteral("velmux-service %1 (frpc %2) listening on %3")
-                   .arg(m_options.serviceVersion, m_options.frpcVersion, socketPath()));
+        QStringLiteral("velmux-service %1 (frpc %2) listening on %3")
+            .arg(m_options.serviceVersion, m_options.frpcVersion, socketPath()));
     if (m_state.account)
         signIn(*m_state.account);
     return StartResult::Started;
@@ -214,9 +214,9 @@ void ServiceCore::loadState()
     if (!loaded) {
         const QString aside = m_stateFile.moveAside();
         serviceLog(Log::Warn,
-                   QStringLiteral("The state file could not be used (%1); moved it to %2 and "
-                                  "starting fresh")
-                       .arg(error, aside));
+            QStringLiteral("The state file could not be used (%1); moved it to %2 and "
+                           "starting fresh")
+                .arg(error, aside));
         return;
     }
     m_state = std::move(*loaded);
@@ -264,8 +264,8 @@ std::span<Tunnel> ServiceCore::accountTunnels()
 Tunnel *ServiceCore::findTunnel(int id)
 {
     const std::span<Tunnel> tunnels = accountTunnels();
-    const auto found = std::find_if(tunnels.begin(), tunnels.end(),
-                                    [id](const Tunnel &t) { return t.id() == id; });
+    const auto found
+        = std::find_if(tunnels.begin(), tunnels.end(), [id](const Tunnel &t) { return t.id() == id; });
     return found == tunnels.end() ? nullptr : &*found;
 }
 
@@ -357,8 +357,8 @@ void ServiceCore::startTunnel(const Tunnel &tunnel)
 {
     const NodeList nodes = m_provider.nodes();
     const auto node = nodes.nodes().find(tunnel.node());
-    const QString host = node == nodes.nodes().end() ? QString()
-                                                     : QString::fromStdString(node->second.host());
+    const QString host
+        = node == nodes.nodes().end() ? QString() : QString::fromStdString(node->second.host());
     m_frpc.start(tunnel, host);
 }
 
@@ -456,8 +456,7 @@ TunnelUpdate ServiceCore::addTunnel(const Tunnel &requested)
     tunnel.set_frpc_state(0);
     m_state.tunnels[*m_state.account].push_back(tunnel);
     saveState();
-    serviceLog(
-        Log::Info,
+    serviceLog(Log::Info,
         QStringLiteral("Created tunnel %1 (%2)").arg(tunnel.id()).arg(QString::fromStdString(tunnel.name())));
     announceTunnel(TunnelUpdate::Add, tunnel);
     if (tunnel.enabled())
@@ -475,8 +474,7 @@ TunnelUpdate ServiceCore::editTunnel(Tunnel &tunnel, const Tunnel &requested)
     tunnel.set_status(status);
     tunnel.set_frpc_state(frpcState);
     saveState();
-    serviceLog(
-        Log::Info,
+    serviceLog(Log::Info,
         QStringLiteral("Edited tunnel %1 (%2)").arg(tunnel.id()).arg(QString::fromStdString(tunnel.name())));
     // The launcher applies Update to its list; Edit is only a request.
     announceTunnel(TunnelUpdate::Update, tunnel);
@@ -496,7 +494,7 @@ TunnelUpdate ServiceCore::switchTunnel(Tunnel &tunnel, bool enabled)
     if (changed) {
         saveState();
         serviceLog(Log::Info,
-                   QStringLiteral("Switched tunnel %1 %2").arg(switched.id()).arg(enabled ? "on" : "off"));
+            QStringLiteral("Switched tunnel %1 %2").arg(switched.id()).arg(enabled ? "on" : "off"));
     }
     announceTunnel(TunnelUpdate::Update, switched);
     if (changed && enabled)
@@ -510,14 +508,14 @@ TunnelUpdate ServiceCore::deleteTunnel(int id)
 {
     // Only called for a tunnel findTunnel() found, so the account is signed in.
     std::vector<Tunnel> &tunnels = m_state.tunnels[*m_state.account];
-    const auto found = std::find_if(tunnels.begin(), tunnels.end(),
-                                    [id](const Tunnel &t) { return t.id() == id; });
+    const auto found
+        = std::find_if(tunnels.begin(), tunnels.end(), [id](const Tunnel &t) { return t.id() == id; });
     const Tunnel removed = *found;
     tunnels.erase(found);
     m_frpc.forget(id);
     saveState();
     serviceLog(Log::Info,
-               QStringLiteral("Deleted tunnel %1 (%2)").arg(id).arg(QString::fromStdString(removed.name())));
+        QStringLiteral("Deleted tunnel %1 (%2)").arg(id).arg(QString::fromStdString(removed.name())));
     announceTunnel(TunnelUpdate::Delete, removed);
     return makeTunnelUpdate(TunnelUpdate::Delete, removed);
 }
@@ -539,10 +537,10 @@ void ServiceCore::authTunnel(const TunnelAuthRequest &request, const UnaryRespon
         return;
     }
     serviceLog(Log::Info,
-               QStringLiteral("Authorised %1 for tunnel %2 (%3)")
-                   .arg(address)
-                   .arg(tunnel->id())
-                   .arg(QString::fromStdString(tunnel->name())));
+        QStringLiteral("Authorised %1 for tunnel %2 (%3)")
+            .arg(address)
+            .arg(tunnel->id())
+            .arg(QString::fromStdString(tunnel->name())));
     responder.reply();
 }
 
@@ -559,7 +557,7 @@ void ServiceCore::updateConfig(const ServiceConfig &request, const UnaryResponde
 {
     // Updates apply in the order they came. A new password is hashed on a
     // worker thread first: the slow hash would otherwise stall every stream.
-    m_configQueue.push_back({request, responder});
+    m_configQueue.push_back({ request, responder });
     if (m_configQueue.size() == 1)
         nextConfig();
 }
@@ -612,8 +610,8 @@ void ServiceCore::applyConfig(const PasswordHash &password)
     m_state.password = password;
     saveState();
     serviceLog(Log::Info,
-               passwordChanged ? QStringLiteral("Configuration updated; remote-management password changed")
-                               : QStringLiteral("Configuration updated"));
+        passwordChanged ? QStringLiteral("Configuration updated; remote-management password changed")
+                        : QStringLiteral("Configuration updated"));
     StateUpdate update;
     *update.mutable_config() = reportedConfig();
     announceState(update);
@@ -745,7 +743,7 @@ void ServiceCore::announceState(const StateUpdate &update)
 
 void ServiceCore::openStateStream(const Outbox<StateUpdate> &outbox)
 {
-    m_streams.state.open(outbox, {stateSnapshot()});
+    m_streams.state.open(outbox, { stateSnapshot() });
 }
 
 void ServiceCore::openLogStream(const Outbox<Log> &outbox)
@@ -766,5 +764,5 @@ void ServiceCore::openTunnelStream(const Outbox<TunnelUpdate> &outbox)
 
 void ServiceCore::openStatsStream(const Outbox<StatsUpdate> &outbox)
 {
-    m_streams.stats.open(outbox, {statsSnapshot()});
+    m_streams.stats.open(outbox, { statsSnapshot() });
 }

@@ -29,8 +29,7 @@ class VelmuxRpcService;
 // tunnels, configuration and logs, and runs the simulated frpc processes.
 // All of its state lives on the thread of its event loop; gRPC threads only
 // hand calls over to it.
-class ServiceCore : public QObject, private ServiceRequests
-{
+class ServiceCore : public QObject, private ServiceRequests {
     Q_OBJECT
 
 public:
@@ -120,8 +119,7 @@ private:
     CallRegistry m_registry;
     FrpcSimulator m_frpc;
     QTimer m_download;
-    struct PendingConfig
-    {
+    struct PendingConfig {
         ServiceConfig request;
         UnaryResponder<Empty> responder;
     };

@@ -5,13 +5,11 @@
 // Makes the socket path ready for a new service: the container and its
 // caches folder exist with mode 0700, no live service answers on the path,
 // and a socket file left by a service that died is removed.
-class SocketGuard
-{
+class SocketGuard {
 public:
     enum class Outcome { Ready, AlreadyRunning, Failed };
 
-    struct Result
-    {
+    struct Result {
         Outcome outcome;
         QString message; // what happened, for the diagnostics
     };

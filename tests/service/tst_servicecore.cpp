@@ -50,9 +50,7 @@ QString errorMessage(const RpcError &error)
 // Permission bits as the file system has them.
 unsigned modeOf(const QString &path)
 {
-    struct stat info
-    {
-    };
+    struct stat info { };
     if (::stat(QFile::encodeName(path).constData(), &info) != 0)
         return 0;
     return info.st_mode & 0777;
@@ -60,8 +58,7 @@ unsigned modeOf(const QString &path)
 
 } // namespace
 
-class ServiceCoreTest : public QObject
-{
+class ServiceCoreTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -119,7 +116,7 @@ void ServiceCoreTest::everyStreamSendsItsSnapshotFirst()
 
     const StateUpdate &snapshot = state.messages.front();
     QVERIFY(snapshot.has_user() && snapshot.has_nodes() && snapshot.has_config() && snapshot.has_update()
-            && snapshot.has_notifications());
+        && snapshot.has_notifications());
     QCOMPARE(snapshot.user().status(), User::NoLogin);
     QCOMPARE(snapshot.update().service_version(), "9.8.7");
     QCOMPARE(snapshot.update().frpc_version(), "0.1.2");
@@ -180,11 +177,11 @@ void ServiceCoreTest::login()
             statuses.push_back(update.user().status());
     }
     if (token.isEmpty()) {
-        QCOMPARE(statuses, std::vector<User::Status>{User::NoLogin});
+        QCOMPARE(statuses, std::vector<User::Status> { User::NoLogin });
         return;
     }
     const User::Status final = accepted ? User::LoggedIn : User::NoLogin;
-    QCOMPARE(statuses, (std::vector<User::Status>{User::NoLogin, User::Pending, final}));
+    QCOMPARE(statuses, (std::vector<User::Status> { User::NoLogin, User::Pending, final }));
     if (accepted) {
         const StateUpdate &last = state.messages.back();
         QCOMPARE(last.user().name(), "demo");
@@ -403,7 +400,7 @@ void ServiceCoreTest::updateTunnelRejectsBadInput()
     QCOMPARE(std::get<RpcError>(result).message(), message);
     // Nothing was added.
     QVERIFY(std::none_of(tunnels.messages.begin() + 4, tunnels.messages.end(),
-                         [](const TunnelUpdate &u) { return u.action() == TunnelUpdate::Add; }));
+        [](const TunnelUpdate &u) { return u.action() == TunnelUpdate::Add; }));
 }
 
 void ServiceCoreTest::callsNeedAnAccount_data()
@@ -465,12 +462,12 @@ void ServiceCoreTest::reloadResendsNodesAndTunnels()
     QVERIFY(succeeded(await(client.reloadTunnels(Empty()))));
     QVERIFY(tunnels.waitForMessage([](const TunnelUpdate &u) { return u.action() == TunnelUpdate::Clear_; }));
     const auto clear = std::find_if(tunnels.messages.begin(), tunnels.messages.end(),
-                                    [](const TunnelUpdate &u) { return u.action() == TunnelUpdate::Clear_; });
+        [](const TunnelUpdate &u) { return u.action() == TunnelUpdate::Clear_; });
     QVERIFY(QTest::qWaitFor(
         [&] {
-            return std::count_if(clear, tunnels.messages.end(),
-                                 [](const TunnelUpdate &u) { return u.action() == TunnelUpdate::Add; })
-                == 3;
+            return std::count_if(clear, tunnels.messages.end(), [](const TunnelUpdate &u) {
+                return u.action() == TunnelUpdate::Add;
+            }) == 3;
         },
         5000));
 }
@@ -716,7 +713,7 @@ void ServiceCoreTest::openCwd()
     QVERIFY(harness.start());
     const auto result = await(harness.client().openCWD(Empty()));
     QCOMPARE(succeeded(result), opens);
-    QCOMPARE(harness.openedDirectories, QStringList{harness.stateDir()});
+    QCOMPARE(harness.openedDirectories, QStringList { harness.stateDir() });
     if (!opens)
         QCOMPARE(std::get<RpcError>(result).message(), QStringLiteral("无法打开工作目录"));
 }
@@ -745,9 +742,8 @@ void ServiceCoreTest::twoClientsSeeTheSameChanges()
     const auto added = await(second.updateTunnel(request(TunnelUpdate::Add, tunnel)));
     QVERIFY(succeeded(added));
     const int id = std::get<TunnelUpdate>(added).tunnel().id();
-    const auto isAdd = [id](const TunnelUpdate &u) {
-        return u.action() == TunnelUpdate::Add && u.tunnel().id() == id;
-    };
+    const auto isAdd
+        = [id](const TunnelUpdate &u) { return u.action() == TunnelUpdate::Add && u.tunnel().id() == id; };
     QVERIFY(a.waitForMessage(isAdd));
     QVERIFY(b.waitForMessage(isAdd));
     QCOMPARE(harness.core->control().clientCount(ServiceStreams::Kind::Tunnels), 2);
@@ -781,9 +777,8 @@ void ServiceCoreTest::stateSurvivesARestart()
     QCOMPARE(state.messages.front().user().status(), User::LoggedIn);
     QVERIFY(state.messages.front().config().bypass_proxy());
     QCOMPARE(state.messages.front().config().remote_management_key(), "SET");
-    QVERIFY(std::any_of(tunnels.messages.begin(), tunnels.messages.end(), [id](const TunnelUpdate &u) {
-        return u.tunnel().id() == id && u.tunnel().name() == "ssh";
-    }));
+    QVERIFY(std::any_of(tunnels.messages.begin(), tunnels.messages.end(),
+        [id](const TunnelUpdate &u) { return u.tunnel().id() == id && u.tunnel().name() == "ssh"; }));
     // Ids keep counting up: a new tunnel never reuses one.
     const auto next = await(client.updateTunnel(request(TunnelUpdate::Add, validTunnel())));
     QVERIFY(succeeded(next));
@@ -800,7 +795,7 @@ void ServiceCoreTest::corruptStateIsMovedAside()
     file.close();
 
     QVERIFY(harness.start());
-    const QStringList aside = QDir(harness.stateDir()).entryList({"state.json.corrupt-*"});
+    const QStringList aside = QDir(harness.stateDir()).entryList({ "state.json.corrupt-*" });
     QCOMPARE(aside.size(), 1);
     QVERIFY(!harness.diagnostics.filter("moved it to").isEmpty());
     const auto client = harness.client();
@@ -817,7 +812,7 @@ void ServiceCoreTest::staleSocketIsReplaced()
     QVERIFY(AppGroupContainer::ensureCachesDirectory(options.container).isEmpty());
     // A socket file nobody listens on, as a killed service leaves it.
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
+    sockaddr_un address {};
     address.sun_family = AF_UNIX;
     const QByteArray path = harness.socketPath().toLocal8Bit();
     std::memcpy(address.sun_path, path.constData(), path.size());

@@ -11,8 +11,7 @@
 namespace {
 
 // The program, with its own container and state directory.
-class ServiceProcess
-{
+class ServiceProcess {
 public:
     ServiceProcess(const QString &container, const QString &stateDir, const QStringList &extra = {})
     {
@@ -21,7 +20,7 @@ public:
         process.setProcessEnvironment(environment);
         process.setProcessChannelMode(QProcess::MergedChannels);
         process.start(QStringLiteral(VELMUX_SERVICE_PATH),
-                      QStringList{QStringLiteral("--state-dir"), stateDir} + extra);
+            QStringList { QStringLiteral("--state-dir"), stateDir } + extra);
     }
     ~ServiceProcess()
     {
@@ -52,8 +51,7 @@ public:
 
 } // namespace
 
-class ServiceProcessTest : public QObject
-{
+class ServiceProcessTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -87,7 +85,7 @@ void ServiceProcessTest::init()
 void ServiceProcessTest::reportsItsVersion()
 {
     QProcess process;
-    process.start(QStringLiteral(VELMUX_SERVICE_PATH), {QStringLiteral("--version")});
+    process.start(QStringLiteral(VELMUX_SERVICE_PATH), { QStringLiteral("--version") });
     QVERIFY(process.waitForFinished(10000));
     QCOMPARE(process.exitCode(), 0);
     QVERIFY(
@@ -131,7 +129,7 @@ void ServiceProcessTest::terminationStopsCleanly()
 
 void ServiceProcessTest::survivesAKill()
 {
-    const QStringList demo{QStringLiteral("--demo-access-key"), QStringLiteral("process-key")};
+    const QStringList demo { QStringLiteral("--demo-access-key"), QStringLiteral("process-key") };
     {
         ServiceProcess service(container(), stateDir(), demo);
         QVERIFY(service.waitUntilListening());
@@ -156,8 +154,8 @@ void ServiceProcessTest::survivesAKill()
 void ServiceProcessTest::versionsCanBeOverridden()
 {
     ServiceProcess service(container(), stateDir(),
-                           {QStringLiteral("--service-version"), QStringLiteral("0.0.1"),
-                            QStringLiteral("--frpc-version"), QStringLiteral("0.0.2")});
+        { QStringLiteral("--service-version"), QStringLiteral("0.0.1"), QStringLiteral("--frpc-version"),
+            QStringLiteral("0.0.2") });
     QVERIFY(service.waitUntilListening());
     const auto result = await(client().checkUpdate(Empty()));
     QVERIFY(succeeded(result));
@@ -167,8 +165,8 @@ void ServiceProcessTest::versionsCanBeOverridden()
 
 void ServiceProcessTest::signedInTunnelsMoveTraffic()
 {
-    ServiceProcess service(container(), stateDir(),
-                           {QStringLiteral("--demo-access-key"), QStringLiteral("k")});
+    ServiceProcess service(
+        container(), stateDir(), { QStringLiteral("--demo-access-key"), QStringLiteral("k") });
     QVERIFY(service.waitUntilListening());
     const auto connection = client();
     StreamRecorder<TunnelUpdate> tunnels(connection);
@@ -180,7 +178,7 @@ void ServiceProcessTest::signedInTunnelsMoveTraffic()
     QVERIFY(
         tunnels.waitForMessage([](const TunnelUpdate &u) { return u.tunnel().state() == Tunnel::RUNNING; }));
     const int id = std::find_if(tunnels.messages.begin(), tunnels.messages.end(),
-                                [](const TunnelUpdate &u) { return u.tunnel().state() == Tunnel::RUNNING; })
+        [](const TunnelUpdate &u) { return u.tunnel().state() == Tunnel::RUNNING; })
                        ->tunnel()
                        .id();
     const auto uploaded = [&] {
