@@ -30,7 +30,8 @@ public:
     int clientCount(ServiceStreams::Kind kind);
 
     // Drops every connection at once and stops answering, without saving
-    // state or removing the socket file, as a crash would.
+    // state or removing the socket file, as a crash would. The instance lock
+    // goes too, as with a dead process.
     void crash() { m_crash(); }
 
 private:

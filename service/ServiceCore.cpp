@@ -1,5 +1,6 @@
 #include "ServiceCore.h"
 
+#include "AppGroupContainer.h"
 #include "ServiceSocket.h"
 #include "SocketGuard.h"
 #include "VelmuxRpcService.h"
@@ -122,7 +123,22 @@ QString ServiceCore::socketPath() const
 
 ServiceCore::StartResult ServiceCore::start()
 {
-    const SocketGuard::Result guard = SocketGuard::prepare(m_options.container, socketPath());
+    const QString dirError = AppGroupContainer::ensureCachesDirectory(m_options.container);
+    if (!dirError.isEmpty()) {
+        diagnose(dirError);
+        return StartResult::Failed;
+    }
+    // Decided before the socket or the state directory is touched: a service
+    // that loses here must leave both to the one that won.
+    const InstanceLock::Result lock = m_lock.take(InstanceLock::pathIn(m_options.container));
+    if (!lock.message.isEmpty())
+        diagnose(lock.message);
+    if (lock.outcome == InstanceLock::Outcome::HeldElsewhere)
+        return StartResult::AlreadyRunning;
+    if (lock.outcome == InstanceLock::Outcome::Failed)
+        return StartResult::Failed;
+
+    const SocketGuard::Result guard = SocketGuard::prepare(socketPath());
     if (!guard.message.isEmpty())
         diagnose(guard.message);
     if (guard.outcome == SocketGuard::Outcome::AlreadyRunning)
@@ -185,6 +201,8 @@ void ServiceCore::crash()
     for (const Tunnel &tunnel : accountTunnels())
         m_frpc.forget(tunnel.id());
     stopServer();
+    // A dead process holds no lock; the next service may start at once.
+    m_lock.release();
 }
 
 void ServiceCore::stopServer()

@@ -3,6 +3,7 @@
 #include "CallRegistry.h"
 #include "DemoProvider.h"
 #include "FrpcSimulator.h"
+#include "InstanceLock.h"
 #include "LogBacklog.h"
 #include "MethodFailures.h"
 #include "ServiceControl.h"
@@ -38,8 +39,10 @@ public:
     explicit ServiceCore(ServiceOptions options, QObject *parent = nullptr);
     ~ServiceCore() override;
 
-    // Takes over the socket and starts answering. The diagnostics say why
-    // when it does not.
+    // Takes the container's instance lock, then the socket, and starts
+    // answering; the lock is held until this object goes. AlreadyRunning
+    // means another service holds the lock, and nothing was touched. The
+    // diagnostics say why when it does not start.
     StartResult start();
     // Stops the tunnels, saves the state, ends every call and closes the
     // socket. Safe to call more than once.
@@ -106,6 +109,7 @@ private:
     void stopServer();
 
     ServiceOptions m_options;
+    InstanceLock m_lock;
     DemoProvider m_provider;
     TunnelValidator m_validator;
     StateFile m_stateFile;

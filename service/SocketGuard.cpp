@@ -1,7 +1,5 @@
 #include "SocketGuard.h"
 
-#include "AppGroupContainer.h"
-
 #include <QFile>
 
 #include <cerrno>
@@ -29,12 +27,8 @@ bool somebodyListens(const QByteArray &path)
 
 } // namespace
 
-SocketGuard::Result SocketGuard::prepare(const QString &container, const QString &socketPath)
+SocketGuard::Result SocketGuard::prepare(const QString &socketPath)
 {
-    const QString dirError = AppGroupContainer::ensureCachesDirectory(container);
-    if (!dirError.isEmpty())
-        return { Outcome::Failed, dirError };
-
     const QByteArray path = QFile::encodeName(socketPath);
     if (static_cast<std::size_t>(path.size()) >= sizeof(sockaddr_un::sun_path)) {
         return { Outcome::Failed,
@@ -48,6 +42,7 @@ SocketGuard::Result SocketGuard::prepare(const QString &container, const QString
         return { Outcome::Failed,
             QStringLiteral("%1 exists and is not a socket; not touching it").arg(socketPath) };
     }
+    // Under the lock this is a service of an older build, which takes no lock.
     if (somebodyListens(path)) {
         return { Outcome::AlreadyRunning,
             QStringLiteral("Another velmux-service is already answering on %1").arg(socketPath) };

@@ -1,6 +1,7 @@
 // Drives the service core over a real socket with the launcher's own client.
 
 #include "AppGroupContainer.h"
+#include "InstanceLock.h"
 #include "ServiceHarness.h"
 
 #include <QFile>
@@ -45,6 +46,19 @@ TunnelUpdate request(TunnelUpdate::Action action, const Tunnel &tunnel)
 QString errorMessage(const RpcError &error)
 {
     return error.message();
+}
+
+// A socket file nobody listens on, as a killed service leaves it.
+bool leaveStaleSocket(const QString &socketPath)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    const QByteArray path = QFile::encodeName(socketPath);
+    std::memcpy(address.sun_path, path.constData(), path.size());
+    const bool bound = ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0;
+    ::close(fd);
+    return bound && QFile::exists(socketPath);
 }
 
 // Permission bits as the file system has them.
@@ -92,6 +106,7 @@ private slots:
     void corruptStateIsMovedAside();
     void staleSocketIsReplaced();
     void secondInstanceIsRefused();
+    void lockedContainerIsLeftAlone();
     void controlFailsMethodsAndStreams();
     void controlHoldsBackFirstMessages();
     void controlPushesAnyMessage();
@@ -810,15 +825,7 @@ void ServiceCoreTest::staleSocketIsReplaced()
     ServiceHarness harness;
     ServiceOptions options = harness.options();
     QVERIFY(AppGroupContainer::ensureCachesDirectory(options.container).isEmpty());
-    // A socket file nobody listens on, as a killed service leaves it.
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address {};
-    address.sun_family = AF_UNIX;
-    const QByteArray path = harness.socketPath().toLocal8Bit();
-    std::memcpy(address.sun_path, path.constData(), path.size());
-    QCOMPARE(::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)), 0);
-    ::close(fd);
-    QVERIFY(QFile::exists(harness.socketPath()));
+    QVERIFY(leaveStaleSocket(harness.socketPath()));
 
     QVERIFY(harness.start(options));
     QVERIFY(!harness.diagnostics.filter("stale socket").isEmpty());
@@ -834,9 +841,33 @@ void ServiceCoreTest::secondInstanceIsRefused()
     QVERIFY(harness.start());
     ServiceCore second(harness.options());
     QCOMPARE(second.start(), ServiceCore::StartResult::AlreadyRunning);
-    QVERIFY(!harness.diagnostics.filter("already answering").isEmpty());
+    QVERIFY(!harness.diagnostics.filter("already running").isEmpty());
     // The first one is unharmed.
     QVERIFY(succeeded(await(harness.client().clearLog(Empty()))));
+}
+
+void ServiceCoreTest::lockedContainerIsLeftAlone()
+{
+    // The lock holder may still be loading its state, with the socket file a
+    // killed service left not yet replaced. A service started now must not
+    // take that file for stale, nor touch the state directory.
+    ServiceHarness harness;
+    const ServiceOptions options = harness.options();
+    QVERIFY(AppGroupContainer::ensureCachesDirectory(options.container).isEmpty());
+    QVERIFY(leaveStaleSocket(harness.socketPath()));
+    InstanceLock holder;
+    QCOMPARE(holder.take(InstanceLock::pathIn(options.container)).outcome, InstanceLock::Outcome::Taken);
+    QCOMPARE(modeOf(InstanceLock::pathIn(options.container)), 0600u);
+
+    ServiceCore refused(options);
+    QCOMPARE(refused.start(), ServiceCore::StartResult::AlreadyRunning);
+    QVERIFY(QFile::exists(harness.socketPath()));
+    QVERIFY(!QFile::exists(options.stateDir));
+    QVERIFY(harness.diagnostics.filter("stale socket").isEmpty());
+
+    holder.release();
+    QVERIFY(harness.start(options));
+    QVERIFY(!harness.diagnostics.filter("stale socket").isEmpty());
 }
 
 void ServiceCoreTest::controlFailsMethodsAndStreams()
@@ -931,6 +962,11 @@ void ServiceCoreTest::crashDropsEveryClient()
     QVERIFY(state.waitForEnd());
     QVERIFY(state.end->has_value());
     QVERIFY(!succeeded(await(client.clearLog(Empty()))));
+
+    // As after a real crash, the next service starts at once.
+    ServiceCore next(harness.options());
+    QCOMPARE(next.start(), ServiceCore::StartResult::Started);
+    QVERIFY(succeeded(await(harness.client().clearLog(Empty()))));
 }
 
 QTEST_GUILESS_MAIN(ServiceCoreTest)
