@@ -13,14 +13,12 @@
 #include <QFile>
 #include <QHostAddress>
 #include <QRegularExpression>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
 namespace {
 
 constexpr std::size_t backlogLines = 2000;
-constexpr auto passwordMarker = "SET";
 constexpr quint32 demoUpdateBytes = 24 * 1024 * 1024;
 constexpr int downloadSteps = 10;
 
@@ -78,8 +76,12 @@ ServiceCore::ServiceCore(ServiceOptions options, QObject *parent)
     , m_stateFile(m_options.stateDir + QStringLiteral("/state.json"))
     , m_state(ServiceState::fresh())
     , m_backlog(backlogLines)
-    , m_control(&m_streams, &m_failures, [this] { crash(); })
+    , m_control(&m_streams, &m_failures, &m_configUpdates, [this] { crash(); })
     , m_frpc(m_options.frpcVersion, m_options.simulationStep)
+    , m_configUpdates(
+          m_options.hashPassword, [this] { return m_state.password; },
+          [this](const ServiceConfig &update, const PasswordHash &password,
+              const UnaryResponder<Empty> &responder) { applyConfig(update, password, responder); })
 {
     m_user.set_status(User::NoLogin);
     m_update.set_service_version(m_options.serviceVersion.toStdString());
@@ -99,13 +101,6 @@ ServiceCore::ServiceCore(ServiceOptions options, QObject *parent)
         });
     connect(
         &m_frpc, &FrpcSimulator::countersTick, this, [this] { m_streams.stats.broadcast(statsSnapshot()); });
-
-    connect(&m_hashing, &QFutureWatcher<PasswordHash>::finished, this, [this] {
-        if (!m_running)
-            return;
-        applyConfig(m_hashing.result());
-        nextConfig();
-    });
 
     m_download.setInterval(m_options.simulationStep);
     connect(&m_download, &QTimer::timeout, this, &ServiceCore::advanceDownload);
@@ -209,6 +204,7 @@ void ServiceCore::stopServer()
 {
     m_running = false;
     m_download.stop();
+    m_configUpdates.clear();
     // End every call first: the server waits for each call to finish, and a
     // call still waiting for this event loop would hold it up.
     m_registry.closeAll(grpc::Status(grpc::StatusCode::UNAVAILABLE, "The service is stopping"));
@@ -567,17 +563,20 @@ void ServiceCore::authTunnel(const TunnelAuthRequest &request, const UnaryRespon
 ServiceConfig ServiceCore::reportedConfig() const
 {
     ServiceConfig config = m_state.config;
-    config.set_remote_management_key(m_state.password.isSet() ? passwordMarker : "");
+    config.set_remote_management_key(m_state.password.isSet() ? ConfigUpdateQueue::passwordMarker : "");
     return config;
 }
 
 void ServiceCore::updateConfig(const ServiceConfig &request, const UnaryResponder<Empty> &responder)
 {
-    // Updates apply in the order they came. A new password is hashed on a
-    // worker thread first: the slow hash would otherwise stall every stream.
-    m_configQueue.push_back({ request, responder });
-    if (m_configQueue.size() == 1)
-        nextConfig();
+    // Whether the values make sense does not depend on earlier updates, so a
+    // bad one is refused at once and never waits in the queue.
+    const QString problem = configProblem(request);
+    if (!problem.isEmpty()) {
+        responder.fail(userError(problem));
+        return;
+    }
+    m_configUpdates.push(request, responder);
 }
 
 QString ServiceCore::configProblem(const ServiceConfig &config)
@@ -591,49 +590,25 @@ QString ServiceCore::configProblem(const ServiceConfig &config)
     return {};
 }
 
-void ServiceCore::nextConfig()
+void ServiceCore::applyConfig(
+    const ServiceConfig &update, const PasswordHash &password, const UnaryResponder<Empty> &responder)
 {
-    while (!m_configQueue.empty()) {
-        const PendingConfig &pending = m_configQueue.front();
-        const QString problem = configProblem(pending.request);
-        if (!problem.isEmpty()) {
-            pending.responder.fail(userError(problem));
-            m_configQueue.pop_front();
-            continue;
-        }
-        // The launcher sends back the marker it was given when the password
-        // did not change; any other text is a new password, and no text
-        // removes it.
-        const std::string &key = pending.request.remote_management_key();
-        if (key.empty() || key == passwordMarker) {
-            applyConfig(key.empty() ? PasswordHash() : m_state.password);
-            continue;
-        }
-        m_hashing.setFuture(QtConcurrent::run(&PasswordHash::create, QString::fromStdString(key)));
-        return;
-    }
-}
-
-void ServiceCore::applyConfig(const PasswordHash &password)
-{
-    const PendingConfig pending = std::move(m_configQueue.front());
-    m_configQueue.pop_front();
-    if (pending.request.remote_management() && !password.isSet()) {
-        pending.responder.fail(userError(QStringLiteral("请先设置远程管理密码")));
+    if (update.remote_management() && !password.isSet()) {
+        responder.fail(userError(QStringLiteral("请先设置远程管理密码")));
         return;
     }
     const bool passwordChanged = password.hash() != m_state.password.hash();
-    m_state.config = pending.request;
+    m_state.config = update;
     m_state.config.clear_remote_management_key();
     m_state.password = password;
     saveState();
     serviceLog(Log::Info,
         passwordChanged ? QStringLiteral("Configuration updated; remote-management password changed")
                         : QStringLiteral("Configuration updated"));
-    StateUpdate update;
-    *update.mutable_config() = reportedConfig();
-    announceState(update);
-    pending.responder.reply();
+    StateUpdate announced;
+    *announced.mutable_config() = reportedConfig();
+    announceState(announced);
+    responder.reply();
 }
 
 void ServiceCore::checkUpdate(const Empty &, const UnaryResponder<SoftwareUpdate> &responder)

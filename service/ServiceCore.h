@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CallRegistry.h"
+#include "ConfigUpdateQueue.h"
 #include "DemoProvider.h"
 #include "FrpcSimulator.h"
 #include "InstanceLock.h"
@@ -14,13 +15,11 @@
 #include "StateFile.h"
 #include "TunnelValidator.h"
 
-#include <QFutureWatcher>
 #include <QObject>
 #include <QTimer>
 
 #include <grpcpp/server.h>
 
-#include <deque>
 #include <memory>
 #include <span>
 
@@ -102,8 +101,8 @@ private:
     TunnelUpdate deleteTunnel(int id);
     void onTunnelState(int id, Tunnel::State state);
     static QString configProblem(const ServiceConfig &config);
-    void nextConfig();
-    void applyConfig(const PasswordHash &password);
+    void applyConfig(
+        const ServiceConfig &update, const PasswordHash &password, const UnaryResponder<Empty> &responder);
     void advanceDownload();
     void crash();
     void stopServer();
@@ -123,12 +122,7 @@ private:
     CallRegistry m_registry;
     FrpcSimulator m_frpc;
     QTimer m_download;
-    struct PendingConfig {
-        ServiceConfig request;
-        UnaryResponder<Empty> responder;
-    };
-    std::deque<PendingConfig> m_configQueue;
-    QFutureWatcher<PasswordHash> m_hashing;
+    ConfigUpdateQueue m_configUpdates;
     std::unique_ptr<VelmuxRpcService> m_rpc;
     std::unique_ptr<grpc::Server> m_server;
     bool m_running = false;

@@ -5,6 +5,7 @@
 #include "ServiceHarness.h"
 
 #include <QFile>
+#include <QPromise>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QtTest>
@@ -578,11 +579,23 @@ void ServiceCoreTest::configPasswordIsOnlyReportedAsSet()
 
 void ServiceCoreTest::configUpdatesApplyInOrder()
 {
-    // A new password takes a while to hash; an update sent right after it
-    // must still apply after it, not before.
+    // A new password takes a while to hash; an update accepted meanwhile must
+    // apply after it, not before. The hash is held until the second update
+    // has arrived, so the test sees that case however loaded the machine is.
+    QPromise<PasswordHash> hash; // outlives the service, which may still watch it
     ServiceHarness harness;
-    QVERIFY(harness.start());
+    ServiceOptions options = harness.options();
+    QStringList hashed;
+    options.hashPassword = [&](const QString &password) {
+        hashed << password;
+        hash.start();
+        return hash.future();
+    };
+    QVERIFY(harness.start(options));
     const auto client = harness.client();
+    StreamRecorder<StateUpdate> state(client);
+    QVERIFY(state.waitForCount(1));
+
     ServiceConfig first = ServiceState::defaultConfig();
     first.set_remote_management_key("pw");
     first.set_frpc_log_level("debug");
@@ -591,16 +604,24 @@ void ServiceCoreTest::configUpdatesApplyInOrder()
     second.set_remote_management(true);
     second.set_frpc_log_level("warn");
     auto a = client.updateConfig(first);
+    QVERIFY(QTest::qWaitFor([&] { return !hashed.isEmpty(); }));
     auto b = client.updateConfig(second);
+    QTRY_COMPARE(harness.core->control().configUpdatesWaiting(), 2);
+
+    hash.addResult(PasswordHash::create(QStringLiteral("pw")));
+    hash.finish();
     QVERIFY(succeeded(await(a)));
     QVERIFY(succeeded(await(b)));
-
-    StreamRecorder<StateUpdate> state(client);
-    QVERIFY(state.waitForCount(1));
-    const ServiceConfig &config = state.messages.front().config();
-    QCOMPARE(config.frpc_log_level(), "warn");
-    QVERIFY(config.remote_management());
-    QCOMPARE(config.remote_management_key(), "SET");
+    QCOMPARE(hashed, QStringList { "pw" });
+    QVERIFY(state.waitForCount(3));
+    const ServiceConfig &applied = state.messages[1].config();
+    QCOMPARE(applied.frpc_log_level(), "debug");
+    QVERIFY(!applied.remote_management());
+    QCOMPARE(applied.remote_management_key(), "SET");
+    const ServiceConfig &last = state.messages[2].config();
+    QCOMPARE(last.frpc_log_level(), "warn");
+    QVERIFY(last.remote_management());
+    QCOMPARE(last.remote_management_key(), "SET");
 }
 
 void ServiceCoreTest::configRejectsBadValues_data()
