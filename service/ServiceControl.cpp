@@ -1,8 +1,10 @@
 #include "ServiceControl.h"
 
-ServiceControl::ServiceControl(ServiceStreams *streams, MethodFailures *failures, std::function<void()> crash)
+ServiceControl::ServiceControl(ServiceStreams *streams, MethodFailures *failures,
+    const ConfigUpdateQueue *configUpdates, std::function<void()> crash)
     : m_streams(streams)
     , m_failures(failures)
+    , m_configUpdates(configUpdates)
     , m_crash(std::move(crash))
 {
 }

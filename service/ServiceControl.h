@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ConfigUpdateQueue.h"
 #include "MethodFailures.h"
 #include "ServiceStreams.h"
 
@@ -9,10 +10,10 @@
 // offers: send any stream message, make a method fail, hold back or end a
 // stream, or make the service die as if it crashed. Use on the service's
 // event loop.
-class ServiceControl
-{
+class ServiceControl {
 public:
-    ServiceControl(ServiceStreams *streams, MethodFailures *failures, std::function<void()> crash);
+    ServiceControl(ServiceStreams *streams, MethodFailures *failures, const ConfigUpdateQueue *configUpdates,
+        std::function<void()> crash);
 
     void push(const StateUpdate &message) { m_streams->state.broadcast(message); }
     void push(const Log &message) { m_streams->log.broadcast(message); }
@@ -29,13 +30,17 @@ public:
     // Ends the stream for every current client with status.
     void endStream(ServiceStreams::Kind kind, const grpc::Status &status);
     int clientCount(ServiceStreams::Kind kind);
+    // Configuration updates accepted and not yet applied.
+    int configUpdatesWaiting() const { return m_configUpdates->waiting(); }
 
     // Drops every connection at once and stops answering, without saving
-    // state or removing the socket file, as a crash would.
+    // state or removing the socket file, as a crash would. The instance lock
+    // goes too, as with a dead process.
     void crash() { m_crash(); }
 
 private:
     ServiceStreams *m_streams;
     MethodFailures *m_failures;
+    const ConfigUpdateQueue *m_configUpdates;
     std::function<void()> m_crash;
 };

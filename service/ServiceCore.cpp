@@ -1,5 +1,6 @@
 #include "ServiceCore.h"
 
+#include "AppGroupContainer.h"
 #include "ServiceSocket.h"
 #include "SocketGuard.h"
 #include "VelmuxRpcService.h"
@@ -12,14 +13,12 @@
 #include <QFile>
 #include <QHostAddress>
 #include <QRegularExpression>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
 namespace {
 
 constexpr std::size_t backlogLines = 2000;
-constexpr auto passwordMarker = "SET";
 constexpr quint32 demoUpdateBytes = 24 * 1024 * 1024;
 constexpr int downloadSteps = 10;
 
@@ -44,7 +43,7 @@ bool isIpAddress(const QString &text)
 
 bool isKnownLogLevel(const std::string &level)
 {
-    static const std::string levels[] = {"trace", "debug", "info", "warn", "error"};
+    static const std::string levels[] = { "trace", "debug", "info", "warn", "error" };
     return std::find(std::begin(levels), std::end(levels), level) != std::end(levels);
 }
 
@@ -77,8 +76,12 @@ ServiceCore::ServiceCore(ServiceOptions options, QObject *parent)
     , m_stateFile(m_options.stateDir + QStringLiteral("/state.json"))
     , m_state(ServiceState::fresh())
     , m_backlog(backlogLines)
-    , m_control(&m_streams, &m_failures, [this] { crash(); })
+    , m_control(&m_streams, &m_failures, &m_configUpdates, [this] { crash(); })
     , m_frpc(m_options.frpcVersion, m_options.simulationStep)
+    , m_configUpdates(
+          m_options.hashPassword, [this] { return m_state.password; },
+          [this](const ServiceConfig &update, const PasswordHash &password,
+              const UnaryResponder<Empty> &responder) { applyConfig(update, password, responder); })
 {
     m_user.set_status(User::NoLogin);
     m_update.set_service_version(m_options.serviceVersion.toStdString());
@@ -87,24 +90,17 @@ ServiceCore::ServiceCore(ServiceOptions options, QObject *parent)
 
     connect(&m_frpc, &FrpcSimulator::stateChanged, this, &ServiceCore::onTunnelState);
     connect(&m_frpc, &FrpcSimulator::frpcLine, this,
-            [this](const QString &source, Log::Level level, const QString &line) {
-                appendLog(makeLog(Log::Frpc, level, source, line));
-            });
+        [this](const QString &source, Log::Level level, const QString &line) {
+            appendLog(makeLog(Log::Frpc, level, source, line));
+        });
     connect(&m_frpc, &FrpcSimulator::alert, this,
-            [this](Log::Level level, const QString &source, const QString &text) {
-                // Alerts become desktop notifications; replaying them to a later
-                // client would notify again, so they stay out of the backlog.
-                m_streams.log.broadcast(makeLog(Log::Alert, level, source, text));
-            });
-    connect(&m_frpc, &FrpcSimulator::countersTick, this,
-            [this] { m_streams.stats.broadcast(statsSnapshot()); });
-
-    connect(&m_hashing, &QFutureWatcher<PasswordHash>::finished, this, [this] {
-        if (!m_running)
-            return;
-        applyConfig(m_hashing.result());
-        nextConfig();
-    });
+        [this](Log::Level level, const QString &source, const QString &text) {
+            // Alerts become desktop notifications; replaying them to a later
+            // client would notify again, so they stay out of the backlog.
+            m_streams.log.broadcast(makeLog(Log::Alert, level, source, text));
+        });
+    connect(
+        &m_frpc, &FrpcSimulator::countersTick, this, [this] { m_streams.stats.broadcast(statsSnapshot()); });
 
     m_download.setInterval(m_options.simulationStep);
     connect(&m_download, &QTimer::timeout, this, &ServiceCore::advanceDownload);
@@ -122,7 +118,22 @@ QString ServiceCore::socketPath() const
 
 ServiceCore::StartResult ServiceCore::start()
 {
-    const SocketGuard::Result guard = SocketGuard::prepare(m_options.container, socketPath());
+    const QString dirError = AppGroupContainer::ensureCachesDirectory(m_options.container);
+    if (!dirError.isEmpty()) {
+        diagnose(dirError);
+        return StartResult::Failed;
+    }
+    // Decided before the socket or the state directory is touched: a service
+    // that loses here must leave both to the one that won.
+    const InstanceLock::Result lock = m_lock.take(InstanceLock::pathIn(m_options.container));
+    if (!lock.message.isEmpty())
+        diagnose(lock.message);
+    if (lock.outcome == InstanceLock::Outcome::HeldElsewhere)
+        return StartResult::AlreadyRunning;
+    if (lock.outcome == InstanceLock::Outcome::Failed)
+        return StartResult::Failed;
+
+    const SocketGuard::Result guard = SocketGuard::prepare(socketPath());
     if (!guard.message.isEmpty())
         diagnose(guard.message);
     if (guard.outcome == SocketGuard::Outcome::AlreadyRunning)
@@ -131,15 +142,15 @@ ServiceCore::StartResult ServiceCore::start()
         return StartResult::Failed;
 
     if (!QDir().mkpath(m_options.stateDir)
-        || !QFile::setPermissions(m_options.stateDir,
-                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
+        || !QFile::setPermissions(
+            m_options.stateDir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
         diagnose(QStringLiteral("Cannot create the state directory %1").arg(m_options.stateDir));
         return StartResult::Failed;
     }
     loadState();
 
-    m_rpc = std::make_unique<VelmuxRpcService>(this, static_cast<ServiceRequests *>(this), &m_failures,
-                                               &m_registry);
+    m_rpc = std::make_unique<VelmuxRpcService>(
+        this, static_cast<ServiceRequests *>(this), &m_failures, &m_registry);
     QString targetError;
     const std::string target = ServiceSocket::grpcTarget(socketPath(), &targetError);
     if (target.empty()) {
@@ -164,8 +175,8 @@ ServiceCore::StartResult ServiceCore::start()
     m_running = true;
 
     serviceLog(Log::Info,
-               QStringLiteral("velmux-service %1 (frpc %2) listening on %3")
-                   .arg(m_options.serviceVersion, m_options.frpcVersion, socketPath()));
+        QStringLiteral("velmux-service %1 (frpc %2) listening on %3")
+            .arg(m_options.serviceVersion, m_options.frpcVersion, socketPath()));
     if (m_state.account)
         signIn(*m_state.account);
     return StartResult::Started;
@@ -190,12 +201,15 @@ void ServiceCore::crash()
     for (const Tunnel &tunnel : accountTunnels())
         m_frpc.forget(tunnel.id());
     stopServer();
+    // A dead process holds no lock; the next service may start at once.
+    m_lock.release();
 }
 
 void ServiceCore::stopServer()
 {
     m_running = false;
     m_download.stop();
+    m_configUpdates.clear();
     // End every call first: the server waits for each call to finish, and a
     // call still waiting for this event loop would hold it up.
     m_registry.closeAll(grpc::Status(grpc::StatusCode::UNAVAILABLE, "The service is stopping"));
@@ -219,9 +233,9 @@ void ServiceCore::loadState()
     if (!loaded) {
         const QString aside = m_stateFile.moveAside();
         serviceLog(Log::Warn,
-                   QStringLiteral("The state file could not be used (%1); moved it to %2 and "
-                                  "starting fresh")
-                       .arg(error, aside));
+            QStringLiteral("The state file could not be used (%1); moved it to %2 and "
+                           "starting fresh")
+                .arg(error, aside));
         return;
     }
     m_state = std::move(*loaded);
@@ -269,8 +283,8 @@ std::span<Tunnel> ServiceCore::accountTunnels()
 Tunnel *ServiceCore::findTunnel(int id)
 {
     const std::span<Tunnel> tunnels = accountTunnels();
-    const auto found = std::find_if(tunnels.begin(), tunnels.end(),
-                                    [id](const Tunnel &t) { return t.id() == id; });
+    const auto found
+        = std::find_if(tunnels.begin(), tunnels.end(), [id](const Tunnel &t) { return t.id() == id; });
     return found == tunnels.end() ? nullptr : &*found;
 }
 
@@ -362,8 +376,8 @@ void ServiceCore::startTunnel(const Tunnel &tunnel)
 {
     const NodeList nodes = m_provider.nodes();
     const auto node = nodes.nodes().find(tunnel.node());
-    const QString host = node == nodes.nodes().end() ? QString()
-                                                     : QString::fromStdString(node->second.host());
+    const QString host
+        = node == nodes.nodes().end() ? QString() : QString::fromStdString(node->second.host());
     m_frpc.start(tunnel, host);
 }
 
@@ -461,8 +475,7 @@ TunnelUpdate ServiceCore::addTunnel(const Tunnel &requested)
     tunnel.set_frpc_state(0);
     m_state.tunnels[*m_state.account].push_back(tunnel);
     saveState();
-    serviceLog(
-        Log::Info,
+    serviceLog(Log::Info,
         QStringLiteral("Created tunnel %1 (%2)").arg(tunnel.id()).arg(QString::fromStdString(tunnel.name())));
     announceTunnel(TunnelUpdate::Add, tunnel);
     if (tunnel.enabled())
@@ -480,8 +493,7 @@ TunnelUpdate ServiceCore::editTunnel(Tunnel &tunnel, const Tunnel &requested)
     tunnel.set_status(status);
     tunnel.set_frpc_state(frpcState);
     saveState();
-    serviceLog(
-        Log::Info,
+    serviceLog(Log::Info,
         QStringLiteral("Edited tunnel %1 (%2)").arg(tunnel.id()).arg(QString::fromStdString(tunnel.name())));
     // The launcher applies Update to its list; Edit is only a request.
     announceTunnel(TunnelUpdate::Update, tunnel);
@@ -501,7 +513,7 @@ TunnelUpdate ServiceCore::switchTunnel(Tunnel &tunnel, bool enabled)
     if (changed) {
         saveState();
         serviceLog(Log::Info,
-                   QStringLiteral("Switched tunnel %1 %2").arg(switched.id()).arg(enabled ? "on" : "off"));
+            QStringLiteral("Switched tunnel %1 %2").arg(switched.id()).arg(enabled ? "on" : "off"));
     }
     announceTunnel(TunnelUpdate::Update, switched);
     if (changed && enabled)
@@ -515,14 +527,14 @@ TunnelUpdate ServiceCore::deleteTunnel(int id)
 {
     // Only called for a tunnel findTunnel() found, so the account is signed in.
     std::vector<Tunnel> &tunnels = m_state.tunnels[*m_state.account];
-    const auto found = std::find_if(tunnels.begin(), tunnels.end(),
-                                    [id](const Tunnel &t) { return t.id() == id; });
+    const auto found
+        = std::find_if(tunnels.begin(), tunnels.end(), [id](const Tunnel &t) { return t.id() == id; });
     const Tunnel removed = *found;
     tunnels.erase(found);
     m_frpc.forget(id);
     saveState();
     serviceLog(Log::Info,
-               QStringLiteral("Deleted tunnel %1 (%2)").arg(id).arg(QString::fromStdString(removed.name())));
+        QStringLiteral("Deleted tunnel %1 (%2)").arg(id).arg(QString::fromStdString(removed.name())));
     announceTunnel(TunnelUpdate::Delete, removed);
     return makeTunnelUpdate(TunnelUpdate::Delete, removed);
 }
@@ -544,10 +556,10 @@ void ServiceCore::authTunnel(const TunnelAuthRequest &request, const UnaryRespon
         return;
     }
     serviceLog(Log::Info,
-               QStringLiteral("Authorised %1 for tunnel %2 (%3)")
-                   .arg(address)
-                   .arg(tunnel->id())
-                   .arg(QString::fromStdString(tunnel->name())));
+        QStringLiteral("Authorised %1 for tunnel %2 (%3)")
+            .arg(address)
+            .arg(tunnel->id())
+            .arg(QString::fromStdString(tunnel->name())));
     responder.reply();
 }
 
@@ -556,17 +568,20 @@ void ServiceCore::authTunnel(const TunnelAuthRequest &request, const UnaryRespon
 ServiceConfig ServiceCore::reportedConfig() const
 {
     ServiceConfig config = m_state.config;
-    config.set_remote_management_key(m_state.password.isSet() ? passwordMarker : "");
+    config.set_remote_management_key(m_state.password.isSet() ? ConfigUpdateQueue::passwordMarker : "");
     return config;
 }
 
 void ServiceCore::updateConfig(const ServiceConfig &request, const UnaryResponder<Empty> &responder)
 {
-    // Updates apply in the order they came. A new password is hashed on a
-    // worker thread first: the slow hash would otherwise stall every stream.
-    m_configQueue.push_back({request, responder});
-    if (m_configQueue.size() == 1)
-        nextConfig();
+    // Whether the values make sense does not depend on earlier updates, so a
+    // bad one is refused at once and never waits in the queue.
+    const QString problem = configProblem(request);
+    if (!problem.isEmpty()) {
+        responder.fail(userError(problem));
+        return;
+    }
+    m_configUpdates.push(request, responder);
 }
 
 QString ServiceCore::configProblem(const ServiceConfig &config)
@@ -580,49 +595,25 @@ QString ServiceCore::configProblem(const ServiceConfig &config)
     return {};
 }
 
-void ServiceCore::nextConfig()
+void ServiceCore::applyConfig(
+    const ServiceConfig &update, const PasswordHash &password, const UnaryResponder<Empty> &responder)
 {
-    while (!m_configQueue.empty()) {
-        const PendingConfig &pending = m_configQueue.front();
-        const QString problem = configProblem(pending.request);
-        if (!problem.isEmpty()) {
-            pending.responder.fail(userError(problem));
-            m_configQueue.pop_front();
-            continue;
-        }
-        // The launcher sends back the marker it was given when the password
-        // did not change; any other text is a new password, and no text
-        // removes it.
-        const std::string &key = pending.request.remote_management_key();
-        if (key.empty() || key == passwordMarker) {
-            applyConfig(key.empty() ? PasswordHash() : m_state.password);
-            continue;
-        }
-        m_hashing.setFuture(QtConcurrent::run(&PasswordHash::create, QString::fromStdString(key)));
-        return;
-    }
-}
-
-void ServiceCore::applyConfig(const PasswordHash &password)
-{
-    const PendingConfig pending = std::move(m_configQueue.front());
-    m_configQueue.pop_front();
-    if (pending.request.remote_management() && !password.isSet()) {
-        pending.responder.fail(userError(QStringLiteral("请先设置远程管理密码")));
+    if (update.remote_management() && !password.isSet()) {
+        responder.fail(userError(QStringLiteral("请先设置远程管理密码")));
         return;
     }
     const bool passwordChanged = password.hash() != m_state.password.hash();
-    m_state.config = pending.request;
+    m_state.config = update;
     m_state.config.clear_remote_management_key();
     m_state.password = password;
     saveState();
     serviceLog(Log::Info,
-               passwordChanged ? QStringLiteral("Configuration updated; remote-management password changed")
-                               : QStringLiteral("Configuration updated"));
-    StateUpdate update;
-    *update.mutable_config() = reportedConfig();
-    announceState(update);
-    pending.responder.reply();
+        passwordChanged ? QStringLiteral("Configuration updated; remote-management password changed")
+                        : QStringLiteral("Configuration updated"));
+    StateUpdate announced;
+    *announced.mutable_config() = reportedConfig();
+    announceState(announced);
+    responder.reply();
 }
 
 void ServiceCore::checkUpdate(const Empty &, const UnaryResponder<SoftwareUpdate> &responder)
@@ -750,7 +741,7 @@ void ServiceCore::announceState(const StateUpdate &update)
 
 void ServiceCore::openStateStream(const Outbox<StateUpdate> &outbox)
 {
-    m_streams.state.open(outbox, {stateSnapshot()});
+    m_streams.state.open(outbox, { stateSnapshot() });
 }
 
 void ServiceCore::openLogStream(const Outbox<Log> &outbox)
@@ -771,5 +762,5 @@ void ServiceCore::openTunnelStream(const Outbox<TunnelUpdate> &outbox)
 
 void ServiceCore::openStatsStream(const Outbox<StatsUpdate> &outbox)
 {
-    m_streams.stats.open(outbox, {statsSnapshot()});
+    m_streams.stats.open(outbox, { statsSnapshot() });
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "CallRegistry.h"
+#include "ConfigUpdateQueue.h"
 #include "DemoProvider.h"
 #include "FrpcSimulator.h"
+#include "InstanceLock.h"
 #include "LogBacklog.h"
 #include "MethodFailures.h"
 #include "ServiceControl.h"
@@ -13,13 +15,11 @@
 #include "StateFile.h"
 #include "TunnelValidator.h"
 
-#include <QFutureWatcher>
 #include <QObject>
 #include <QTimer>
 
 #include <grpcpp/server.h>
 
-#include <deque>
 #include <memory>
 #include <span>
 
@@ -29,8 +29,7 @@ class VelmuxRpcService;
 // tunnels, configuration and logs, and runs the simulated frpc processes.
 // All of its state lives on the thread of its event loop; gRPC threads only
 // hand calls over to it.
-class ServiceCore : public QObject, private ServiceRequests
-{
+class ServiceCore : public QObject, private ServiceRequests {
     Q_OBJECT
 
 public:
@@ -39,8 +38,10 @@ public:
     explicit ServiceCore(ServiceOptions options, QObject *parent = nullptr);
     ~ServiceCore() override;
 
-    // Takes over the socket and starts answering. The diagnostics say why
-    // when it does not.
+    // Takes the container's instance lock, then the socket, and starts
+    // answering; the lock is held until this object goes. AlreadyRunning
+    // means another service holds the lock, and nothing was touched. The
+    // diagnostics say why when it does not start.
     StartResult start();
     // Stops the tunnels, saves the state, ends every call and closes the
     // socket. Safe to call more than once.
@@ -100,13 +101,14 @@ private:
     TunnelUpdate deleteTunnel(int id);
     void onTunnelState(int id, Tunnel::State state);
     static QString configProblem(const ServiceConfig &config);
-    void nextConfig();
-    void applyConfig(const PasswordHash &password);
+    void applyConfig(
+        const ServiceConfig &update, const PasswordHash &password, const UnaryResponder<Empty> &responder);
     void advanceDownload();
     void crash();
     void stopServer();
 
     ServiceOptions m_options;
+    InstanceLock m_lock;
     DemoProvider m_provider;
     TunnelValidator m_validator;
     StateFile m_stateFile;
@@ -120,13 +122,7 @@ private:
     CallRegistry m_registry;
     FrpcSimulator m_frpc;
     QTimer m_download;
-    struct PendingConfig
-    {
-        ServiceConfig request;
-        UnaryResponder<Empty> responder;
-    };
-    std::deque<PendingConfig> m_configQueue;
-    QFutureWatcher<PasswordHash> m_hashing;
+    ConfigUpdateQueue m_configUpdates;
     std::unique_ptr<VelmuxRpcService> m_rpc;
     std::unique_ptr<grpc::Server> m_server;
     bool m_running = false;

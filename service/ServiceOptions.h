@@ -1,6 +1,10 @@
 #pragma once
 
+#include "PasswordHash.h"
+
+#include <QFuture>
 #include <QString>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <chrono>
 #include <functional>
@@ -8,8 +12,7 @@
 
 // How a service instance is set up. The executable fills it from its command
 // line; tests fill it directly.
-struct ServiceOptions
-{
+struct ServiceOptions {
     enum class DemoUpdate { None, Offer, Fail };
 
     QString stateDir;
@@ -21,10 +24,14 @@ struct ServiceOptions
     DemoUpdate demoUpdate = DemoUpdate::None;
     std::optional<int> failingTunnel;
     // Pace of the simulated frpc processes and update download.
-    std::chrono::milliseconds simulationStep{500};
+    std::chrono::milliseconds simulationStep { 500 };
     // Opens a directory in the desktop's file manager; returns false when it
     // could not be started.
     std::function<bool(const QString &dir)> openDirectory;
+    // Hashes a new remote-management password. The hash is slow on purpose,
+    // so it runs on a worker thread, never on the service's event loop.
+    std::function<QFuture<PasswordHash>(const QString &password)> hashPassword
+        = [](const QString &password) { return QtConcurrent::run(&PasswordHash::create, password); };
     // Where the plain-English diagnostic lines go.
     std::function<void(const QString &line)> diagnostics;
 };

@@ -1,7 +1,5 @@
 #include "SocketGuard.h"
 
-#include "AppGroupContainer.h"
-
 #include <QFile>
 
 #include <cerrno>
@@ -19,7 +17,7 @@ bool somebodyListens(const QByteArray &path)
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return false;
-    sockaddr_un address{};
+    sockaddr_un address {};
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, path.constData(), static_cast<std::size_t>(path.size()));
     const bool connected = ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof(address)) == 0;
@@ -29,37 +27,32 @@ bool somebodyListens(const QByteArray &path)
 
 } // namespace
 
-SocketGuard::Result SocketGuard::prepare(const QString &container, const QString &socketPath)
+SocketGuard::Result SocketGuard::prepare(const QString &socketPath)
 {
-    const QString dirError = AppGroupContainer::ensureCachesDirectory(container);
-    if (!dirError.isEmpty())
-        return {Outcome::Failed, dirError};
-
     const QByteArray path = QFile::encodeName(socketPath);
     if (static_cast<std::size_t>(path.size()) >= sizeof(sockaddr_un::sun_path)) {
-        return {Outcome::Failed,
-                QStringLiteral("The socket path %1 is too long for a Unix socket").arg(socketPath)};
+        return { Outcome::Failed,
+            QStringLiteral("The socket path %1 is too long for a Unix socket").arg(socketPath) };
     }
 
-    struct stat info
-    {
-    };
+    struct stat info { };
     if (::lstat(path.constData(), &info) != 0)
-        return {Outcome::Ready, {}};
+        return { Outcome::Ready, {} };
     if (!S_ISSOCK(info.st_mode)) {
-        return {Outcome::Failed,
-                QStringLiteral("%1 exists and is not a socket; not touching it").arg(socketPath)};
+        return { Outcome::Failed,
+            QStringLiteral("%1 exists and is not a socket; not touching it").arg(socketPath) };
     }
+    // Under the lock this is a service of an older build, which takes no lock.
     if (somebodyListens(path)) {
-        return {Outcome::AlreadyRunning,
-                QStringLiteral("Another velmux-service is already answering on %1").arg(socketPath)};
+        return { Outcome::AlreadyRunning,
+            QStringLiteral("Another velmux-service is already answering on %1").arg(socketPath) };
     }
     if (::unlink(path.constData()) != 0) {
-        return {Outcome::Failed,
-                QStringLiteral("Cannot remove the stale socket %1: %2")
-                    .arg(socketPath, QString::fromLocal8Bit(std::strerror(errno)))};
+        return { Outcome::Failed,
+            QStringLiteral("Cannot remove the stale socket %1: %2")
+                .arg(socketPath, QString::fromLocal8Bit(std::strerror(errno))) };
     }
-    return {Outcome::Ready, QStringLiteral("Removed a stale socket left at %1").arg(socketPath)};
+    return { Outcome::Ready, QStringLiteral("Removed a stale socket left at %1").arg(socketPath) };
 }
 
 QString SocketGuard::restrict(const QString &socketPath)

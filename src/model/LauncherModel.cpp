@@ -618,8 +618,13 @@ void LauncherModel::showCommandError(const RpcError &error, std::function<void()
 
 QFuture<void> LauncherModel::applyConfig()
 {
+    return m_configSender.send(m_config);
+}
+
+QFuture<void> LauncherModel::sendConfig(const ServiceConfig &config)
+{
     return withClient(m_rpc,
-        [this](const VelmuxServiceAsyncClient &client) { return completion(client.updateConfig(m_config)); });
+        [&](const VelmuxServiceAsyncClient &client) { return completion(client.updateConfig(config)); });
 }
 
 QFuture<void> LauncherModel::sendLogin(const QString &token)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BundledComponentCheckState.h"
+#include "ConfigSender.h"
 #include "LogDateFormatter.h"
 #include "LogList.h"
 #include "NodeModel.h"
@@ -238,7 +239,8 @@ public:
     // after success and failure alike, then done with the outcome.
     void runCommand(const CommandOperation &operation, std::function<void()> then = {},
                     std::function<void(bool)> done = {});
-    // Sends the whole current configuration.
+    // Sends the whole current configuration, once the configuration call
+    // still running has finished (see ConfigSender).
     QFuture<void> applyConfig();
     QFuture<void> sendLogin(const QString &token);
     QFuture<void> sendLogout();
@@ -335,6 +337,7 @@ private:
     void applyLaunchAtLogin(bool enabled, bool undoOnFailure);
     void postStatusNotification(const Log &message);
     void editConfig(const std::function<void(ServiceConfig &)> &edit);
+    QFuture<void> sendConfig(const ServiceConfig &config);
     void showCommandError(const RpcError &error, std::function<void()> finish);
     void countNextLog();
     template<class T> void assignFilter(T &field, const T &value, void (LauncherModel::*changed)());
@@ -377,6 +380,7 @@ private:
     User m_user;
     NotificationList m_notifications;
     ServiceConfig m_config;
+    ConfigSender m_configSender { [this](const ServiceConfig &config) { return sendConfig(config); } };
     SoftwareUpdate m_update;
     QCollator m_collator;
     bool m_reduceMotion = false;

@@ -112,6 +112,8 @@ private slots:
     void versionCheckDropsTheConnectionBeforeUp();
     void runnerAlerts_data();
     void runnerAlerts();
+    void settingsFlippedInARow_data();
+    void settingsFlippedInARow();
     void checkUpdateOutcomes_data();
     void checkUpdateOutcomes();
     void confirmUpdate();
@@ -498,6 +500,63 @@ void ServiceConnectionTest::runnerAlerts()
                      [&](bool ok) { steps << (ok ? QStringLiteral("ok") : QStringLiteral("failed")); });
     QTRY_COMPARE(steps, QStringList({QStringLiteral("then"), QStringLiteral("ok")}));
     QCOMPARE(fixture.platform.alerts.shown.size(), 1);
+}
+
+void ServiceConnectionTest::settingsFlippedInARow_data()
+{
+    QTest::addColumn<QString>("refusal"); // null: the service takes every configuration
+    QTest::newRow("the service takes them") << QString();
+    QTest::newRow("the service refuses them") << QStringLiteral("配置被拒绝");
+}
+
+void ServiceConnectionTest::settingsFlippedInARow()
+{
+    // Three switches flipped at once: the first change goes out, the other two
+    // wait for its call and leave together in a second one. The service ends
+    // with exactly the last local state, and a refusal shows once per call.
+    QFETCH(QString, refusal);
+    ModelServiceFixture fixture;
+    QVERIFY(fixture.connect());
+    LauncherModel &model = *fixture.model;
+    const auto observer = fixture.service.client();
+    StreamRecorder<StateUpdate> state(observer);
+    QVERIFY(state.waitForCount(1));
+    if (!refusal.isNull()) {
+        fixture.control().failMethod(
+            QStringLiteral("UpdateConfig"), grpc::Status(grpc::StatusCode::UNKNOWN, refusal.toStdString()));
+    }
+
+    ServiceConfig last = model.config();
+    last.set_bypass_proxy(true);
+    last.set_frpc_force_tls(true);
+    last.set_update_interval(-1);
+    model.setBypassProxy(true);
+    model.setFrpcForceTls(true);
+    model.setAutoUpdateCheck(false);
+
+    if (refusal.isNull()) {
+        const auto applied = [&] {
+            std::vector<std::string> configs;
+            for (std::size_t i = 1; i < state.messages.size(); ++i) {
+                if (state.messages[i].has_config())
+                    configs.push_back(state.messages[i].config().SerializeAsString());
+            }
+            return configs;
+        };
+        QVERIFY(QTest::qWaitFor([&] { return applied().size() >= 2; }));
+        const std::vector<std::string> configs = applied();
+        QCOMPARE(configs.size(), 2u);
+        for (const std::string &config : configs)
+            QVERIFY(config == last.SerializeAsString());
+        QTRY_VERIFY(model.config().SerializeAsString() == last.SerializeAsString());
+        QVERIFY(fixture.platform.alerts.shown.isEmpty());
+    } else {
+        QTRY_COMPARE(fixture.platform.alerts.shown.size(), 2);
+        for (const FakeAlerts::Shown &alert : fixture.platform.alerts.shown)
+            QCOMPARE(alert.title, refusal);
+        // The local change stays until the service sends its configuration again.
+        QVERIFY(model.config().SerializeAsString() == last.SerializeAsString());
+    }
 }
 
 void ServiceConnectionTest::checkUpdateOutcomes_data()

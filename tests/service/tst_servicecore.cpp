@@ -1,9 +1,11 @@
 // Drives the service core over a real socket with the launcher's own client.
 
 #include "AppGroupContainer.h"
+#include "InstanceLock.h"
 #include "ServiceHarness.h"
 
 #include <QFile>
+#include <QPromise>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QtTest>
@@ -47,12 +49,23 @@ QString errorMessage(const RpcError &error)
     return error.message();
 }
 
+// A socket file nobody listens on, as a killed service leaves it.
+bool leaveStaleSocket(const QString &socketPath)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    const QByteArray path = QFile::encodeName(socketPath);
+    std::memcpy(address.sun_path, path.constData(), path.size());
+    const bool bound = ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0;
+    ::close(fd);
+    return bound && QFile::exists(socketPath);
+}
+
 // Permission bits as the file system has them.
 unsigned modeOf(const QString &path)
 {
-    struct stat info
-    {
-    };
+    struct stat info { };
     if (::stat(QFile::encodeName(path).constData(), &info) != 0)
         return 0;
     return info.st_mode & 0777;
@@ -60,8 +73,7 @@ unsigned modeOf(const QString &path)
 
 } // namespace
 
-class ServiceCoreTest : public QObject
-{
+class ServiceCoreTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -95,6 +107,7 @@ private slots:
     void corruptStateIsMovedAside();
     void staleSocketIsReplaced();
     void secondInstanceIsRefused();
+    void lockedContainerIsLeftAlone();
     void controlFailsMethodsAndStreams();
     void controlHoldsBackFirstMessages();
     void controlPushesAnyMessage();
@@ -119,7 +132,7 @@ void ServiceCoreTest::everyStreamSendsItsSnapshotFirst()
 
     const StateUpdate &snapshot = state.messages.front();
     QVERIFY(snapshot.has_user() && snapshot.has_nodes() && snapshot.has_config() && snapshot.has_update()
-            && snapshot.has_notifications());
+        && snapshot.has_notifications());
     QCOMPARE(snapshot.user().status(), User::NoLogin);
     QCOMPARE(snapshot.update().service_version(), "9.8.7");
     QCOMPARE(snapshot.update().frpc_version(), "0.1.2");
@@ -180,11 +193,11 @@ void ServiceCoreTest::login()
             statuses.push_back(update.user().status());
     }
     if (token.isEmpty()) {
-        QCOMPARE(statuses, std::vector<User::Status>{User::NoLogin});
+        QCOMPARE(statuses, std::vector<User::Status> { User::NoLogin });
         return;
     }
     const User::Status final = accepted ? User::LoggedIn : User::NoLogin;
-    QCOMPARE(statuses, (std::vector<User::Status>{User::NoLogin, User::Pending, final}));
+    QCOMPARE(statuses, (std::vector<User::Status> { User::NoLogin, User::Pending, final }));
     if (accepted) {
         const StateUpdate &last = state.messages.back();
         QCOMPARE(last.user().name(), "demo");
@@ -403,7 +416,7 @@ void ServiceCoreTest::updateTunnelRejectsBadInput()
     QCOMPARE(std::get<RpcError>(result).message(), message);
     // Nothing was added.
     QVERIFY(std::none_of(tunnels.messages.begin() + 4, tunnels.messages.end(),
-                         [](const TunnelUpdate &u) { return u.action() == TunnelUpdate::Add; }));
+        [](const TunnelUpdate &u) { return u.action() == TunnelUpdate::Add; }));
 }
 
 void ServiceCoreTest::callsNeedAnAccount_data()
@@ -465,12 +478,12 @@ void ServiceCoreTest::reloadResendsNodesAndTunnels()
     QVERIFY(succeeded(await(client.reloadTunnels(Empty()))));
     QVERIFY(tunnels.waitForMessage([](const TunnelUpdate &u) { return u.action() == TunnelUpdate::Clear_; }));
     const auto clear = std::find_if(tunnels.messages.begin(), tunnels.messages.end(),
-                                    [](const TunnelUpdate &u) { return u.action() == TunnelUpdate::Clear_; });
+        [](const TunnelUpdate &u) { return u.action() == TunnelUpdate::Clear_; });
     QVERIFY(QTest::qWaitFor(
         [&] {
-            return std::count_if(clear, tunnels.messages.end(),
-                                 [](const TunnelUpdate &u) { return u.action() == TunnelUpdate::Add; })
-                == 3;
+            return std::count_if(clear, tunnels.messages.end(), [](const TunnelUpdate &u) {
+                return u.action() == TunnelUpdate::Add;
+            }) == 3;
         },
         5000));
 }
@@ -566,11 +579,23 @@ void ServiceCoreTest::configPasswordIsOnlyReportedAsSet()
 
 void ServiceCoreTest::configUpdatesApplyInOrder()
 {
-    // A new password takes a while to hash; an update sent right after it
-    // must still apply after it, not before.
+    // A new password takes a while to hash; an update accepted meanwhile must
+    // apply after it, not before. The hash is held until the second update
+    // has arrived, so the test sees that case however loaded the machine is.
+    QPromise<PasswordHash> hash; // outlives the service, which may still watch it
     ServiceHarness harness;
-    QVERIFY(harness.start());
+    ServiceOptions options = harness.options();
+    QStringList hashed;
+    options.hashPassword = [&](const QString &password) {
+        hashed << password;
+        hash.start();
+        return hash.future();
+    };
+    QVERIFY(harness.start(options));
     const auto client = harness.client();
+    StreamRecorder<StateUpdate> state(client);
+    QVERIFY(state.waitForCount(1));
+
     ServiceConfig first = ServiceState::defaultConfig();
     first.set_remote_management_key("pw");
     first.set_frpc_log_level("debug");
@@ -579,16 +604,24 @@ void ServiceCoreTest::configUpdatesApplyInOrder()
     second.set_remote_management(true);
     second.set_frpc_log_level("warn");
     auto a = client.updateConfig(first);
+    QVERIFY(QTest::qWaitFor([&] { return !hashed.isEmpty(); }));
     auto b = client.updateConfig(second);
+    QTRY_COMPARE(harness.core->control().configUpdatesWaiting(), 2);
+
+    hash.addResult(PasswordHash::create(QStringLiteral("pw")));
+    hash.finish();
     QVERIFY(succeeded(await(a)));
     QVERIFY(succeeded(await(b)));
-
-    StreamRecorder<StateUpdate> state(client);
-    QVERIFY(state.waitForCount(1));
-    const ServiceConfig &config = state.messages.front().config();
-    QCOMPARE(config.frpc_log_level(), "warn");
-    QVERIFY(config.remote_management());
-    QCOMPARE(config.remote_management_key(), "SET");
+    QCOMPARE(hashed, QStringList { "pw" });
+    QVERIFY(state.waitForCount(3));
+    const ServiceConfig &applied = state.messages[1].config();
+    QCOMPARE(applied.frpc_log_level(), "debug");
+    QVERIFY(!applied.remote_management());
+    QCOMPARE(applied.remote_management_key(), "SET");
+    const ServiceConfig &last = state.messages[2].config();
+    QCOMPARE(last.frpc_log_level(), "warn");
+    QVERIFY(last.remote_management());
+    QCOMPARE(last.remote_management_key(), "SET");
 }
 
 void ServiceCoreTest::configRejectsBadValues_data()
@@ -716,7 +749,7 @@ void ServiceCoreTest::openCwd()
     QVERIFY(harness.start());
     const auto result = await(harness.client().openCWD(Empty()));
     QCOMPARE(succeeded(result), opens);
-    QCOMPARE(harness.openedDirectories, QStringList{harness.stateDir()});
+    QCOMPARE(harness.openedDirectories, QStringList { harness.stateDir() });
     if (!opens)
         QCOMPARE(std::get<RpcError>(result).message(), QStringLiteral("无法打开工作目录"));
 }
@@ -745,9 +778,8 @@ void ServiceCoreTest::twoClientsSeeTheSameChanges()
     const auto added = await(second.updateTunnel(request(TunnelUpdate::Add, tunnel)));
     QVERIFY(succeeded(added));
     const int id = std::get<TunnelUpdate>(added).tunnel().id();
-    const auto isAdd = [id](const TunnelUpdate &u) {
-        return u.action() == TunnelUpdate::Add && u.tunnel().id() == id;
-    };
+    const auto isAdd
+        = [id](const TunnelUpdate &u) { return u.action() == TunnelUpdate::Add && u.tunnel().id() == id; };
     QVERIFY(a.waitForMessage(isAdd));
     QVERIFY(b.waitForMessage(isAdd));
     QCOMPARE(harness.core->control().clientCount(ServiceStreams::Kind::Tunnels), 2);
@@ -781,9 +813,8 @@ void ServiceCoreTest::stateSurvivesARestart()
     QCOMPARE(state.messages.front().user().status(), User::LoggedIn);
     QVERIFY(state.messages.front().config().bypass_proxy());
     QCOMPARE(state.messages.front().config().remote_management_key(), "SET");
-    QVERIFY(std::any_of(tunnels.messages.begin(), tunnels.messages.end(), [id](const TunnelUpdate &u) {
-        return u.tunnel().id() == id && u.tunnel().name() == "ssh";
-    }));
+    QVERIFY(std::any_of(tunnels.messages.begin(), tunnels.messages.end(),
+        [id](const TunnelUpdate &u) { return u.tunnel().id() == id && u.tunnel().name() == "ssh"; }));
     // Ids keep counting up: a new tunnel never reuses one.
     const auto next = await(client.updateTunnel(request(TunnelUpdate::Add, validTunnel())));
     QVERIFY(succeeded(next));
@@ -800,7 +831,7 @@ void ServiceCoreTest::corruptStateIsMovedAside()
     file.close();
 
     QVERIFY(harness.start());
-    const QStringList aside = QDir(harness.stateDir()).entryList({"state.json.corrupt-*"});
+    const QStringList aside = QDir(harness.stateDir()).entryList({ "state.json.corrupt-*" });
     QCOMPARE(aside.size(), 1);
     QVERIFY(!harness.diagnostics.filter("moved it to").isEmpty());
     const auto client = harness.client();
@@ -815,15 +846,7 @@ void ServiceCoreTest::staleSocketIsReplaced()
     ServiceHarness harness;
     ServiceOptions options = harness.options();
     QVERIFY(AppGroupContainer::ensureCachesDirectory(options.container).isEmpty());
-    // A socket file nobody listens on, as a killed service leaves it.
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const QByteArray path = harness.socketPath().toLocal8Bit();
-    std::memcpy(address.sun_path, path.constData(), path.size());
-    QCOMPARE(::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)), 0);
-    ::close(fd);
-    QVERIFY(QFile::exists(harness.socketPath()));
+    QVERIFY(leaveStaleSocket(harness.socketPath()));
 
     QVERIFY(harness.start(options));
     QVERIFY(!harness.diagnostics.filter("stale socket").isEmpty());
@@ -839,9 +862,33 @@ void ServiceCoreTest::secondInstanceIsRefused()
     QVERIFY(harness.start());
     ServiceCore second(harness.options());
     QCOMPARE(second.start(), ServiceCore::StartResult::AlreadyRunning);
-    QVERIFY(!harness.diagnostics.filter("already answering").isEmpty());
+    QVERIFY(!harness.diagnostics.filter("already running").isEmpty());
     // The first one is unharmed.
     QVERIFY(succeeded(await(harness.client().clearLog(Empty()))));
+}
+
+void ServiceCoreTest::lockedContainerIsLeftAlone()
+{
+    // The lock holder may still be loading its state, with the socket file a
+    // killed service left not yet replaced. A service started now must not
+    // take that file for stale, nor touch the state directory.
+    ServiceHarness harness;
+    const ServiceOptions options = harness.options();
+    QVERIFY(AppGroupContainer::ensureCachesDirectory(options.container).isEmpty());
+    QVERIFY(leaveStaleSocket(harness.socketPath()));
+    InstanceLock holder;
+    QCOMPARE(holder.take(InstanceLock::pathIn(options.container)).outcome, InstanceLock::Outcome::Taken);
+    QCOMPARE(modeOf(InstanceLock::pathIn(options.container)), 0600u);
+
+    ServiceCore refused(options);
+    QCOMPARE(refused.start(), ServiceCore::StartResult::AlreadyRunning);
+    QVERIFY(QFile::exists(harness.socketPath()));
+    QVERIFY(!QFile::exists(options.stateDir));
+    QVERIFY(harness.diagnostics.filter("stale socket").isEmpty());
+
+    holder.release();
+    QVERIFY(harness.start(options));
+    QVERIFY(!harness.diagnostics.filter("stale socket").isEmpty());
 }
 
 void ServiceCoreTest::controlFailsMethodsAndStreams()
@@ -936,6 +983,11 @@ void ServiceCoreTest::crashDropsEveryClient()
     QVERIFY(state.waitForEnd());
     QVERIFY(state.end->has_value());
     QVERIFY(!succeeded(await(client.clearLog(Empty()))));
+
+    // As after a real crash, the next service starts at once.
+    ServiceCore next(harness.options());
+    QCOMPARE(next.start(), ServiceCore::StartResult::Started);
+    QVERIFY(succeeded(await(harness.client().clearLog(Empty()))));
 }
 
 QTEST_GUILESS_MAIN(ServiceCoreTest)

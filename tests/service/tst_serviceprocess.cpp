@@ -1,8 +1,12 @@
 // Runs the built velmux-service program the way the launcher does.
 
 #include "ServiceHarness.h"
+#include "ServiceState.h"
+#include "StateFile.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QtTest>
 
@@ -11,8 +15,7 @@
 namespace {
 
 // The program, with its own container and state directory.
-class ServiceProcess
-{
+class ServiceProcess {
 public:
     ServiceProcess(const QString &container, const QString &stateDir, const QStringList &extra = {})
     {
@@ -21,7 +24,7 @@ public:
         process.setProcessEnvironment(environment);
         process.setProcessChannelMode(QProcess::MergedChannels);
         process.start(QStringLiteral(VELMUX_SERVICE_PATH),
-                      QStringList{QStringLiteral("--state-dir"), stateDir} + extra);
+            QStringList { QStringLiteral("--state-dir"), stateDir } + extra);
     }
     ~ServiceProcess()
     {
@@ -52,14 +55,15 @@ public:
 
 } // namespace
 
-class ServiceProcessTest : public QObject
-{
+class ServiceProcessTest : public QObject {
     Q_OBJECT
 
 private slots:
     void init();
     void reportsItsVersion();
     void secondInstanceIsRefused();
+    void servicesStartedTogetherLeaveOne_data();
+    void servicesStartedTogetherLeaveOne();
     void shutdownEndsTheProcess();
     void terminationStopsCleanly();
     void survivesAKill();
@@ -87,7 +91,7 @@ void ServiceProcessTest::init()
 void ServiceProcessTest::reportsItsVersion()
 {
     QProcess process;
-    process.start(QStringLiteral(VELMUX_SERVICE_PATH), {QStringLiteral("--version")});
+    process.start(QStringLiteral(VELMUX_SERVICE_PATH), { QStringLiteral("--version") });
     QVERIFY(process.waitForFinished(10000));
     QCOMPARE(process.exitCode(), 0);
     QVERIFY(
@@ -98,13 +102,87 @@ void ServiceProcessTest::secondInstanceIsRefused()
 {
     ServiceProcess first(container(), stateDir());
     QVERIFY(first.waitUntilListening());
-    ServiceProcess second(container(), stateDir());
+    // A state directory of its own that does not exist yet shows whether the
+    // refused service touched it.
+    const QString secondStateDir = m_dir->path() + QStringLiteral("/state2");
+    ServiceProcess second(container(), secondStateDir);
     QVERIFY(second.waitForExit());
     QCOMPARE(second.process.exitStatus(), QProcess::NormalExit);
-    QVERIFY(second.process.exitCode() != 0);
-    QVERIFY2(second.waitForOutput(QStringLiteral("already answering")), qPrintable(second.output));
+    QCOMPARE(second.process.exitCode(), 3);
+    QVERIFY2(second.waitForOutput(QStringLiteral("already running")), qPrintable(second.output));
+    QVERIFY(!QFileInfo::exists(secondStateDir));
     QCOMPARE(first.process.state(), QProcess::Running);
-    QVERIFY(QFile::exists(socketPath()));
+    QVERIFY(succeeded(await(client().clearLog(Empty()))));
+}
+
+void ServiceProcessTest::servicesStartedTogetherLeaveOne_data()
+{
+    QTest::addColumn<int>("services");
+    QTest::newRow("two") << 2;
+    QTest::newRow("three") << 3;
+}
+
+void ServiceProcessTest::servicesStartedTogetherLeaveOne()
+{
+    // Two starts at once happen for real: the session's autostart entry and a
+    // launcher's service host. The winner must be the only one left, and
+    // nobody may have written the state files behind its back.
+    QFETCH(int, services);
+    constexpr int rounds = 20;
+    QVERIFY(QDir().mkpath(stateDir()));
+    ServiceState seeded = ServiceState::fresh();
+    seeded.config.set_frpc_log_level("debug");
+    const StateFile stateFile(stateDir() + QStringLiteral("/state.json"));
+    QVERIFY(stateFile.write(seeded.toJson()).isEmpty());
+
+    for (int round = 0; round < rounds; ++round) {
+        const QByteArray label = "round " + QByteArray::number(round);
+        const bool leftoverSocket = QFile::exists(socketPath());
+        std::vector<std::unique_ptr<ServiceProcess>> started;
+        for (int i = 0; i < services; ++i)
+            started.push_back(std::make_unique<ServiceProcess>(container(), stateDir()));
+        const auto running
+            = [](const auto &service) { return service->process.state() != QProcess::NotRunning; };
+        QVERIFY2(QTest::qWaitFor(
+                     [&] { return std::count_if(started.begin(), started.end(), running) <= 1; }, 10000),
+            label.constData());
+        const auto winner = std::find_if(started.begin(), started.end(), running);
+        QVERIFY2(winner != started.end(), label.constData());
+        for (const auto &service : started) {
+            if (service == *winner)
+                continue;
+            const QByteArray output = label + ": " + service->process.readAll();
+            QVERIFY2(
+                service->process.exitStatus() == QProcess::NormalExit && service->process.exitCode() == 3,
+                output.constData());
+            // Never looked at the socket, so it has nothing to say about it.
+            QVERIFY2(!output.contains(QFile::encodeName(socketPath())), output.constData());
+        }
+
+        QVERIFY2((*winner)->waitUntilListening(), label.constData());
+        QCOMPARE((*winner)->output.contains(QStringLiteral("stale socket")), leftoverSocket);
+        const auto connection = client();
+        StreamRecorder<StateUpdate> state(connection);
+        QVERIFY2(state.waitForCount(1), label.constData());
+        QCOMPARE(state.messages.front().config().frpc_log_level(), "debug");
+        QCOMPARE((*winner)->process.state(), QProcess::Running);
+
+        // Every other winner is killed outright, so that the next round starts
+        // at once on the socket file it left behind.
+        if (round % 2 == 0)
+            ::kill(static_cast<pid_t>((*winner)->process.processId()), SIGTERM);
+        else
+            (*winner)->process.kill();
+        QVERIFY2((*winner)->waitForExit(), label.constData());
+
+        QCOMPARE(QDir(stateDir()).entryList(QDir::Files | QDir::Hidden), QStringList { "state.json" });
+        QString error;
+        const std::optional<QByteArray> contents = stateFile.read(&error);
+        QVERIFY2(contents && error.isEmpty(), label.constData());
+        const std::optional<ServiceState> kept = ServiceState::fromJson(*contents, &error);
+        QVERIFY2(kept, qPrintable(error));
+        QCOMPARE(kept->config.frpc_log_level(), "debug");
+    }
 }
 
 void ServiceProcessTest::shutdownEndsTheProcess()
@@ -131,7 +209,7 @@ void ServiceProcessTest::terminationStopsCleanly()
 
 void ServiceProcessTest::survivesAKill()
 {
-    const QStringList demo{QStringLiteral("--demo-access-key"), QStringLiteral("process-key")};
+    const QStringList demo { QStringLiteral("--demo-access-key"), QStringLiteral("process-key") };
     {
         ServiceProcess service(container(), stateDir(), demo);
         QVERIFY(service.waitUntilListening());
@@ -156,8 +234,8 @@ void ServiceProcessTest::survivesAKill()
 void ServiceProcessTest::versionsCanBeOverridden()
 {
     ServiceProcess service(container(), stateDir(),
-                           {QStringLiteral("--service-version"), QStringLiteral("0.0.1"),
-                            QStringLiteral("--frpc-version"), QStringLiteral("0.0.2")});
+        { QStringLiteral("--service-version"), QStringLiteral("0.0.1"), QStringLiteral("--frpc-version"),
+            QStringLiteral("0.0.2") });
     QVERIFY(service.waitUntilListening());
     const auto result = await(client().checkUpdate(Empty()));
     QVERIFY(succeeded(result));
@@ -167,8 +245,8 @@ void ServiceProcessTest::versionsCanBeOverridden()
 
 void ServiceProcessTest::signedInTunnelsMoveTraffic()
 {
-    ServiceProcess service(container(), stateDir(),
-                           {QStringLiteral("--demo-access-key"), QStringLiteral("k")});
+    ServiceProcess service(
+        container(), stateDir(), { QStringLiteral("--demo-access-key"), QStringLiteral("k") });
     QVERIFY(service.waitUntilListening());
     const auto connection = client();
     StreamRecorder<TunnelUpdate> tunnels(connection);
@@ -180,7 +258,7 @@ void ServiceProcessTest::signedInTunnelsMoveTraffic()
     QVERIFY(
         tunnels.waitForMessage([](const TunnelUpdate &u) { return u.tunnel().state() == Tunnel::RUNNING; }));
     const int id = std::find_if(tunnels.messages.begin(), tunnels.messages.end(),
-                                [](const TunnelUpdate &u) { return u.tunnel().state() == Tunnel::RUNNING; })
+        [](const TunnelUpdate &u) { return u.tunnel().state() == Tunnel::RUNNING; })
                        ->tunnel()
                        .id();
     const auto uploaded = [&] {
