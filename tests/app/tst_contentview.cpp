@@ -491,11 +491,7 @@ void TestContentView::currentPageIsSelectedAndCheckedForScreenReaders()
 
     // A screen reader turning accessibility on makes Qt copy each button's
     // own check state (none) to what it exposes; the page's state returns.
-    QObject *exposed = nullptr;
-    for (QObject *child : tab(About)->children()) {
-        if (qstrcmp(child->metaObject()->className(), "QQuickAccessibleAttached") == 0)
-            exposed = child;
-    }
+    QObject *exposed = ViewFixture::accessibleProperties(tab(About));
     QVERIFY(exposed);
     exposed->setProperty("checked", false);
     exposed->setProperty("checkable", false);

@@ -7,6 +7,8 @@
 #include <QSet>
 #include <QTest>
 
+#include <algorithm>
+
 Q_IMPORT_QML_PLUGIN(Orvane_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Orvane_ControlsPlugin)
 
@@ -147,4 +149,13 @@ void ViewFixture::accessiblePress(QQuickItem *item)
         interface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     else if (interface)
         qWarning("%s has no actions", qPrintable(item->objectName()));
+}
+
+QObject *ViewFixture::accessibleProperties(QQuickItem *item)
+{
+    const QObjectList children = item->children();
+    const auto found = std::find_if(children.cbegin(), children.cend(), [](const QObject *child) {
+        return qstrcmp(child->metaObject()->className(), "QQuickAccessibleAttached") == 0;
+    });
+    return found == children.cend() ? nullptr : *found;
 }

@@ -38,6 +38,9 @@ public:
     // What a screen reader sees of an item, and its press action.
     static QAccessibleInterface *accessible(QObject *object);
     static void accessiblePress(QQuickItem *item);
+    // The object behind an item's Accessible.* properties, or null if the
+    // view sets none of them.
+    static QObject *accessibleProperties(QQuickItem *item);
 
 private:
     QQuickItem *show(class QQmlComponent &component, const QVariantMap &properties, QSize size);
