@@ -28,25 +28,6 @@ Window {
         onActiveChanged: if (active) window.startSystemMove()
     }
 
-    ContentView {
-        id: content
-        objectName: "contentView"
-        anchors.fill: parent
-        launcher: window.launcher
-        trayAvailable: window.trayAvailable
-        onQuitRequested: window.quitRequested()
-        onFullQuitRequested: window.fullQuitRequested()
-    }
-
-    Shortcut {
-        sequence: "Ctrl+Q"
-        onActivated: window.quitRequested()
-    }
-    Shortcut {
-        sequence: "Ctrl+Alt+Q"
-        onActivated: window.fullQuitRequested()
-    }
-
     // A coloured dot in a slightly larger hit area; the dots show their
     // symbols while the pointer is over either of them.
     component WindowButton: ActionButton {
@@ -80,9 +61,11 @@ Window {
     }
 
     // Close and minimise: the dots sit 20 from the left and the top, 20 apart.
+    // Declared before the content so that Tab reaches them first, drawn above it.
     Row {
         id: windowButtons
         objectName: "windowButtons"
+        z: 1
         x: 20 - 4
         y: 20 - 4
         readonly property bool hovered: closeButton.hovered || minimiseButton.hovered
@@ -103,6 +86,25 @@ Window {
             glyph: "−"
             onClicked: window.showMinimized()
         }
+    }
+
+    ContentView {
+        id: content
+        objectName: "contentView"
+        anchors.fill: parent
+        launcher: window.launcher
+        trayAvailable: window.trayAvailable
+        onQuitRequested: window.quitRequested()
+        onFullQuitRequested: window.fullQuitRequested()
+    }
+
+    Shortcut {
+        sequence: "Ctrl+Q"
+        onActivated: window.quitRequested()
+    }
+    Shortcut {
+        sequence: "Ctrl+Alt+Q"
+        onActivated: window.fullQuitRequested()
     }
 
     // Edges and corners resize.

@@ -122,6 +122,8 @@ private slots:
 
     void windowButtonsAreNamedAndWork_data();
     void windowButtonsAreNamedAndWork();
+    void tabGoesFromTheTopLeftRoundTheWindow_data();
+    void tabGoesFromTheTopLeftRoundTheWindow();
     void quitsReachTheWindowsSignals_data();
     void quitsReachTheWindowsSignals();
     void screenReaderFindsEveryControlNamedAndWorking_data();
@@ -201,6 +203,34 @@ void TestMainWindow::windowButtonsAreNamedAndWork()
     } else {
         QCOMPARE(closing.count(), 0);
         QVERIFY(window->windowStates().testFlag(Qt::WindowMinimized));
+    }
+}
+
+void TestMainWindow::tabGoesFromTheTopLeftRoundTheWindow_data()
+{
+    QTest::addColumn<bool>("trayAvailable");
+    QTest::addColumn<QStringList>("order");
+    const QStringList tabs { "tab0", "tab1", "tab2", "tab3" };
+    QTest::newRow("tray") << true << QStringList { "closeButton", "minimiseButton" } + tabs;
+    QTest::newRow("no tray") << false
+                             << QStringList { "closeButton", "minimiseButton", "quitMenuButton" } + tabs;
+}
+
+void TestMainWindow::tabGoesFromTheTopLeftRoundTheWindow()
+{
+    QFETCH(bool, trayAvailable);
+    QFETCH(QStringList, order);
+    m_launcher->connected = true;
+    m_launcher->userStatus = 3;
+    QQuickWindow *window = show(trayAvailable);
+    QVERIFY(window);
+    // The settings page holds nothing to focus and, with the service
+    // connected, there is no banner: after the last page button Tab comes
+    // round again.
+    order.append(order.first());
+    for (const QString &name : std::as_const(order)) {
+        QTest::keyClick(window, Qt::Key_Tab);
+        QCOMPARE(window->activeFocusItem(), m_view->item(name));
     }
 }
 
