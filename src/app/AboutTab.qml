@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import QtQuick.Controls.Fusion
+import Orvane.Controls
 
 // The product's name, the three versions a user quotes when reporting a
 // problem (launcher / service / frpc), and links to the provider's sites.
@@ -57,7 +58,7 @@ Item {
                     { title: "帮助文档", host: root.launcher.providerDocsHost, path: "/" }
                 ]
 
-                Button {
+                BorderedButton {
                     required property var modelData
                     objectName: "link " + modelData.title
                     readonly property string address: "https://" + modelData.host + modelData.path

@@ -21,12 +21,13 @@ constexpr auto resizeSettleTime = std::chrono::milliseconds(250);
 } // namespace
 
 AppDelegate::AppDelegate(LauncherModel &model, DaemonHost &daemon, Processes &processes, Alerts &alerts,
-                         QObject *parent)
+                         std::function<bool()> trayAvailable, QObject *parent)
     : QObject(parent)
     , m_model(model)
     , m_daemon(daemon)
     , m_processes(processes)
     , m_alerts(alerts)
+    , m_trayAvailable(trayAvailable ? std::move(trayAvailable) : &QSystemTrayIcon::isSystemTrayAvailable)
 {
     m_resizeSettled.setSingleShot(true);
     m_resizeSettled.setInterval(resizeSettleTime);
@@ -157,11 +158,15 @@ void AppDelegate::showMainWindow()
     updateShowHideItem();
 }
 
+bool AppDelegate::trayAvailable() const
+{
+    return m_trayAvailable();
+}
+
 void AppDelegate::hideMainWindow()
 {
     if (m_mainWindow) {
-        // Without a tray icon a hidden window could never be brought back.
-        if (QSystemTrayIcon::isSystemTrayAvailable())
+        if (trayAvailable())
             m_mainWindow->hide();
         else
             m_mainWindow->showMinimized();
@@ -199,6 +204,10 @@ void AppDelegate::requestQuit()
 
 void AppDelegate::quitFully()
 {
+    // The window's quits stay usable during a full quit: a second one waits
+    // for the first rather than shutting the service down twice.
+    if (m_daemon.shuttingDown())
+        return;
     if (m_quitAction)
         m_quitAction->setEnabled(false);
     if (m_quitFullyAction)

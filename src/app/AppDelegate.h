@@ -5,6 +5,8 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <functional>
+
 class Alerts;
 class DaemonHost;
 class LauncherModel;
@@ -24,8 +26,10 @@ class AppDelegate : public QObject
 public:
     static inline const QString launcherExecutable = QStringLiteral("orvane-launcher");
 
+    // trayAvailable says whether the desktop shows tray icons; without it the
+    // system is asked each time.
     AppDelegate(LauncherModel &model, DaemonHost &daemon, Processes &processes, Alerts &alerts,
-                QObject *parent = nullptr);
+                std::function<bool()> trayAvailable = {}, QObject *parent = nullptr);
     ~AppDelegate() override;
 
     // Ends an older launcher, shows the main window and builds the tray icon.
@@ -35,11 +39,16 @@ public:
     QWindow *mainWindow() const { return m_mainWindow; }
     QMenu *statusMenu() const { return m_statusMenu; }
 
+    // Without a tray icon a hidden window could never be brought back, so
+    // closing only minimises it and the window offers the quits itself.
+    bool trayAvailable() const;
+
     void showMainWindow();
     void hideMainWindow();
     void updateShowHideItem();
     void alignMainWindow();
 
+public slots:
     // Every quit goes through here: at once, unless a full quit is still
     // shutting the service down, in which case the quit follows it.
     void requestQuit();
@@ -62,6 +71,7 @@ private:
     DaemonHost &m_daemon;
     Processes &m_processes;
     Alerts &m_alerts;
+    std::function<bool()> m_trayAvailable;
 
     QPointer<QWindow> m_mainWindow;
     QMenu *m_statusMenu = nullptr;

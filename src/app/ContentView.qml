@@ -10,6 +10,13 @@ Control {
     id: root
 
     required property QtObject launcher
+    // Without a tray icon the two ways to quit would be out of reach: the
+    // logo then opens a menu with them.
+    property bool trayAvailable: true
+
+    // "退出" and "彻底退出", chosen in the window.
+    signal quitRequested()
+    signal fullQuitRequested()
 
     // The page chosen in the sidebar, and the page actually shown: the
     // latter follows after the old page has faded out.
@@ -19,6 +26,23 @@ Control {
     readonly property bool dark: launcher.darkAppearance
     readonly property bool reduceMotion: launcher.reduceMotion
     readonly property bool loggedIn: launcher.connected && launcher.userStatus === 3
+
+    // The tunnel page needs a logged-in account on a live service.
+    function isTabEnabled(tab) {
+        return tab !== TabItemView.Tunnel || loggedIn
+    }
+
+    // Up and Down move the keyboard focus to the next usable page button,
+    // round the ends; Space or Return then opens its page.
+    function focusNeighbourTab(from, step) {
+        for (let distance = 1; distance < pages.length; ++distance) {
+            const tab = (from + step * distance + pages.length) % pages.length
+            if (isTabEnabled(tab)) {
+                tabButtons.itemAt(tab).forceActiveFocus(Qt.TabFocusReason)
+                return
+            }
+        }
+    }
 
     implicitWidth: 744
     implicitHeight: 500
@@ -144,6 +168,32 @@ Control {
                             sourceSize: Qt.size(width, height)
                             smooth: true
                         }
+
+                        // The quits of the tray menu, in the same order.
+                        MenuButton {
+                            objectName: "quitMenuButton"
+                            anchors.fill: parent
+                            visible: !root.trayAvailable
+                            text: "菜单"
+                            focusRadius: width / 2
+                            background: null
+                            menu.x: (width - menu.width) / 2
+
+                            HoverHandler {
+                                cursorShape: Qt.PointingHandCursor
+                            }
+
+                            ActionMenuItem {
+                                objectName: "quitItem"
+                                text: "退出"
+                                onTriggered: root.quitRequested()
+                            }
+                            ActionMenuItem {
+                                objectName: "fullQuitItem"
+                                text: "彻底退出"
+                                onTriggered: root.fullQuitRequested()
+                            }
+                        }
                     }
 
                     ColumnLayout {
@@ -152,6 +202,7 @@ Control {
                         spacing: 4
 
                         Repeater {
+                            id: tabButtons
                             model: ListModel {
                                 ListElement { title: "隧道"; symbol: "server.rack"; target: TabItemView.Tunnel }
                                 ListElement { title: "日志"; symbol: "doc.text"; target: TabItemView.Log }
@@ -160,14 +211,26 @@ Control {
                             }
 
                             TabItemView {
+                                id: tabButton
                                 objectName: "tab" + index
                                 required property int index
                                 Layout.fillWidth: true
                                 current: root.currentTab
                                 reduceMotion: root.reduceMotion
-                                // The tunnel page needs a logged-in account on a live service.
-                                enabled: target !== TabItemView.Tunnel || root.loggedIn
+                                enabled: root.isTabEnabled(target)
                                 onClicked: root.currentTab = target
+                                Keys.onUpPressed: root.focusNeighbourTab(target, -1)
+                                Keys.onDownPressed: root.focusNeighbourTab(target, 1)
+
+                                // Ctrl+1 … Ctrl+4 open the pages in sidebar order.
+                                Shortcut {
+                                    sequence: "Ctrl+" + (tabButton.index + 1)
+                                    enabled: tabButton.enabled
+                                    onActivated: {
+                                        root.currentTab = tabButton.target
+                                        tabButton.forceActiveFocus(Qt.ShortcutFocusReason)
+                                    }
+                                }
                             }
                         }
                     }

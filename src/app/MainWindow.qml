@@ -4,10 +4,15 @@ import Orvane.Controls
 
 // The main window: frameless, with our own close and minimise buttons in the
 // top-left corner, moved by dragging its background and resized at its edges.
+// Ctrl+Q and Ctrl+Alt+Q ask for "退出" and "彻底退出", as the tray menu does.
 Window {
     id: window
 
     required property QtObject launcher
+    property bool trayAvailable: true
+
+    signal quitRequested()
+    signal fullQuitRequested()
 
     title: "Orvane Launcher"
     flags: Qt.Window | Qt.FramelessWindowHint
@@ -23,63 +28,83 @@ Window {
         onActiveChanged: if (active) window.startSystemMove()
     }
 
+    // A coloured dot in a slightly larger hit area; the dots show their
+    // symbols while the pointer is over either of them.
+    component WindowButton: ActionButton {
+        id: windowButton
+
+        required property color colour
+        required property string glyph
+
+        width: 20
+        height: 20
+        focusRadius: width / 2
+        background: Rectangle {
+            x: 4
+            y: 4
+            width: 12
+            height: 12
+            radius: 6
+            color: windowButton.colour
+            border.width: 0.5
+            border.color: Qt.darker(windowButton.colour, 1.25)
+
+            Text {
+                anchors.centerIn: parent
+                text: windowButton.glyph
+                visible: windowButtons.hovered
+                color: "#66000000"
+                font.pixelSize: 11
+                font.bold: true
+            }
+        }
+    }
+
+    // Close and minimise: the dots sit 20 from the left and the top, 20 apart.
+    // Declared before the content so that Tab reaches them first, drawn above it.
+    Row {
+        id: windowButtons
+        objectName: "windowButtons"
+        z: 1
+        x: 20 - 4
+        y: 20 - 4
+        readonly property bool hovered: closeButton.hovered || minimiseButton.hovered
+
+        WindowButton {
+            id: closeButton
+            objectName: "closeButton"
+            text: "关闭"
+            colour: "#ff5f57"
+            glyph: "×"
+            onClicked: window.close()
+        }
+        WindowButton {
+            id: minimiseButton
+            objectName: "minimiseButton"
+            text: "最小化"
+            colour: "#febc2e"
+            glyph: "−"
+            onClicked: window.showMinimized()
+        }
+    }
+
     ContentView {
         id: content
         objectName: "contentView"
         anchors.fill: parent
         launcher: window.launcher
+        trayAvailable: window.trayAvailable
+        onQuitRequested: window.quitRequested()
+        onFullQuitRequested: window.fullQuitRequested()
     }
 
-    // Close and minimise sit 20 from the left and the top, 20 apart.
-    Row {
-        id: windowButtons
-        objectName: "windowButtons"
-        x: 20
-        y: 20
-        spacing: 8
-        property bool hovered: closeArea.containsMouse || minimiseArea.containsMouse
-
-        Repeater {
-            model: [
-                { name: "close", colour: "#ff5f57", glyph: "×" },
-                { name: "minimise", colour: "#febc2e", glyph: "−" }
-            ]
-            delegate: Rectangle {
-                required property var modelData
-                objectName: modelData.name + "Button"
-                width: 12
-                height: 12
-                radius: 6
-                color: modelData.colour
-                border.width: 0.5
-                border.color: Qt.darker(modelData.colour, 1.25)
-
-                Text {
-                    anchors.centerIn: parent
-                    text: parent.modelData.glyph
-                    visible: windowButtons.hovered
-                    color: "#66000000"
-                    font.pixelSize: 11
-                    font.bold: true
-                }
-            }
-        }
+    Shortcut {
+        sequence: "Ctrl+Q"
+        onActivated: window.quitRequested()
     }
-
-    // The buttons' hit areas are a little larger than the dots.
-    MouseArea {
-        id: closeArea
-        objectName: "closeArea"
-        x: 20 - 4; y: 20 - 4; width: 20; height: 20
-        hoverEnabled: true
-        onClicked: window.close()
-    }
-    MouseArea {
-        id: minimiseArea
-        objectName: "minimiseArea"
-        x: 40 - 4; y: 20 - 4; width: 20; height: 20
-        hoverEnabled: true
-        onClicked: window.showMinimized()
+    Shortcut {
+        sequence: "Ctrl+Alt+Q"
+        onActivated: window.fullQuitRequested()
     }
 
     // Edges and corners resize.
@@ -96,6 +121,9 @@ Window {
         ]
         delegate: MouseArea {
             required property var modelData
+            // Resizing from the keyboard is the window manager's; these are
+            // no controls for a screen reader to list.
+            Accessible.ignored: true
             // Negative offsets count from the far edge, negative sizes are
             // the window's size less that much.
             x: modelData.x < 0 ? window.width + modelData.x : modelData.x

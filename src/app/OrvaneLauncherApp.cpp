@@ -73,7 +73,8 @@ void OrvaneLauncherApp::followAppearance()
 bool OrvaneLauncherApp::start()
 {
     m_engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    m_engine.setInitialProperties({{QStringLiteral("launcher"), QVariant::fromValue<QObject *>(m_model.get())}});
+    m_engine.setInitialProperties({{QStringLiteral("launcher"), QVariant::fromValue<QObject *>(m_model.get())},
+                                   {QStringLiteral("trayAvailable"), m_delegate->trayAvailable()}});
     m_engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Orvane/App/MainWindow.qml")));
     const auto roots = m_engine.rootObjects();
     m_mainWindow = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.first());
@@ -82,6 +83,8 @@ bool OrvaneLauncherApp::start()
         return false;
     }
     m_mainWindow->setObjectName(QStringLiteral("main"));
+    connect(m_mainWindow, SIGNAL(quitRequested()), m_delegate.get(), SLOT(requestQuit()));
+    connect(m_mainWindow, SIGNAL(fullQuitRequested()), m_delegate.get(), SLOT(quitFully()));
     m_delegate->attachMainWindow(m_mainWindow);
     m_delegate->start();
     return true;

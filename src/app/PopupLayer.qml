@@ -22,6 +22,8 @@ Control {
             anchors.fill: parent
             acceptedButtons: Qt.AllButtons
             hoverEnabled: true
+            // It only swallows the pointer; nothing for a screen reader.
+            Accessible.ignored: true
             onWheel: wheel => wheel.accepted = true
         }
 

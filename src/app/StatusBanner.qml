@@ -1,9 +1,11 @@
 import QtQuick
 import QtQuick.Controls.Fusion
+import Orvane.Controls
+import Orvane.App
 
 // The bar under the page that tells about the service connection and about
 // updates. Only the "update ready" banner is a button.
-AbstractButton {
+ActionButton {
     id: root
 
     enum Kind { None, Starting, Unreachable, Ready, Downloading }
@@ -21,8 +23,9 @@ AbstractButton {
         return StatusBanner.None
     }
 
+    // As "%.2f" writes it: toFixed would round 0.125 up to "0.13".
     function mebibytes(bytes) {
-        return (bytes / 1048576).toFixed(2)
+        return NumberFormat.fixed(bytes / 1048576, 2)
     }
 
     visible: kind !== StatusBanner.None
@@ -46,6 +49,7 @@ AbstractButton {
     rightPadding: 14
     topPadding: 6
     bottomPadding: 6
+    focusRadius: 12
     implicitHeight: Math.max(32, implicitContentHeight + topPadding + bottomPadding)
 
     contentItem: Text {

@@ -4,8 +4,9 @@ import QtQuick.Controls.Fusion
 import Orvane.Controls
 
 // One page button of the sidebar: symbol and title in a capsule, tinted
-// while its page is the current one and, fainter, while hovered.
-AbstractButton {
+// while its page is the current one and, fainter, while hovered. Screen
+// readers hear the current page's button as selected and checked.
+ActionButton {
     id: root
 
     enum Tabs { Tunnel, Log, Settings, About }
@@ -16,13 +17,27 @@ AbstractButton {
     required property int current
     property bool reduceMotion: false
 
+    readonly property bool isCurrent: current === target
     readonly property color tint: palette.placeholderText
 
     text: title
-    hoverEnabled: true
     implicitHeight: 44
     leftPadding: 16
     rightPadding: 16
+    focusRadius: height / 2
+
+    Accessible.selectable: true
+    Accessible.selected: isCurrent
+    // The button itself is not checkable, so a click can never switch its
+    // page off. When a screen reader turns accessibility on, Qt copies the
+    // button's own check state (none) onto these two: put the page's back.
+    Accessible.checkable: true
+    Accessible.checked: isCurrent
+    Accessible.onCheckableChanged: Accessible.checkable = true
+    Accessible.onCheckedChanged: {
+        if (Accessible.checked !== isCurrent)
+            Accessible.checked = Qt.binding(() => root.isCurrent)
+    }
 
     contentItem: RowLayout {
         spacing: 12
@@ -53,7 +68,7 @@ AbstractButton {
         states: [
             State {
                 name: "current"
-                when: root.current === root.target
+                when: root.isCurrent
                 PropertyChanges {
                     target: capsule
                     color: Qt.rgba(root.tint.r, root.tint.g, root.tint.b, root.tint.a * 0.15)

@@ -1,9 +1,9 @@
 import QtQuick
-import QtQuick.Controls.Fusion
 
 // A borderless button drawn as a ToolbarIconLabel. Callers react to
-// `clicked` and add their own tooltip and accessible name.
-AbstractButton {
+// `clicked`, name it through `text` (read by screen readers, not drawn) and
+// add their own tooltip.
+ActionButton {
     id: root
 
     required property string symbol
@@ -13,6 +13,7 @@ AbstractButton {
     property bool reduceMotion: false
 
     padding: 0
+    focusRadius: controlSize / 2
     background: null
     contentItem: ToolbarIconLabel {
         symbol: root.symbol

@@ -1,10 +1,9 @@
 import QtQuick
-import QtQuick.Controls.Fusion
 
 // A pull-down menu drawn as a ToolbarIconLabel, without a menu arrow. The
-// items declared inside it (MenuItem, MenuSeparator, ...) fill the menu,
-// which opens below the symbol.
-AbstractButton {
+// items declared inside it (ActionMenuItem, MenuSeparator, ...) fill the
+// menu, which opens below the symbol.
+MenuButton {
     id: root
 
     required property string symbol
@@ -12,16 +11,8 @@ AbstractButton {
     required property real controlSize
     property bool reduceMotion: false
 
-    default property alias menuContent: popupMenu.contentData
-    readonly property Menu menu: Menu {
-        id: popupMenu
-        parent: root
-        y: root.height
-        // Pressing the symbol again must close the menu, not reopen it.
-        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
-    }
-
     padding: 0
+    focusRadius: controlSize / 2
     background: null
     contentItem: ToolbarIconLabel {
         symbol: root.symbol
@@ -29,6 +20,4 @@ AbstractButton {
         controlSize: root.controlSize
         reduceMotion: root.reduceMotion
     }
-
-    onClicked: popupMenu.visible ? popupMenu.close() : popupMenu.open()
 }

@@ -9,7 +9,6 @@
 #include <QAction>
 #include <QMenu>
 #include <QSignalSpy>
-#include <QSystemTrayIcon>
 #include <QWindow>
 #include <QtTest>
 
@@ -22,7 +21,9 @@ private:
     {
         FakePlatform platform;
         LauncherModel model{platform.platform()};
-        AppDelegate delegate{model, *model.daemon(), platform.processes, platform.alerts};
+        bool trayAvailable = true;
+        AppDelegate delegate{model, *model.daemon(), platform.processes, platform.alerts,
+                             [this] { return trayAvailable; }};
         QWindow window;
         QSignalSpy quit{&delegate, &AppDelegate::quit};
 
@@ -130,13 +131,23 @@ private slots:
         QTRY_VERIFY(f.window.isVisible() && f.window.visibility() != QWindow::Minimized);
     }
 
+    void closingTheWindowDoesNotCloseIt_data()
+    {
+        QTest::addColumn<bool>("trayAvailable");
+        QTest::newRow("tray") << true;
+        QTest::newRow("no tray") << false;
+    }
+
     void closingTheWindowDoesNotCloseIt()
     {
+        QFETCH(bool, trayAvailable);
         Fixture f;
+        f.trayAvailable = trayAvailable;
+        QCOMPARE(f.delegate.trayAvailable(), trayAvailable);
         f.delegate.start();
         QVERIFY(QTest::qWaitForWindowExposed(&f.window));
         f.window.close();
-        if (QSystemTrayIcon::isSystemTrayAvailable())
+        if (trayAvailable)
             QVERIFY(!f.window.isVisible());
         else // without a tray a hidden window could never come back
             QCOMPARE(f.window.visibility(), QWindow::Minimized);
@@ -198,6 +209,22 @@ private slots:
         QTRY_COMPARE(f.quit.count(), 1);
         QVERIFY(f.model.daemon()->shutdownComplete());
         QCOMPARE(f.platform.workspace.starts, 0);
+    }
+
+    void secondFullQuitWaitsForTheFirst()
+    {
+        // The window's quits stay usable while the service shuts down.
+        Fixture f;
+        f.platform.processes.running.insert(DaemonHost::serviceExecutable, 77);
+        f.delegate.start();
+        QTRY_COMPARE(f.model.daemon()->process(), std::optional<qint64>(77));
+
+        f.delegate.quitFully();
+        f.delegate.quitFully();
+        f.platform.processes.remove(77);
+        QTRY_COMPARE(f.quit.count(), 1);
+        QTest::qWait(300);
+        QCOMPARE(f.quit.count(), 1);
     }
 };
 

@@ -1,6 +1,7 @@
 #include "FakeLauncher.h"
 #include "ViewFixture.h"
 
+#include <QAccessible>
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QSignalSpy>
@@ -11,6 +12,14 @@ namespace {
 const QUrl contentView(QStringLiteral("qrc:/qt/qml/Orvane/App/ContentView.qml"));
 
 enum Tab { Tunnel, Log, Settings, About };
+
+const char *const pageNames[] = { "tunnelPage", "logPage", "settingsPage", "aboutPage" };
+
+// Every page once, each a change from the one before (the view starts on
+// the settings page).
+const Tab everyPage[] = { Tunnel, Log, About, Settings };
+
+enum KeyRoute { CtrlDigit, ArrowsAndReturn, ArrowsAndSpace };
 
 } // namespace
 
@@ -36,10 +45,21 @@ private slots:
     void noticeToastAppearsAtOnceWithReduceMotion();
     void longNoticeIsCutInTheMiddle();
     void popupLayerShowsModelContent();
+    void switchesEveryPageThroughThePressAction();
+    void switchesEveryPageThroughKeys_data();
+    void switchesEveryPageThroughKeys();
+    void disabledTabRefusesPressActionAndKeys();
+    void currentPageIsSelectedAndCheckedForScreenReaders();
+    void downloadBannerWritesMebibytesAsPrintf_data();
+    void downloadBannerWritesMebibytesAsPrintf();
+    void logoOffersTheQuitsOnlyWithoutTray_data();
+    void logoOffersTheQuitsOnlyWithoutTray();
 
 private:
     void show();
+    void logIn();
     QQuickItem *tab(Tab tab) const { return m_view->item(QStringLiteral("tab%1").arg(tab)); }
+    QQuickItem *focusedTab() const;
     QString pageName() const;
     QString bannerText() const;
 
@@ -62,7 +82,23 @@ void TestContentView::cleanup()
 
 void TestContentView::show()
 {
-    QVERIFY(m_view->load(contentView, { { QStringLiteral("launcher"), QVariant::fromValue(m_launcher.get()) } }));
+    QVERIFY(
+        m_view->load(contentView, { { QStringLiteral("launcher"), QVariant::fromValue(m_launcher.get()) } }));
+}
+
+void TestContentView::logIn()
+{
+    m_launcher->set("connected", true);
+    m_launcher->set("userStatus", 3);
+}
+
+QQuickItem *TestContentView::focusedTab() const
+{
+    for (Tab candidate : { Tunnel, Log, Settings, About }) {
+        if (tab(candidate)->hasActiveFocus())
+            return tab(candidate);
+    }
+    return nullptr;
 }
 
 QString TestContentView::pageName() const
@@ -74,7 +110,8 @@ QString TestContentView::pageName() const
 QString TestContentView::bannerText() const
 {
     QQuickItem *banner = m_view->item(QStringLiteral("banner"));
-    return banner->isVisible() ? m_view->item(QStringLiteral("bannerText"))->property("text").toString() : QString();
+    return banner->isVisible() ? m_view->item(QStringLiteral("bannerText"))->property("text").toString()
+                               : QString();
 }
 
 void TestContentView::layout()
@@ -111,16 +148,18 @@ void TestContentView::banner_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("clickable");
 
-    QTest::newRow("starting") << false << false << 0 << "" << 0.0 << 0.0 << "正在启动守护进程, 请稍等..." << false;
+    QTest::newRow("starting") << false << false << 0 << "" << 0.0 << 0.0 << "正在启动守护进程, 请稍等..."
+                              << false;
     QTest::newRow("unreachable") << false << true << 0 << "" << 0.0 << 0.0
                                  << "未连接到守护进程, 大部分功能将不可用, 请尝试重启启动器" << false;
-    QTest::newRow("connection state wins over update") << false << true << 2 << "" << 0.0 << 0.0
-                                                       << "未连接到守护进程, 大部分功能将不可用, 请尝试重启启动器" << false;
+    QTest::newRow("connection state wins over update")
+        << false << true << 2 << "" << 0.0 << 0.0 << "未连接到守护进程, 大部分功能将不可用, 请尝试重启启动器"
+        << false;
     QTest::newRow("connected, nothing to say") << true << false << 0 << "" << 0.0 << 0.0 << "" << false;
-    QTest::newRow("ready, applied by the service") << true << false << 2 << "" << 0.0 << 0.0
-                                                   << "更新准备完成, 点此进行更新" << true;
-    QTest::newRow("ready, download page") << true << false << 2 << "https://www.example.test/download" << 0.0 << 0.0
-                                          << "有更新可用, 点击此处打开下载页面" << true;
+    QTest::newRow("ready, applied by the service")
+        << true << false << 2 << "" << 0.0 << 0.0 << "更新准备完成, 点此进行更新" << true;
+    QTest::newRow("ready, download page") << true << false << 2 << "https://www.example.test/download" << 0.0
+                                          << 0.0 << "有更新可用, 点击此处打开下载页面" << true;
     QTest::newRow("downloading") << true << false << 1 << "" << 3145728.0 << 10485760.0
                                  << "下载更新中... 3.00MiB/10.00MiB" << false;
     QTest::newRow("downloading, size unknown") << true << false << 1 << "" << 3145728.0 << 0.0 << "" << false;
@@ -231,7 +270,7 @@ void TestContentView::tabBackgrounds()
     QCOMPARE(tint(Settings), 75);
     QCOMPARE(tint(Log), 0);
     QCOMPARE(this->tab(Settings)->height() / 2,
-             this->tab(Settings)->findChild<QQuickItem *>(QStringLiteral("capsule"))->property("radius").toReal());
+        this->tab(Settings)->findChild<QQuickItem *>(QStringLiteral("capsule"))->property("radius").toReal());
 
     // Without motion the hover tint lands on the next turn of the event
     // loop, not after a fade.
@@ -288,7 +327,7 @@ void TestContentView::noticeToastFollowsMessage()
     QTRY_COMPARE(toast->opacity(), 1.0);
     QVERIFY(toast->isVisible());
     QCOMPARE(m_view->item(QStringLiteral("noticeText"))->property("text").toString(),
-             QStringLiteral("已复制到剪贴板"));
+        QStringLiteral("已复制到剪贴板"));
     const QRectF area = toast->mapRectToScene(toast->boundingRect());
     QCOMPARE(area.top(), 30.0);
     QCOMPARE(area.height(), 36.0);
@@ -297,7 +336,7 @@ void TestContentView::noticeToastFollowsMessage()
     m_launcher->set("noticeMessage", QString());
     // It fades out with its text still readable.
     QCOMPARE(m_view->item(QStringLiteral("noticeText"))->property("text").toString(),
-             QStringLiteral("已复制到剪贴板"));
+        QStringLiteral("已复制到剪贴板"));
     QTRY_VERIFY(!toast->isVisible());
 }
 
@@ -333,14 +372,15 @@ void TestContentView::popupLayerShowsModelContent()
     QVERIFY(!layer->isVisible());
 
     QQmlComponent content(&m_view->engine());
-    content.setData("import QtQuick\nRectangle { objectName: \"popupContent\"; implicitWidth: 300; implicitHeight: 200 }",
-                    QUrl());
+    content.setData(
+        "import QtQuick\nRectangle { objectName: \"popupContent\"; implicitWidth: 300; implicitHeight: 200 }",
+        QUrl());
     m_launcher->set("popupContent", QVariant::fromValue(&content));
     QVERIFY(layer->isVisible());
     QQuickItem *panel = m_view->item(QStringLiteral("popupPanel"));
     QCOMPARE(panel->size(), QSizeF(300, 200));
     QCOMPARE(panel->mapRectToScene(panel->boundingRect()).center(),
-             QPointF(m_view->root()->width() / 2, m_view->root()->height() / 2));
+        QPointF(m_view->root()->width() / 2, m_view->root()->height() / 2));
     QVERIFY(m_view->item(QStringLiteral("popupContent")));
 
     // The page below cannot be clicked while the popup is up.
@@ -350,6 +390,193 @@ void TestContentView::popupLayerShowsModelContent()
 
     m_launcher->set("popupContent", QVariant::fromValue<QQmlComponent *>(nullptr));
     QVERIFY(!layer->isVisible());
+}
+
+void TestContentView::switchesEveryPageThroughThePressAction()
+{
+    m_launcher->reduceMotion = true;
+    show();
+    logIn();
+    for (Tab target : everyPage) {
+        ViewFixture::accessiblePress(tab(target));
+        QCOMPARE(pageName(), QLatin1String(pageNames[target]));
+    }
+}
+
+void TestContentView::switchesEveryPageThroughKeys_data()
+{
+    QTest::addColumn<int>("route");
+    QTest::newRow("Ctrl+1 … Ctrl+4") << int(CtrlDigit);
+    QTest::newRow("Tab, arrows, Return") << int(ArrowsAndReturn);
+    QTest::newRow("Tab, arrows, Space") << int(ArrowsAndSpace);
+}
+
+void TestContentView::switchesEveryPageThroughKeys()
+{
+    QFETCH(int, route);
+    m_launcher->reduceMotion = true;
+    show();
+    logIn();
+    QQuickWindow *window = &m_view->window();
+
+    if (route != CtrlDigit) {
+        // Tab reaches the sidebar first.
+        QTest::keyClick(window, Qt::Key_Tab);
+        QCOMPARE(focusedTab(), tab(Tunnel));
+        QVERIFY(tab(Tunnel)->findChild<QQuickItem *>(QStringLiteral("focusRing"))->isVisible());
+    }
+    for (Tab target : everyPage) {
+        if (route == CtrlDigit) {
+            QTest::keyClick(window, Qt::Key(int(Qt::Key_1) + int(target)), Qt::ControlModifier);
+        } else {
+            const QString before = pageName();
+            int at = focusedTab()->property("target").toInt();
+            while (at != target) {
+                QTest::keyClick(window, at < target ? Qt::Key_Down : Qt::Key_Up);
+                at += at < target ? 1 : -1;
+                QCOMPARE(focusedTab(), tab(Tab(at)));
+            }
+            // Moving the focus alone opens nothing.
+            QCOMPARE(pageName(), before);
+            QTest::keyClick(window, route == ArrowsAndReturn ? Qt::Key_Return : Qt::Key_Space);
+        }
+        QCOMPARE(pageName(), QLatin1String(pageNames[target]));
+        QCOMPARE(focusedTab(), tab(target));
+    }
+}
+
+void TestContentView::disabledTabRefusesPressActionAndKeys()
+{
+    m_launcher->reduceMotion = true;
+    show();
+    QVERIFY(!tab(Tunnel)->isEnabled());
+
+    ViewFixture::accessiblePress(tab(Tunnel));
+    QCOMPARE(pageName(), QStringLiteral("settingsPage"));
+    QTest::keyClick(&m_view->window(), Qt::Key_1, Qt::ControlModifier);
+    QCOMPARE(pageName(), QStringLiteral("settingsPage"));
+
+    // Tab passes over it.
+    QTest::keyClick(&m_view->window(), Qt::Key_Tab);
+    QCOMPARE(focusedTab(), tab(Log));
+
+    // The arrows pass over it, round the ends.
+    QTest::keyClick(&m_view->window(), Qt::Key_2, Qt::ControlModifier);
+    QCOMPARE(pageName(), QStringLiteral("logPage"));
+    QCOMPARE(focusedTab(), tab(Log));
+    QTest::keyClick(&m_view->window(), Qt::Key_Up);
+    QCOMPARE(focusedTab(), tab(About));
+    QTest::keyClick(&m_view->window(), Qt::Key_Down);
+    QCOMPARE(focusedTab(), tab(Log));
+    QCOMPARE(pageName(), QStringLiteral("logPage"));
+}
+
+void TestContentView::currentPageIsSelectedAndCheckedForScreenReaders()
+{
+    m_launcher->reduceMotion = true;
+    show();
+    const auto states = [this] {
+        QList<std::pair<bool, bool>> states;
+        for (Tab candidate : { Tunnel, Log, Settings, About }) {
+            const QAccessible::State state = ViewFixture::accessible(tab(candidate))->state();
+            states.append({ state.selected, state.checked && state.checkable });
+        }
+        return states;
+    };
+    using States = QList<std::pair<bool, bool>>;
+    QCOMPARE(states(), (States { { false, false }, { false, false }, { true, true }, { false, false } }));
+
+    m_view->click(tab(About));
+    QCOMPARE(states(), (States { { false, false }, { false, false }, { false, false }, { true, true } }));
+
+    // A screen reader turning accessibility on makes Qt copy each button's
+    // own check state (none) to what it exposes; the page's state returns.
+    QObject *exposed = ViewFixture::accessibleProperties(tab(About));
+    QVERIFY(exposed);
+    exposed->setProperty("checked", false);
+    exposed->setProperty("checkable", false);
+    QCOMPARE(states(), (States { { false, false }, { false, false }, { false, false }, { true, true } }));
+    m_view->click(tab(Log));
+    QCOMPARE(states(), (States { { false, false }, { true, true }, { false, false }, { false, false } }));
+}
+
+void TestContentView::downloadBannerWritesMebibytesAsPrintf_data()
+{
+    QTest::addColumn<double>("mebibytes");
+    QTest::addColumn<QString>("text");
+    // An exact tie goes to the even digit, as printf has it; toFixed would
+    // round 0.125 and 0.625 up.
+    QTest::newRow("0.125") << 0.125 << "0.12";
+    QTest::newRow("0.375") << 0.375 << "0.38";
+    QTest::newRow("0.625") << 0.625 << "0.62";
+    // 1.005 is a little less than that in binary.
+    QTest::newRow("1.005") << 1.005 << "1.00";
+    QTest::newRow("0") << 0.0 << "0.00";
+    QTest::newRow("big, with a tie") << 1099511627776.125 << "1099511627776.12";
+    // toFixed writes an exponent from 1e21 on.
+    QTest::newRow("beyond 1e21") << 1e21 << "1000000000000000000000.00";
+}
+
+void TestContentView::downloadBannerWritesMebibytesAsPrintf()
+{
+    QFETCH(double, mebibytes);
+    QFETCH(QString, text);
+    show();
+    m_launcher->set("connected", true);
+    m_launcher->set("updateStatus", 1);
+    m_launcher->set("downloadCompleted", mebibytes * 1048576);
+    m_launcher->set("downloadTotal", 2e21 * 1048576);
+    QCOMPARE(bannerText(), QStringLiteral("下载更新中... %1MiB/2000000000000000000000.00MiB").arg(text));
+}
+
+void TestContentView::logoOffersTheQuitsOnlyWithoutTray_data()
+{
+    QTest::addColumn<bool>("trayAvailable");
+    QTest::newRow("tray") << true;
+    QTest::newRow("no tray") << false;
+}
+
+void TestContentView::logoOffersTheQuitsOnlyWithoutTray()
+{
+    QFETCH(bool, trayAvailable);
+    QVERIFY(m_view->load(contentView,
+        { { QStringLiteral("launcher"), QVariant::fromValue(m_launcher.get()) },
+            { QStringLiteral("trayAvailable"), trayAvailable } }));
+    QSignalSpy quit(m_view->root(), SIGNAL(quitRequested()));
+    QSignalSpy fullQuit(m_view->root(), SIGNAL(fullQuitRequested()));
+    QQuickItem *button = m_view->item(QStringLiteral("quitMenuButton"));
+
+    // Without a tray the logo comes first in the Tab chain.
+    QTest::keyClick(&m_view->window(), Qt::Key_Tab);
+    QCOMPARE(button->hasActiveFocus(), !trayAvailable);
+    QCOMPARE(button->isVisible(), !trayAvailable);
+    if (trayAvailable)
+        return;
+
+    QCOMPARE(ViewFixture::accessible(button)->text(QAccessible::Name), QStringLiteral("菜单"));
+    auto *menu = button->property("menu").value<QObject *>();
+    QQuickItem *quitItem = m_view->item(QStringLiteral("quitItem"));
+    QQuickItem *fullQuitItem = m_view->item(QStringLiteral("fullQuitItem"));
+    QCOMPARE(menu->property("count").toInt(), 2);
+    QCOMPARE(quitItem->property("text").toString(), QStringLiteral("退出"));
+    QCOMPARE(fullQuitItem->property("text").toString(), QStringLiteral("彻底退出"));
+
+    // From the keyboard: Return opens the menu, the first item quits.
+    QTest::keyClick(&m_view->window(), Qt::Key_Return);
+    QTRY_VERIFY(menu->property("opened").toBool());
+    QVERIFY(quitItem->mapToScene({}).y() < fullQuitItem->mapToScene({}).y());
+    QTest::keyClick(&m_view->window(), Qt::Key_Down);
+    QTest::keyClick(&m_view->window(), Qt::Key_Return);
+    QCOMPARE(quit.count(), 1);
+    QCOMPARE(fullQuit.count(), 0);
+    QTRY_VERIFY(!menu->property("visible").toBool());
+
+    // From a screen reader: the second item quits fully.
+    ViewFixture::accessiblePress(button);
+    QTRY_VERIFY(menu->property("opened").toBool());
+    ViewFixture::accessiblePress(fullQuitItem);
+    QCOMPARE(quit.count(), 1);
+    QCOMPARE(fullQuit.count(), 1);
 }
 
 QTEST_MAIN(TestContentView)

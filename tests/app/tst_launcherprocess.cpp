@@ -91,6 +91,37 @@ private slots:
             QCOMPARE(services().size(), 1);
     }
 
+    void windowQuitsGoThroughTheDelegate_data()
+    {
+        QTest::addColumn<QKeySequence>("keys");
+        QTest::addColumn<bool>("full");
+        QTest::newRow("Ctrl+Q") << QKeySequence(Qt::CTRL | Qt::Key_Q) << false;
+        QTest::newRow("Ctrl+Alt+Q") << QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Q) << true;
+    }
+
+    void windowQuitsGoThroughTheDelegate()
+    {
+        QFETCH(QKeySequence, keys);
+        QFETCH(bool, full);
+        OrvaneLauncherApp app;
+        QSignalSpy quit(&app.delegate(), &AppDelegate::quit);
+        QVERIFY(app.start());
+        QTRY_VERIFY_WITH_TIMEOUT(app.model().connected(), 15000);
+        const auto windows = QGuiApplication::topLevelWindows();
+        const auto main = std::find_if(windows.begin(), windows.end(), [](QWindow *window) {
+            return window->objectName() == QLatin1String("main");
+        });
+        QVERIFY(main != windows.end());
+        QVERIFY(QTest::qWaitForWindowExposed(*main));
+        // The window offers the quits itself exactly when there is no tray.
+        QCOMPARE((*main)->property("trayAvailable").toBool(), app.delegate().trayAvailable());
+
+        QTest::keySequence(*main, keys);
+        QCOMPARE(app.model().daemon()->shuttingDown(), full);
+        QTRY_COMPARE_WITH_TIMEOUT(quit.count(), 1, 15000);
+        QCOMPARE(services().isEmpty(), full);
+    }
+
     void newerLauncherEndsTheOlderOne()
     {
         auto first = startLauncher();

@@ -1,10 +1,13 @@
 #include "ViewFixture.h"
 
+#include <QAccessible>
 #include <QQmlComponent>
 #include <QQmlExtensionPlugin>
 #include <QQuickItem>
 #include <QSet>
 #include <QTest>
+
+#include <algorithm>
 
 Q_IMPORT_QML_PLUGIN(Orvane_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Orvane_ControlsPlugin)
@@ -32,6 +35,24 @@ QQuickItem *ViewFixture::loadText(const QByteArray &qml, const QVariantMap &prop
     QQmlComponent component(&m_engine);
     component.setData(qml, QUrl(QStringLiteral("qrc:/test/Host.qml")));
     return show(component, properties, size);
+}
+
+QQuickWindow *ViewFixture::loadWindow(const QUrl &url, const QVariantMap &properties)
+{
+    QQmlComponent component(&m_engine, url);
+    std::unique_ptr<QObject> object(component.createWithInitialProperties(properties));
+    auto *window = qobject_cast<QQuickWindow *>(object.get());
+    if (!window) {
+        qWarning("%s", qPrintable(component.errorString()));
+        return nullptr;
+    }
+    object.release();
+    m_root.reset();
+    m_window.reset(window);
+    m_window->show();
+    if (!QTest::qWaitForWindowExposed(m_window.get()))
+        return nullptr;
+    return m_window.get();
 }
 
 QQuickItem *ViewFixture::show(QQmlComponent &component, const QVariantMap &properties, QSize size)
@@ -84,7 +105,7 @@ QQuickItem *findItem(QObject *object, const QString &objectName, QSet<QObject *>
 QQuickItem *ViewFixture::item(const QString &objectName) const
 {
     QSet<QObject *> seen;
-    QQuickItem *found = findItem(m_root.get(), objectName, seen);
+    QQuickItem *found = findItem(m_root ? m_root.get() : m_window->contentItem(), objectName, seen);
     if (!found)
         qWarning("no item named %s", qPrintable(objectName));
     return found;
@@ -111,4 +132,30 @@ void ViewFixture::hover(QQuickItem *item)
 void ViewFixture::hoverAway()
 {
     QTest::mouseMove(m_window.get(), QPoint(m_window->width() - 1, m_window->height() - 1));
+}
+
+QAccessibleInterface *ViewFixture::accessible(QObject *object)
+{
+    QAccessibleInterface *interface = QAccessible::queryAccessibleInterface(object);
+    if (!interface)
+        qWarning("%s has no accessible interface", qPrintable(object->objectName()));
+    return interface;
+}
+
+void ViewFixture::accessiblePress(QQuickItem *item)
+{
+    QAccessibleInterface *interface = accessible(item);
+    if (interface && interface->actionInterface())
+        interface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    else if (interface)
+        qWarning("%s has no actions", qPrintable(item->objectName()));
+}
+
+QObject *ViewFixture::accessibleProperties(QQuickItem *item)
+{
+    const QObjectList children = item->children();
+    const auto found = std::find_if(children.cbegin(), children.cend(), [](const QObject *child) {
+        return qstrcmp(child->metaObject()->className(), "QQuickAccessibleAttached") == 0;
+    });
+    return found == children.cend() ? nullptr : *found;
 }

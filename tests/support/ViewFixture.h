@@ -6,6 +6,7 @@
 #include <QVariantMap>
 #include <memory>
 
+class QAccessibleInterface;
 class QQuickItem;
 
 // Shows one of our QML views in an offscreen window, the way the launcher
@@ -19,6 +20,9 @@ public:
     QQuickItem *load(const QUrl &url, const QVariantMap &properties, QSize size = {});
     // Loads a small test host written inline.
     QQuickItem *loadText(const QByteArray &qml, const QVariantMap &properties = {}, QSize size = {});
+    // Loads a view whose root is a window of its own (the main window) and
+    // shows it; items are then looked up under its content item.
+    QQuickWindow *loadWindow(const QUrl &url, const QVariantMap &properties);
 
     QQmlEngine &engine() { return m_engine; }
     QQuickWindow &window() { return *m_window; }
@@ -30,6 +34,13 @@ public:
     void click(QQuickItem *item);
     void hover(QQuickItem *item);
     void hoverAway();
+
+    // What a screen reader sees of an item, and its press action.
+    static QAccessibleInterface *accessible(QObject *object);
+    static void accessiblePress(QQuickItem *item);
+    // The object behind an item's Accessible.* properties, or null if the
+    // view sets none of them.
+    static QObject *accessibleProperties(QQuickItem *item);
 
 private:
     QQuickItem *show(class QQmlComponent &component, const QVariantMap &properties, QSize size);

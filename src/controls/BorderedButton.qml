@@ -1,0 +1,32 @@
+import QtQuick
+import QtQuick.Controls.Fusion
+
+// A button with a visible frame around its text, for actions that stand on
+// their own in a page (the about page's links).
+ActionButton {
+    id: root
+
+    leftPadding: 12
+    rightPadding: 12
+    topPadding: 4
+    bottomPadding: 4
+    focusRadius: 5
+
+    contentItem: Label {
+        text: root.text
+        font: root.font
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        elide: Text.ElideRight
+        opacity: root.enabled ? 1 : 0.4
+    }
+
+    background: Rectangle {
+        implicitWidth: 64
+        implicitHeight: 26
+        radius: 5
+        color: root.down ? root.palette.mid : root.hovered && root.enabled ? root.palette.midlight : root.palette.button
+        border.width: 1
+        border.color: root.palette.mid
+    }
+}
