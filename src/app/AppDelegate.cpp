@@ -13,11 +13,16 @@
 #include <QSystemTrayIcon>
 #include <QWindow>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
 // A resize that has not changed for this long is taken as finished.
 constexpr auto resizeSettleTime = std::chrono::milliseconds(250);
+// How long an older launcher that is still starting gets to install its
+// SIGTERM handler before it is ended anyway.
+constexpr auto handlerPoll = std::chrono::milliseconds(20);
+constexpr int handlerWaits = 100;
 } // namespace
 
 AppDelegate::AppDelegate(LauncherModel &model, DaemonHost &daemon, Processes &processes, Alerts &alerts,
@@ -50,27 +55,45 @@ AppDelegate::~AppDelegate()
 
 void AppDelegate::start()
 {
-    endOlderLauncher();
+    endOlderLaunchers(0);
+}
+
+void AppDelegate::endOlderLaunchers(int waits)
+{
+    // Only older ones: of two launchers started together the newer one stays.
+    const QList<qint64> older = m_processes.findOlder(launcherExecutable);
+    if (older.isEmpty()) {
+        finishStart();
+        return;
+    }
+    // One that has only just started would die by the signal's default
+    // action rather than quit its own way; give it a moment to get there.
+    const bool ready = std::all_of(
+        older.begin(), older.end(), [this](qint64 pid) { return m_processes.handlesTermination(pid); });
+    if (!ready && waits < handlerWaits) {
+        QTimer::singleShot(handlerPoll, this, [this, waits] { endOlderLaunchers(waits + 1); });
+        return;
+    }
+    const bool allEnded = std::all_of(older.begin(), older.end(), [this](qint64 pid) {
+        return m_processes.terminate(pid) || m_processes.forceTerminate(pid) || !m_processes.isRunning(pid);
+    });
+    if (!allEnded) {
+        m_alerts
+            .information(QStringLiteral("启动器已在运行"),
+                QStringLiteral("请在菜单栏寻找启动器图标, 不要重复开启启动器"), QStringLiteral("好的"))
+            .then(this, [this] { quitNow(); });
+        return;
+    }
+    finishStart();
+    m_alerts.information(QStringLiteral("请不要重复开启启动器"), QStringLiteral("重复的实例已被强制结束"),
+        QStringLiteral("好的"));
+}
+
+void AppDelegate::finishStart()
+{
     showMainWindow();
     buildStatusMenu();
     updateShowHideItem();
-}
-
-void AppDelegate::endOlderLauncher()
-{
-    const QList<qint64> others = m_processes.find(launcherExecutable);
-    if (others.isEmpty())
-        return;
-    const qint64 other = others.first();
-    if (!m_processes.terminate(other) && !m_processes.forceTerminate(other)) {
-        m_alerts
-            .information(QStringLiteral("启动器已在运行"),
-                         QStringLiteral("请在菜单栏寻找启动器图标, 不要重复开启启动器"), QStringLiteral("好的"))
-            .then(this, [this] { emit quit(); });
-        return;
-    }
-    m_alerts.information(QStringLiteral("请不要重复开启启动器"), QStringLiteral("重复的实例已被强制结束"),
-                         QStringLiteral("好的"));
 }
 
 void AppDelegate::buildStatusMenu()
@@ -199,6 +222,14 @@ void AppDelegate::requestQuit()
     // A full quit in progress quits once the service is down.
     if (m_daemon.shuttingDown() && !m_daemon.shutdownComplete())
         return;
+    quitNow();
+}
+
+void AppDelegate::quitNow()
+{
+    // An alert waiting for an answer must not hold the launcher, and nobody
+    // may act on its answer any more.
+    m_alerts.closeAll();
     emit quit();
 }
 
@@ -213,5 +244,5 @@ void AppDelegate::quitFully()
     if (m_quitFullyAction)
         m_quitFullyAction->setEnabled(false);
     m_daemon.setShuttingDown();
-    m_daemon.shutdown([this] { emit quit(); });
+    m_daemon.shutdown([this] { quitNow(); });
 }

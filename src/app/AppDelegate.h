@@ -32,7 +32,9 @@ public:
                 std::function<bool()> trayAvailable = {}, QObject *parent = nullptr);
     ~AppDelegate() override;
 
-    // Ends an older launcher, shows the main window and builds the tray icon.
+    // Ends every older launcher, then shows the main window and builds the
+    // tray icon; when one cannot be ended, tells the user and quits without
+    // showing either.
     void start();
 
     void attachMainWindow(QWindow *window);
@@ -50,7 +52,8 @@ public:
 
 public slots:
     // Every quit goes through here: at once, unless a full quit is still
-    // shutting the service down, in which case the quit follows it.
+    // shutting the service down, in which case the quit follows it. Open
+    // alerts close unanswered when the launcher quits.
     void requestQuit();
     // "彻底退出": shut the service down first, then quit.
     void quitFully();
@@ -63,7 +66,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void endOlderLauncher();
+    void endOlderLaunchers(int waits);
+    void finishStart();
+    void quitNow();
     void buildStatusMenu();
     void applySizeIncrements();
 

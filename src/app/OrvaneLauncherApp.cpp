@@ -47,11 +47,15 @@ OrvaneLauncherApp::OrvaneLauncherApp(QObject *parent)
     m_model = std::make_unique<LauncherModel>(platform);
     m_delegate = std::make_unique<AppDelegate>(*m_model, *m_model->daemon(), m_processes, m_alerts);
 
-    connect(m_delegate.get(), &AppDelegate::quit, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    // Unconditional: the delegate has decided, and no window may veto it.
+    connect(
+        m_delegate.get(), &AppDelegate::quit, qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
     connect(m_model.get(), &LauncherModel::terminationRequested, m_delegate.get(), &AppDelegate::requestQuit);
-    // The session ending and a terminal's Ctrl+C take the plain way out: the
-    // service keeps running.
-    connect(&m_terminationSignals, &TerminationSignals::received, qApp, &QCoreApplication::quit);
+    // The session ending, a terminal's Ctrl+C and a newer launcher take the
+    // plain way out (the service keeps running), after a full quit if one is
+    // under way.
+    connect(
+        &m_terminationSignals, &TerminationSignals::received, m_delegate.get(), &AppDelegate::requestQuit);
     connect(&m_appearance, &DesktopAppearance::changed, this, &OrvaneLauncherApp::followAppearance);
     followAppearance();
 }
@@ -83,6 +87,7 @@ bool OrvaneLauncherApp::start()
         return false;
     }
     m_mainWindow->setObjectName(QStringLiteral("main"));
+    m_alerts.setWindow(m_mainWindow);
     connect(m_mainWindow, SIGNAL(quitRequested()), m_delegate.get(), SLOT(requestQuit()));
     connect(m_mainWindow, SIGNAL(fullQuitRequested()), m_delegate.get(), SLOT(quitFully()));
     m_delegate->attachMainWindow(m_mainWindow);

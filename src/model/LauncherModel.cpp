@@ -191,9 +191,14 @@ void LauncherModel::requestNotificationPermission()
     m_platform.notifications->requestPermission().then(this, [this](bool granted) {
         if (granted)
             return;
-        showAlert(QStringLiteral("通知权限被禁用"),
-            QStringLiteral("请到系统设置中打开 OrvaneLauncher 的通知权限\n"
-                           "如果不想看到此提示请在启动器设置中将 \"隧道状态通知\" 设为 \"隐藏所有\""));
+        // The answer may be there at once (no session bus), inside the
+        // constructor: the warning waits for a step of its own, once the
+        // windows are up.
+        QTimer::singleShot(0, this, [this] {
+            showAlert(QStringLiteral("通知权限被禁用"),
+                QStringLiteral("请到系统设置中打开 OrvaneLauncher 的通知权限\n"
+                               "如果不想看到此提示请在启动器设置中将 \"隧道状态通知\" 设为 \"隐藏所有\""));
+        });
     });
 }
 

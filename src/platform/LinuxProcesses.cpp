@@ -1,17 +1,55 @@
 #include "LinuxProcesses.h"
 
+#include "AppGroupContainer.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcessEnvironment>
 
 #include <algorithm>
 #include <csignal>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
-const QByteArray containerVariable = QByteArrayLiteral("ORVANE_APP_GROUP_DIR=");
+// What /proc/PID/stat tells about a process.
+struct ProcessStat {
+    char state = '?';
+    // Clock ticks since boot.
+    qulonglong startTime = 0;
+};
+
+std::optional<ProcessStat> readStat(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray stat = file.readAll();
+    // The command name may contain spaces and parentheses; the fields follow
+    // the last ')': state is field 3, the start time field 22.
+    const int close = stat.lastIndexOf(')');
+    if (close < 0)
+        return std::nullopt;
+    const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+    if (fields.size() <= 19 || fields.first().isEmpty())
+        return std::nullopt;
+    return ProcessStat { fields.first().at(0), fields.at(19).toULongLong() };
+}
+
+// Older first; the process id settles a tie of the clock tick.
+using Age = std::pair<qulonglong, qint64>;
+
+std::optional<Age> ageOf(qint64 pid)
+{
+    const auto stat = readStat(pid);
+    if (!stat)
+        return std::nullopt;
+    return Age { stat->startTime, pid };
+}
 
 QString executableName(qint64 pid)
 {
@@ -20,66 +58,78 @@ QString executableName(qint64 pid)
     return QFileInfo(target).fileName();
 }
 
-// The container variable of a process, or nothing when it has none. The
-// environment is the one the process started with.
-std::optional<QByteArray> containerOf(qint64 pid)
+// The container a process works with, from the environment it started with,
+// a relative path taken from its working directory.
+QString containerOf(qint64 pid)
 {
     QFile file(QStringLiteral("/proc/%1/environ").arg(pid));
     if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
+        return {};
+    QProcessEnvironment environment;
     const QList<QByteArray> entries = file.readAll().split('\0');
     for (const QByteArray &entry : entries) {
-        if (entry.startsWith(containerVariable))
-            return entry.mid(containerVariable.size());
+        const int equals = entry.indexOf('=');
+        if (equals > 0)
+            environment.insert(
+                QString::fromLocal8Bit(entry.left(equals)), QString::fromLocal8Bit(entry.mid(equals + 1)));
     }
-    return std::nullopt;
+    const QDir workingDirectory(QFile::symLinkTarget(QStringLiteral("/proc/%1/cwd").arg(pid)));
+    return QDir::cleanPath(workingDirectory.absoluteFilePath(AppGroupContainer::pathFor(environment)));
 }
 
-std::optional<QByteArray> ownContainer()
+QString ownContainer()
 {
-    if (!qEnvironmentVariableIsSet("ORVANE_APP_GROUP_DIR"))
-        return std::nullopt;
-    return qgetenv("ORVANE_APP_GROUP_DIR");
+    return QDir::cleanPath(QDir::current().absoluteFilePath(AppGroupContainer::path()));
 }
 
 bool ownedByUs(qint64 pid)
 {
-    struct stat info {};
+    struct stat info { };
     return ::stat(QStringLiteral("/proc/%1").arg(pid).toLocal8Bit().constData(), &info) == 0
         && info.st_uid == ::getuid();
 }
 
-// Start time in clock ticks since boot (field 22 of /proc/PID/stat).
-qulonglong startTime(qint64 pid)
+// Our installation's processes running the executable, oldest first.
+QList<Age> scan(const QString &executable)
 {
-    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray stat = file.readAll();
-    // The command name may contain spaces and parentheses; fields follow the last ')'.
-    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-    return fields.size() > 19 ? fields.at(19).toULongLong() : 0;
+    const qint64 self = ::getpid();
+    const QString container = ownContainer();
+    QList<Age> found;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        bool isPid = false;
+        const qint64 pid = entry.toLongLong(&isPid);
+        if (!isPid || pid == self || !ownedByUs(pid) || executableName(pid) != executable
+            || containerOf(pid) != container)
+            continue;
+        if (const auto age = ageOf(pid))
+            found.append(*age);
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+QList<qint64> pidsOf(const QList<Age> &ages)
+{
+    QList<qint64> pids;
+    for (const Age &age : ages)
+        pids.append(age.second);
+    return pids;
 }
 
 } // namespace
 
 QList<qint64> LinuxProcesses::find(const QString &executable) const
 {
-    const qint64 self = ::getpid();
-    const auto container = ownContainer();
-    QList<qint64> found;
-    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString &entry : entries) {
-        bool isPid = false;
-        const qint64 pid = entry.toLongLong(&isPid);
-        if (!isPid || pid == self || !ownedByUs(pid))
-            continue;
-        if (executableName(pid) == executable && containerOf(pid) == container)
-            found.append(pid);
-    }
-    std::stable_sort(found.begin(), found.end(),
-                     [](qint64 a, qint64 b) { return startTime(a) < startTime(b); });
-    return found;
+    return pidsOf(scan(executable));
+}
+
+QList<qint64> LinuxProcesses::findOlder(const QString &executable) const
+{
+    QList<Age> older = scan(executable);
+    if (const auto ours = ageOf(::getpid()))
+        older.removeIf([&ours](const Age &age) { return !(age < *ours); });
+    return pidsOf(older);
 }
 
 bool LinuxProcesses::isRunning(qint64 pid) const
@@ -87,12 +137,25 @@ bool LinuxProcesses::isRunning(qint64 pid) const
     if (pid <= 0 || ::kill(static_cast<pid_t>(pid), 0) != 0)
         return false;
     // A zombie has ended; it only waits for its parent to collect it.
-    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+    const auto stat = readStat(pid);
+    return stat && stat->state != 'Z';
+}
+
+bool LinuxProcesses::handlesTermination(qint64 pid) const
+{
+    QFile file(QStringLiteral("/proc/%1/status").arg(pid));
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray stat = file.readAll();
-    const int close = stat.lastIndexOf(')');
-    return close < 0 || stat.mid(close + 2, 1) != "Z";
+    // SigCgt: the signals the process has handlers for, as a hexadecimal mask
+    // with signal n at bit n - 1.
+    const QByteArray label = QByteArrayLiteral("SigCgt:");
+    // Read whole: files under /proc report no size, so atEnd() holds at once.
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    for (const QByteArray &line : lines) {
+        if (line.startsWith(label))
+            return (line.mid(label.size()).trimmed().toULongLong(nullptr, 16) >> (SIGTERM - 1)) & 1;
+    }
+    return false;
 }
 
 bool LinuxProcesses::terminate(qint64 pid)

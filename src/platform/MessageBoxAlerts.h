@@ -2,19 +2,61 @@
 
 #include "Alerts.h"
 
+#include <QList>
 #include <QMessageBox>
+#include <QObject>
+#include <QPointer>
+#include <QPromise>
+#include <QWindow>
 
-// Alerts as message boxes opened without a nested event loop.
-class MessageBoxAlerts : public Alerts {
+// Alerts as message boxes opened without a nested event loop, each belonging
+// to one window: while that window is on screen the box is transient for it
+// (centred over it and kept above it by the window manager); while it is
+// hidden or minimised the box is a raised top-level dialog of its own; before
+// the window exists, and while it is being mapped, the box waits for it.
+class MessageBoxAlerts : public QObject, public Alerts {
+    Q_OBJECT
+
 public:
+    // The window comes later, through setWindow.
+    MessageBoxAlerts();
+    ~MessageBoxAlerts() override;
+
+    void setWindow(QWindow *window);
+
     QFuture<void> warning(const QString &title, const QString &message) override;
     QFuture<void> information(const QString &title, const QString &message, const QString &button) override;
     QFuture<int> critical(const QString &title, const QString &message, const QStringList &buttons) override;
+    std::unique_ptr<Alerts> over(QWindow *window) override;
+    void closeAll() override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // Opens the box; the future holds the index of the button clicked, or -1
-    // when the box went away unanswered. An empty button list gives the
-    // standard OK button.
-    static QFuture<int> open(QMessageBox::Icon icon, const QString &title, const QString &message,
-                             const QStringList &buttons);
+    enum class Placement { Wait, OverWindow, OnItsOwn };
+
+    struct OpenBox {
+        QPointer<QMessageBox> box;
+        std::shared_ptr<QPromise<int>> answer;
+    };
+
+    MessageBoxAlerts(MessageBoxAlerts *root, QWindow *window);
+
+    // The future holds the index of the button clicked. An empty button list
+    // gives the standard OK button.
+    QFuture<int> open(
+        QMessageBox::Icon icon, const QString &title, const QString &message, const QStringList &buttons);
+    Placement placementNow() const;
+    void followWindow();
+    void place(QMessageBox *box);
+    void closeOwn();
+
+    // The alerts of the main window keep track of every other window's, so
+    // that closing all of them reaches each one.
+    QPointer<MessageBoxAlerts> m_root;
+    QList<QPointer<MessageBoxAlerts>> m_others;
+    QPointer<QWindow> m_window;
+    Placement m_placement = Placement::Wait;
+    QList<OpenBox> m_open;
 };

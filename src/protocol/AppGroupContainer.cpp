@@ -7,12 +7,22 @@ namespace AppGroupContainer {
 
 QString path()
 {
-    const QString overridden = qEnvironmentVariable("ORVANE_APP_GROUP_DIR");
+    return pathFor(QProcessEnvironment::systemEnvironment());
+}
+
+QString pathFor(const QProcessEnvironment &environment)
+{
+    const QString overridden = environment.value(QStringLiteral("ORVANE_APP_GROUP_DIR"));
     if (!overridden.isEmpty())
         return QDir::cleanPath(overridden);
-    QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
-    if (dataHome.isEmpty())
-        dataHome = QDir::homePath() + QStringLiteral("/.local/share");
+    QString dataHome = environment.value(QStringLiteral("XDG_DATA_HOME"));
+    if (dataHome.isEmpty()) {
+        // As QDir::homePath() has it for our own process.
+        QString home = environment.value(QStringLiteral("HOME"));
+        if (home.isEmpty())
+            home = QDir::rootPath();
+        dataHome = home + QStringLiteral("/.local/share");
+    }
     return QDir::cleanPath(dataHome + QStringLiteral("/orvane"));
 }
 

@@ -154,16 +154,53 @@ private slots:
         QCOMPARE(f.quit.count(), 0);
     }
 
-    void newerLauncherEndsAnOlderOne()
+    void newerLauncherEndsEveryOlderOne()
     {
         Fixture f;
         f.platform.processes.running.insert(AppDelegate::launcherExecutable, 4242);
+        f.platform.processes.running.insert(AppDelegate::launcherExecutable, 4243);
         f.delegate.start();
-        QCOMPARE(f.platform.processes.terminated, QList<qint64>{4242});
+        QCOMPARE(f.platform.processes.terminated, (QList<qint64>{4243, 4242}));
         QCOMPARE(f.platform.alerts.shown.size(), 1);
         QCOMPARE(f.platform.alerts.shown.first().title, QStringLiteral("请不要重复开启启动器"));
         QCOMPARE(f.platform.alerts.shown.first().message, QStringLiteral("重复的实例已被强制结束"));
+        QVERIFY(f.window.isVisible());
         QCOMPARE(f.quit.count(), 0);
+    }
+
+    // Of two launchers started together only the older one goes; the newer
+    // one is the one that ends it.
+    void newerLauncherIsLeftAlone()
+    {
+        Fixture f;
+        f.platform.processes.running.insert(AppDelegate::launcherExecutable, 4242);
+        f.platform.processes.newer.insert(4242);
+        f.delegate.start();
+        QVERIFY(f.platform.processes.terminated.isEmpty());
+        QVERIFY(f.platform.processes.forced.isEmpty());
+        QVERIFY(f.platform.alerts.shown.isEmpty());
+        QVERIFY(f.window.isVisible());
+    }
+
+    // An older launcher that has only just started would die by SIGTERM's
+    // default action; it is asked once its own handler is there, and this
+    // one shows nothing until then.
+    void olderLauncherStillStartingIsEndedOnceItHandlesTheSignal()
+    {
+        Fixture f;
+        f.platform.processes.running.insert(AppDelegate::launcherExecutable, 4242);
+        f.platform.processes.withoutHandler.insert(4242);
+        f.delegate.start();
+        QTest::qWait(200);
+        QVERIFY(f.platform.processes.terminated.isEmpty());
+        QVERIFY(!f.window.isVisible());
+        QVERIFY(!f.delegate.statusMenu());
+
+        f.platform.processes.withoutHandler.clear();
+        QTRY_COMPARE(f.platform.processes.terminated, QList<qint64>{4242});
+        QVERIFY(f.platform.processes.forced.isEmpty());
+        QVERIFY(f.window.isVisible());
+        QVERIFY(f.delegate.statusMenu());
     }
 
     void launcherThatCannotBeEndedMakesUsQuit()
@@ -177,6 +214,19 @@ private slots:
         QCOMPARE(f.platform.alerts.shown.first().message,
                  QStringLiteral("请在菜单栏寻找启动器图标, 不要重复开启启动器"));
         QTRY_COMPARE(f.quit.count(), 1);
+        // Neither the window nor the tray icon ever showed.
+        QVERIFY(!f.window.isVisible());
+        QVERIFY(!f.delegate.statusMenu());
+    }
+
+    void quitClosesOpenAlerts()
+    {
+        Fixture f;
+        f.delegate.start();
+        QCOMPARE(f.platform.alerts.closedAll, 0);
+        f.delegate.requestQuit();
+        QCOMPARE(f.platform.alerts.closedAll, 1);
+        QCOMPARE(f.quit.count(), 1);
     }
 
     void plainQuitLeavesTheServiceAlone()
@@ -204,9 +254,11 @@ private slots:
         f.delegate.requestQuit(); // e.g. an update asking to quit meanwhile
         QTest::qWait(300);
         QCOMPARE(f.quit.count(), 0);
+        QCOMPARE(f.platform.alerts.closedAll, 0);
 
         f.platform.processes.remove(77); // the service ends
         QTRY_COMPARE(f.quit.count(), 1);
+        QCOMPARE(f.platform.alerts.closedAll, 1);
         QVERIFY(f.model.daemon()->shutdownComplete());
         QCOMPARE(f.platform.workspace.starts, 0);
     }

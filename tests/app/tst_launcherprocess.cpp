@@ -1,17 +1,131 @@
 // The launcher as a whole, with the real service it starts: one launcher at a
-// time, and which way of quitting takes the service along.
+// time, which way of quitting takes the service along, and quitting whatever
+// alert is open. The checks of what a desktop shows run the launcher on the
+// X server of tests/support/with-window-manager.sh.
 #include "AppDelegate.h"
 #include "DaemonHost.h"
 #include "LauncherModel.h"
 #include "LinuxProcesses.h"
 #include "OrvaneLauncherApp.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMessageBox>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <csignal>
+
+namespace {
+
+constexpr int rounds = 20;
+
+// A top-level window as the window manager lists it.
+struct ClientWindow {
+    QString id;
+    qint64 pid = 0;
+    bool dialog = false;
+    QString transientFor;
+};
+
+QString output(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished();
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+QStringList windowIds(const QString &text)
+{
+    QStringList ids;
+    static const QRegularExpression id(QStringLiteral("0x[0-9a-f]+"));
+    const qsizetype hash = text.indexOf(QLatin1Char('#'));
+    if (hash < 0)
+        return ids;
+    for (const auto &match : id.globalMatch(text.mid(hash)))
+        ids.append(match.captured());
+    return ids;
+}
+
+// The windows the window manager manages, bottom to top.
+QList<ClientWindow> clientWindows()
+{
+    QList<ClientWindow> windows;
+    const QStringList ids = windowIds(output(QStringLiteral("xprop"), {QStringLiteral("-root"),
+        QStringLiteral("_NET_CLIENT_LIST_STACKING")}));
+    for (const QString &id : ids) {
+        const QString props = output(QStringLiteral("xprop"), {QStringLiteral("-id"), id,
+            QStringLiteral("_NET_WM_PID"), QStringLiteral("_NET_WM_WINDOW_TYPE"), QStringLiteral("WM_TRANSIENT_FOR")});
+        ClientWindow window;
+        window.id = id;
+        static const QRegularExpression pid(QStringLiteral("_NET_WM_PID\\(CARDINAL\\) = (\\d+)"));
+        window.pid = pid.match(props).captured(1).toLongLong();
+        window.dialog = props.contains(QLatin1String("_NET_WM_WINDOW_TYPE_DIALOG"));
+        for (const QString &line : props.split(QLatin1Char('\n'))) {
+            if (line.startsWith(QLatin1String("WM_TRANSIENT_FOR")))
+                window.transientFor = windowIds(line).value(0);
+        }
+        windows.append(window);
+    }
+    return windows;
+}
+
+std::optional<ClientWindow> windowOf(qint64 pid, bool dialog)
+{
+    for (const ClientWindow &window : clientWindows()) {
+        if (window.pid == pid && window.dialog == dialog)
+            return window;
+    }
+    return std::nullopt;
+}
+
+QRect geometryOf(const QString &id)
+{
+    const QString info = output(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id});
+    auto number = [&info](const char *label) {
+        const QRegularExpression pattern(QLatin1String(label) + QStringLiteral(":\\s+(-?\\d+)"));
+        return pattern.match(info).captured(1).toInt();
+    };
+    return {number("Absolute upper-left X"), number("Absolute upper-left Y"), number("Width"), number("Height")};
+}
+
+// Clock ticks since boot at which the process started.
+qulonglong startTimeOf(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray stat = file.readAll();
+    return stat.mid(stat.lastIndexOf(')') + 2).split(' ').value(19).toULongLong();
+}
+
+QList<QMessageBox *> visibleAlerts()
+{
+    QList<QMessageBox *> boxes;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->isVisible())
+            boxes.append(box);
+    }
+    return boxes;
+}
+
+// Runs the event loop until the launcher in this process quits; 99 when it
+// did not within the limit.
+int runUntilQuit(std::chrono::milliseconds limit)
+{
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    guard.start(limit);
+    return QCoreApplication::exec();
+}
+
+} // namespace
 
 class TestLauncherProcess : public QObject
 {
@@ -23,16 +137,37 @@ private:
     LinuxProcesses m_processes;
 
     QList<qint64> services() const { return m_processes.find(DaemonHost::serviceExecutable); }
+    QList<qint64> launchers() const { return m_processes.find(AppDelegate::launcherExecutable); }
 
-    std::unique_ptr<QProcess> startLauncher()
+    QString settingsPath() const { return m_home.filePath(QStringLiteral("config/orvane/orvane-launcher.conf")); }
+    void setNotificationMode(int mode) { QSettings(settingsPath(), QSettings::IniFormat).setValue("notificationMode", mode); }
+
+    static bool haveWindowManager() { return !qEnvironmentVariableIsEmpty("DISPLAY"); }
+
+    // The launcher program, on the X server when there is one.
+    std::unique_ptr<QProcess> startLauncher(const QProcessEnvironment &changes = {})
     {
         auto launcher = std::make_unique<QProcess>();
+        auto env = QProcessEnvironment::systemEnvironment();
+        if (haveWindowManager())
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(changes);
+        launcher->setProcessEnvironment(env);
         launcher->setProgram(QStringLiteral(ORVANE_LAUNCHER_PATH));
         launcher->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        launcher->setStandardOutputFile(QProcess::nullDevice());
         launcher->start();
         if (!launcher->waitForStarted())
             qFatal("cannot start the launcher");
         return launcher;
+    }
+
+    // Ends a launcher the way a session does; it must take the plain way out.
+    static bool endLauncher(QProcess &launcher)
+    {
+        ::kill(static_cast<pid_t>(launcher.processId()), SIGTERM);
+        return launcher.waitForFinished(15000) && launcher.exitStatus() == QProcess::NormalExit
+            && launcher.exitCode() == 0;
     }
 
 private slots:
@@ -45,14 +180,17 @@ private slots:
         qputenv("XDG_STATE_HOME", m_home.filePath(QStringLiteral("state")).toUtf8());
         qputenv("XDG_DATA_HOME", m_home.filePath(QStringLiteral("data")).toUtf8());
         qputenv("QT_QPA_PLATFORM", "offscreen");
-        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        // No session bus: notification permission counts as refused.
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
     }
+
+    void init() { setNotificationMode(1); }
 
     void cleanup()
     {
-        for (qint64 pid : services())
+        for (qint64 pid : launchers() + services())
             m_processes.forceTerminate(pid);
-        QTRY_VERIFY(services().isEmpty());
+        QTRY_VERIFY(services().isEmpty() && launchers().isEmpty());
     }
 
     void fullQuitStopsTheServicePlainQuitDoesNot_data()
@@ -122,6 +260,43 @@ private slots:
         QCOMPARE(services().isEmpty(), full);
     }
 
+    // SIGTERM is one more quit request: it waits for a full quit under way
+    // instead of cutting it short and leaving the service running.
+    void terminationDuringAFullQuitWaitsForIt()
+    {
+        OrvaneLauncherApp app;
+        QVERIFY(app.start());
+        QTRY_VERIFY_WITH_TIMEOUT(app.model().connected(), 15000);
+        app.delegate().quitFully();
+        ::raise(SIGTERM);
+        QCOMPARE(runUntilQuit(std::chrono::seconds(20)), 0);
+        QVERIFY(app.model().daemon()->shutdownComplete());
+        QVERIFY(services().isEmpty());
+    }
+
+    // A command's error alert waiting for an answer does not hold the
+    // launcher, and the command's follow-up never hears an answer.
+    void terminationClosesACommandErrorAlert()
+    {
+        OrvaneLauncherApp app;
+        QVERIFY(app.start());
+        QTRY_VERIFY_WITH_TIMEOUT(app.model().connected(), 15000);
+        bool followedUp = false;
+        app.model().runCommand([&app] { return app.model().sendLogin(QString()); }, {},
+            [&followedUp](bool) { followedUp = true; });
+        QTRY_COMPARE(visibleAlerts().size(), 1);
+
+        QElapsedTimer elapsed;
+        elapsed.start();
+        ::raise(SIGTERM);
+        QCOMPARE(runUntilQuit(std::chrono::seconds(5)), 0);
+        qInfo("Quit %lld ms after SIGTERM with a command error alert open", qint64(elapsed.elapsed()));
+        QVERIFY(elapsed.elapsed() < 1000);
+        QVERIFY(visibleAlerts().isEmpty());
+        QTest::qWait(50);
+        QVERIFY(!followedUp);
+    }
+
     void newerLauncherEndsTheOlderOne()
     {
         auto first = startLauncher();
@@ -134,10 +309,111 @@ private slots:
         QCOMPARE(second->state(), QProcess::Running);
 
         // A terminating session takes the plain way out: the service stays.
-        ::kill(static_cast<pid_t>(second->processId()), SIGTERM);
-        QVERIFY(second->waitForFinished(15000));
-        QCOMPARE(second->exitCode(), 0);
+        QVERIFY(endLauncher(*second));
         QCOMPARE(services().size(), 1);
+    }
+
+    // A second launcher started while the first shows its window ends the
+    // first, never the other way round.
+    void newerLauncherEndsOneShowingItsWindow()
+    {
+        if (!haveWindowManager())
+            QSKIP("needs the X server of with-window-manager.sh");
+        for (int round = 0; round < rounds; ++round) {
+            auto first = startLauncher();
+            QTRY_VERIFY_WITH_TIMEOUT(windowOf(first->processId(), false), 20000);
+            auto second = startLauncher();
+            QVERIFY2(first->waitForFinished(20000), qPrintable(QStringLiteral("round %1").arg(round)));
+            QCOMPARE(first->exitStatus(), QProcess::NormalExit);
+            QCOMPARE(first->exitCode(), 0);
+            QTRY_VERIFY_WITH_TIMEOUT(windowOf(second->processId(), false), 20000);
+            QCOMPARE(launchers(), QList<qint64>{second->processId()});
+            QVERIFY(endLauncher(*second));
+        }
+    }
+
+    // Two launchers started at the same moment (often within one clock tick)
+    // leave exactly one: the newer. The older one quits its own way and
+    // leaves no window behind.
+    void launchersStartedTogetherLeaveTheNewer()
+    {
+        if (!haveWindowManager())
+            QSKIP("needs the X server of with-window-manager.sh");
+        int sameTick = 0;
+        for (int round = 0; round < rounds; ++round) {
+            std::array<std::unique_ptr<QProcess>, 2> pair = {startLauncher(), startLauncher()};
+            const QList<qint64> both = launchers(); // oldest first
+            QCOMPARE(both.size(), 2);
+            if (startTimeOf(both[0]) == startTimeOf(both[1]))
+                ++sameTick;
+            QProcess &older = *(pair[0]->processId() == both[0] ? pair[0] : pair[1]);
+            QProcess &newer = *(pair[0]->processId() == both[0] ? pair[1] : pair[0]);
+
+            QVERIFY2(older.waitForFinished(20000), qPrintable(QStringLiteral("round %1").arg(round)));
+            QCOMPARE(older.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(older.exitCode(), 0);
+            QTRY_VERIFY_WITH_TIMEOUT(windowOf(newer.processId(), false), 20000);
+            QCOMPARE(newer.state(), QProcess::Running);
+            QCOMPARE(launchers(), QList<qint64>{newer.processId()});
+            QVERIFY(!windowOf(both[0], false) && !windowOf(both[0], true));
+            QVERIFY(endLauncher(newer));
+        }
+        qInfo("%d of %d pairs started within the same clock tick", sameTick, rounds);
+    }
+
+    // With a service that cannot start, the start failure alert waits for an
+    // answer; SIGTERM still ends the launcher at once.
+    void terminationClosesTheStartFailureAlert()
+    {
+        if (!haveWindowManager())
+            QSKIP("needs the X server of with-window-manager.sh");
+        // The container lies below a plain file: the service cannot create
+        // its socket there and exits at every start.
+        QFile blocker(m_home.filePath(QStringLiteral("blocker")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        QProcessEnvironment changes;
+        changes.insert(QStringLiteral("ORVANE_APP_GROUP_DIR"), blocker.fileName() + QStringLiteral("/g"));
+        auto launcher = startLauncher(changes);
+        QTRY_VERIFY_WITH_TIMEOUT(windowOf(launcher->processId(), true), 20000);
+
+        QElapsedTimer elapsed;
+        elapsed.start();
+        ::kill(static_cast<pid_t>(launcher->processId()), SIGTERM);
+        QVERIFY(launcher->waitForFinished(5000));
+        qInfo("Exited %lld ms after SIGTERM with the start failure alert open", qint64(elapsed.elapsed()));
+        QCOMPARE(launcher->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(launcher->exitCode(), 0);
+        QVERIFY(elapsed.elapsed() < 1000);
+    }
+
+    // The alert that opens at start (notification permission refused: no
+    // session bus) belongs to the main window: transient for it, above it
+    // and centred over it.
+    void alertStandsOverTheMainWindow()
+    {
+        if (!haveWindowManager())
+            QSKIP("needs the X server of with-window-manager.sh");
+        setNotificationMode(0);
+        auto launcher = startLauncher();
+        const qint64 pid = launcher->processId();
+        QTRY_VERIFY_WITH_TIMEOUT(windowOf(pid, false) && windowOf(pid, true), 20000);
+        const ClientWindow main = *windowOf(pid, false);
+        const ClientWindow alert = *windowOf(pid, true);
+        QCOMPARE(alert.transientFor, main.id);
+
+        QStringList stacking;
+        for (const ClientWindow &window : clientWindows())
+            stacking.append(window.id);
+        QVERIFY(stacking.indexOf(alert.id) > stacking.indexOf(main.id));
+        // Centred as Qt centres a dialog over its parent (it allows for a
+        // title bar it cannot see): well inside the window's middle.
+        const QRect mainGeometry = geometryOf(main.id);
+        const QPoint offset = geometryOf(alert.id).center() - mainGeometry.center();
+        QVERIFY2(std::abs(offset.x()) < mainGeometry.width() / 6 && std::abs(offset.y()) < mainGeometry.height() / 6,
+            qPrintable(QStringLiteral("alert centre off by %1,%2").arg(offset.x()).arg(offset.y())));
+
+        QVERIFY(endLauncher(*launcher));
     }
 };
 

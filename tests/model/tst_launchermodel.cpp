@@ -210,6 +210,8 @@ private Q_SLOTS:
         FakePlatform platform;
         platform.notifications.granted = false;
         LauncherModel model(platform.platform());
+        // Not from inside the constructor, before any window exists.
+        QVERIFY(platform.alerts.shown.isEmpty());
         QTRY_COMPARE(platform.alerts.shown.size(), 1);
         QCOMPARE(platform.alerts.shown[0].title, QStringLiteral("通知权限被禁用"));
         QCOMPARE(platform.alerts.shown[0].message,

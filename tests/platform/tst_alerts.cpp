@@ -4,34 +4,84 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QWindow>
+
+namespace {
+
+// The alert boxes on screen.
+QList<QMessageBox *> visibleBoxes()
+{
+    QList<QMessageBox *> boxes;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->isVisible())
+            boxes.append(box);
+    }
+    return boxes;
+}
+
+QWindow *transientParentOf(QMessageBox *box)
+{
+    return box->windowHandle() ? box->windowHandle()->transientParent() : nullptr;
+}
+
+} // namespace
 
 class TestAlerts : public QObject {
     Q_OBJECT
 
+private:
+    // The window alerts belong to, on screen.
+    struct Fixture {
+        QWindow window;
+        MessageBoxAlerts alerts;
+
+        Fixture()
+        {
+            window.resize(400, 300);
+            window.show();
+            alerts.setWindow(&window);
+        }
+        ~Fixture() { alerts.closeAll(); }
+    };
+
+    static QMessageBox *waitForBox()
+    {
+        QMessageBox *box = nullptr;
+        const bool shown = QTest::qWaitFor([&box] {
+            const auto boxes = visibleBoxes();
+            box = boxes.isEmpty() ? nullptr : boxes.first();
+            return box != nullptr;
+        });
+        return shown ? box : nullptr;
+    }
+
 private Q_SLOTS:
+    void cleanup() { QTRY_VERIFY(visibleBoxes().isEmpty()); }
+
     void warningFinishesWhenDismissed()
     {
-        MessageBoxAlerts alerts;
-        QFuture<void> done = alerts.warning(QStringLiteral("启动项设置失败"), QStringLiteral("details"));
+        Fixture f;
+        QFuture<void> done = f.alerts.warning(QStringLiteral("启动项设置失败"), QStringLiteral("details"));
         // Returned at once: no nested event loop ran.
         QVERIFY(!done.isFinished());
-        QMessageBox *box = nullptr;
-        QTRY_VERIFY((box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())));
+        QMessageBox *box = waitForBox();
+        QVERIFY(box);
         QCOMPARE(box->icon(), QMessageBox::Warning);
         QCOMPARE(box->text(), QStringLiteral("启动项设置失败"));
         QCOMPARE(box->informativeText(), QStringLiteral("details"));
         QCOMPARE(box->buttons().size(), 1);
         QTest::mouseClick(box->buttons().first(), Qt::LeftButton);
         QTRY_VERIFY(done.isFinished());
+        QVERIFY(!done.isCanceled());
     }
 
     void criticalAnswersWithTheButtonChosen()
     {
-        MessageBoxAlerts alerts;
-        QFuture<int> answer = alerts.critical(QStringLiteral("守护进程启动失败"), QStringLiteral("text"),
-                                              { QStringLiteral("重试"), QStringLiteral("忽略"), QStringLiteral("终止") });
-        QMessageBox *box = nullptr;
-        QTRY_VERIFY((box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())));
+        Fixture f;
+        QFuture<int> answer = f.alerts.critical(QStringLiteral("守护进程启动失败"), QStringLiteral("text"),
+            { QStringLiteral("重试"), QStringLiteral("忽略"), QStringLiteral("终止") });
+        QMessageBox *box = waitForBox();
+        QVERIFY(box);
         QCOMPARE(box->icon(), QMessageBox::Critical);
         QCOMPARE(box->buttons().size(), 3);
         QAbstractButton *ignore = nullptr;
@@ -45,14 +95,104 @@ private Q_SLOTS:
         QCOMPARE(answer.result(), 1);
     }
 
-    void boxDestroyedUnansweredStillFinishes()
+    void boxDestroyedUnansweredCancels()
     {
-        MessageBoxAlerts alerts;
-        QFuture<void> done = alerts.warning(QStringLiteral("t"), QStringLiteral("m"));
-        QMessageBox *box = nullptr;
-        QTRY_VERIFY((box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())));
+        Fixture f;
+        QFuture<void> done = f.alerts.warning(QStringLiteral("t"), QStringLiteral("m"));
+        QMessageBox *box = waitForBox();
+        QVERIFY(box);
         delete box;
         QVERIFY(done.isFinished());
+        QVERIFY(done.isCanceled());
+    }
+
+    // Quitting closes every alert, of every window, and whoever waits on
+    // one never hears an answer.
+    void closeAllDropsEveryPendingAnswer()
+    {
+        Fixture f;
+        QWindow other;
+        other.show();
+        const std::unique_ptr<Alerts> otherAlerts = f.alerts.over(&other);
+        QObject receiver;
+        int acted = 0;
+        QFuture<int> answer = f.alerts.critical(QStringLiteral("守护进程启动失败"), QString(),
+            { QStringLiteral("重试"), QStringLiteral("忽略"), QStringLiteral("终止") });
+        auto followUp = answer.then(&receiver, [&acted](int) { ++acted; });
+        QFuture<void> otherDone = otherAlerts->warning(QStringLiteral("其他"), QString());
+        auto otherFollowUp = otherDone.then(&receiver, [&acted] { ++acted; });
+        QTRY_COMPARE(visibleBoxes().size(), 2);
+
+        otherAlerts->closeAll(); // from any window's alerts
+        QVERIFY(visibleBoxes().isEmpty());
+        QVERIFY(answer.isCanceled());
+        QVERIFY(otherDone.isCanceled());
+        QTest::qWait(50);
+        QCOMPARE(acted, 0);
+    }
+
+    void alertsWaitForTheirWindow()
+    {
+        MessageBoxAlerts alerts;
+        QFuture<void> done = alerts.warning(QStringLiteral("通知权限被禁用"), QString());
+        QTest::qWait(50);
+        QVERIFY(visibleBoxes().isEmpty());
+
+        QWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        alerts.setWindow(&window);
+        QMessageBox *box = waitForBox();
+        QVERIFY(box);
+        QCOMPARE(transientParentOf(box), &window);
+        alerts.closeAll();
+    }
+
+    // Over the window while it is on screen; on its own while the window is
+    // hidden (tray only) or minimised, which would take it down too.
+    void transientOnlyWhileTheWindowIsOnScreen_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::newRow("hidden") << QStringLiteral("hidden");
+        QTest::newRow("minimised") << QStringLiteral("minimised");
+    }
+
+    void transientOnlyWhileTheWindowIsOnScreen()
+    {
+        QFETCH(QString, state);
+        Fixture f;
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+        f.alerts.warning(QStringLiteral("t"), QString());
+        QMessageBox *box = waitForBox();
+        QVERIFY(box);
+        QCOMPARE(transientParentOf(box), &f.window);
+
+        if (state == QLatin1String("hidden"))
+            f.window.hide();
+        else
+            f.window.showMinimized();
+        QTRY_VERIFY(box->isVisible() && !transientParentOf(box));
+
+        f.window.showNormal();
+        QTRY_VERIFY(box->isVisible() && transientParentOf(box) == &f.window);
+        QCOMPARE(visibleBoxes().size(), 1);
+    }
+
+    void anotherWindowsAlertsBelongToItAndCloseWithIt()
+    {
+        Fixture f;
+        auto other = std::make_unique<QWindow>();
+        other->show();
+        QVERIFY(QTest::qWaitForWindowExposed(other.get()));
+        const std::unique_ptr<Alerts> otherAlerts = f.alerts.over(other.get());
+        QFuture<void> done = otherAlerts->warning(QStringLiteral("创建隧道"), QString());
+        QMessageBox *box = waitForBox();
+        QVERIFY(box);
+        QCOMPARE(transientParentOf(box), other.get());
+
+        other.reset();
+        QVERIFY(done.isCanceled());
+        QTRY_VERIFY(visibleBoxes().isEmpty());
     }
 };
 

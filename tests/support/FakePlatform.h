@@ -10,6 +10,7 @@
 #include "Workspace.h"
 
 #include <QMultiMap>
+#include <QSet>
 #include <functional>
 
 #include <QList>
@@ -88,19 +89,62 @@ public:
         criticalButtons.append(buttons);
         return QtFuture::makeReadyFuture(criticalAnswers.isEmpty() ? 0 : criticalAnswers.takeFirst());
     }
+    // Another window's alerts land in the same records.
+    std::unique_ptr<Alerts> over(QWindow *) override { return std::make_unique<ForwardingAlerts>(*this); }
+    int closedAll = 0;
+    void closeAll() override { ++closedAll; }
+
+private:
+    class ForwardingAlerts : public Alerts {
+    public:
+        explicit ForwardingAlerts(Alerts &to)
+            : m_to(to)
+        {
+        }
+        QFuture<void> warning(const QString &title, const QString &message) override
+        {
+            return m_to.warning(title, message);
+        }
+        QFuture<void> information(
+            const QString &title, const QString &message, const QString &button) override
+        {
+            return m_to.information(title, message, button);
+        }
+        QFuture<int> critical(
+            const QString &title, const QString &message, const QStringList &buttons) override
+        {
+            return m_to.critical(title, message, buttons);
+        }
+        std::unique_ptr<Alerts> over(QWindow *window) override { return m_to.over(window); }
+        void closeAll() override { m_to.closeAll(); }
+
+    private:
+        Alerts &m_to;
+    };
 };
 
 // A process table a test fills in. Terminating removes a process unless the
-// test made it refuse; forcing always works unless refused as well.
+// test made it refuse; forcing always works unless refused as well. Every
+// process counts as older than the caller and as handling SIGTERM unless the
+// test says otherwise.
 class FakeProcesses : public Processes {
 public:
     QMultiMap<QString, qint64> running; // executable name -> pid, oldest first
+    QSet<qint64> newer;
+    QSet<qint64> withoutHandler;
     bool refuseTerminate = false;
     bool refuseForce = false;
     QList<qint64> terminated;
     QList<qint64> forced;
 
     QList<qint64> find(const QString &executableName) const override { return running.values(executableName); }
+    QList<qint64> findOlder(const QString &executableName) const override
+    {
+        QList<qint64> older = find(executableName);
+        older.removeIf([this](qint64 pid) { return newer.contains(pid); });
+        return older;
+    }
+    bool handlesTermination(qint64 pid) const override { return !withoutHandler.contains(pid); }
     bool isRunning(qint64 pid) const override { return std::find(running.cbegin(), running.cend(), pid) != running.cend(); }
     bool terminate(qint64 pid) override
     {
