@@ -477,13 +477,16 @@ void ServiceCoreTest::reloadResendsNodesAndTunnels()
 
     QVERIFY(succeeded(await(client.reloadTunnels(Empty()))));
     QVERIFY(tunnels.waitForMessage([](const TunnelUpdate &u) { return u.action() == TunnelUpdate::Clear_; }));
-    const auto clear = std::find_if(tunnels.messages.begin(), tunnels.messages.end(),
-        [](const TunnelUpdate &u) { return u.action() == TunnelUpdate::Clear_; });
+    // An index, not an iterator: messages keep arriving while we wait, and
+    // the list may move in memory.
+    const auto clear = std::distance(tunnels.messages.begin(),
+        std::find_if(tunnels.messages.begin(), tunnels.messages.end(),
+            [](const TunnelUpdate &u) { return u.action() == TunnelUpdate::Clear_; }));
     QVERIFY(QTest::qWaitFor(
         [&] {
-            return std::count_if(clear, tunnels.messages.end(), [](const TunnelUpdate &u) {
-                return u.action() == TunnelUpdate::Add;
-            }) == 3;
+            return std::count_if(tunnels.messages.begin() + clear, tunnels.messages.end(),
+                       [](const TunnelUpdate &u) { return u.action() == TunnelUpdate::Add; })
+                == 3;
         },
         5000));
 }
