@@ -104,8 +104,13 @@ QFuture<int> MessageBoxAlerts::open(
     // Texts come from the service and the system: never read them as markup.
     box->setTextFormat(Qt::PlainText);
     QList<QAbstractButton *> added;
-    if (buttons.isEmpty())
-        added.append(box->addButton(QMessageBox::Ok));
+    if (buttons.isEmpty()) {
+        // The interface is Chinese whatever the system language, and Qt's
+        // own button text would follow the system.
+        QPushButton *ok = box->addButton(QMessageBox::Ok);
+        ok->setText(QStringLiteral("好"));
+        added.append(ok);
+    }
     for (const QString &text : buttons)
         added.append(box->addButton(text, QMessageBox::AcceptRole));
     QObject::connect(box, &QMessageBox::buttonClicked, box, [answer, added](QAbstractButton *button) {

@@ -70,6 +70,7 @@ private Q_SLOTS:
         QCOMPARE(box->text(), QStringLiteral("启动项设置失败"));
         QCOMPARE(box->informativeText(), QStringLiteral("details"));
         QCOMPARE(box->buttons().size(), 1);
+        QCOMPARE(box->buttons().first()->text(), QStringLiteral("好")); // Chinese whatever the system says
         QTest::mouseClick(box->buttons().first(), Qt::LeftButton);
         QTRY_VERIFY(done.isFinished());
         QVERIFY(!done.isCanceled());
