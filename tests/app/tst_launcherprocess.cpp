@@ -7,6 +7,7 @@
 #include "LauncherModel.h"
 #include "LinuxProcesses.h"
 #include "OrvaneLauncherApp.h"
+#include "VisibleAlerts.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -102,16 +103,6 @@ qulonglong startTimeOf(qint64 pid)
         return 0;
     const QByteArray stat = file.readAll();
     return stat.mid(stat.lastIndexOf(')') + 2).split(' ').value(19).toULongLong();
-}
-
-QList<QMessageBox *> visibleAlerts()
-{
-    QList<QMessageBox *> boxes;
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
-        if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->isVisible())
-            boxes.append(box);
-    }
-    return boxes;
 }
 
 // Runs the event loop until the launcher in this process quits; 99 when it

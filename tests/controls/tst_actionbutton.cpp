@@ -168,7 +168,8 @@ void TestActionButton::everyRouteActsOnce()
     QCOMPARE(count("clicks"), 1);
 }
 
-void TestActionButton::disabledButtonRefusesEveryRoute_data()
+// One row per way of pressing a button, toggle action included.
+static void addEveryRoute()
 {
     QTest::addColumn<int>("route");
     QTest::newRow("click") << int(Click);
@@ -176,6 +177,11 @@ void TestActionButton::disabledButtonRefusesEveryRoute_data()
     QTest::newRow("Return") << int(Return);
     QTest::newRow("press action") << int(PressAction);
     QTest::newRow("toggle action") << int(ToggleAction);
+}
+
+void TestActionButton::disabledButtonRefusesEveryRoute_data()
+{
+    addEveryRoute();
 }
 
 void TestActionButton::disabledButtonRefusesEveryRoute()
@@ -203,12 +209,7 @@ void TestActionButton::heldReturnActsOnce()
 
 void TestActionButton::checkableButtonTogglesOnEveryRoute_data()
 {
-    QTest::addColumn<int>("route");
-    QTest::newRow("click") << int(Click);
-    QTest::newRow("Space") << int(Space);
-    QTest::newRow("Return") << int(Return);
-    QTest::newRow("press action") << int(PressAction);
-    QTest::newRow("toggle action") << int(ToggleAction);
+    addEveryRoute();
 }
 
 void TestActionButton::checkableButtonTogglesOnEveryRoute()

@@ -1,4 +1,5 @@
 #include "MessageBoxAlerts.h"
+#include "VisibleAlerts.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -7,17 +8,6 @@
 #include <QWindow>
 
 namespace {
-
-// The alert boxes on screen.
-QList<QMessageBox *> visibleBoxes()
-{
-    QList<QMessageBox *> boxes;
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
-        if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->isVisible())
-            boxes.append(box);
-    }
-    return boxes;
-}
 
 QWindow *transientParentOf(QMessageBox *box)
 {
@@ -48,7 +38,7 @@ private:
     {
         QMessageBox *box = nullptr;
         const bool shown = QTest::qWaitFor([&box] {
-            const auto boxes = visibleBoxes();
+            const auto boxes = visibleAlerts();
             box = boxes.isEmpty() ? nullptr : boxes.first();
             return box != nullptr;
         });
@@ -56,7 +46,7 @@ private:
     }
 
 private Q_SLOTS:
-    void cleanup() { QTRY_VERIFY(visibleBoxes().isEmpty()); }
+    void cleanup() { QTRY_VERIFY(visibleAlerts().isEmpty()); }
 
     void warningFinishesWhenDismissed()
     {
@@ -122,10 +112,10 @@ private Q_SLOTS:
         auto followUp = answer.then(&receiver, [&acted](int) { ++acted; });
         QFuture<void> otherDone = otherAlerts->warning(QStringLiteral("其他"), QString());
         auto otherFollowUp = otherDone.then(&receiver, [&acted] { ++acted; });
-        QTRY_COMPARE(visibleBoxes().size(), 2);
+        QTRY_COMPARE(visibleAlerts().size(), 2);
 
         otherAlerts->closeAll(); // from any window's alerts
-        QVERIFY(visibleBoxes().isEmpty());
+        QVERIFY(visibleAlerts().isEmpty());
         QVERIFY(answer.isCanceled());
         QVERIFY(otherDone.isCanceled());
         QTest::qWait(50);
@@ -137,7 +127,7 @@ private Q_SLOTS:
         MessageBoxAlerts alerts;
         QFuture<void> done = alerts.warning(QStringLiteral("通知权限被禁用"), QString());
         QTest::qWait(50);
-        QVERIFY(visibleBoxes().isEmpty());
+        QVERIFY(visibleAlerts().isEmpty());
 
         QWindow window;
         window.show();
@@ -176,7 +166,7 @@ private Q_SLOTS:
 
         f.window.showNormal();
         QTRY_VERIFY(box->isVisible() && transientParentOf(box) == &f.window);
-        QCOMPARE(visibleBoxes().size(), 1);
+        QCOMPARE(visibleAlerts().size(), 1);
     }
 
     void anotherWindowsAlertsBelongToItAndCloseWithIt()
@@ -193,7 +183,7 @@ private Q_SLOTS:
 
         other.reset();
         QVERIFY(done.isCanceled());
-        QTRY_VERIFY(visibleBoxes().isEmpty());
+        QTRY_VERIFY(visibleAlerts().isEmpty());
     }
 };
 
