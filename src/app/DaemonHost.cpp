@@ -11,26 +11,24 @@
 
 namespace {
 
-constexpr auto watchPeriod = std::chrono::seconds(1);
-constexpr auto exitPoll = std::chrono::milliseconds(100);
 constexpr auto shutdownLimit = std::chrono::seconds(5);
 constexpr int failedStartsBeforeAlert = 5;
-constexpr int exitPollsBeforeForce = 100;
 
 enum StartFailureAnswer { Retry, Ignore, Terminate };
 
 } // namespace
 
 DaemonHost::DaemonHost(LauncherModel &model, Processes &processes, Workspace &workspace, Alerts &alerts,
-                       QObject *parent)
+    const DaemonTiming &timing, QObject *parent)
     : QObject(parent)
     , m_model(model)
     , m_processes(processes)
     , m_workspace(workspace)
     , m_alerts(alerts)
+    , m_timing(timing)
 {
     m_watchTimer.setSingleShot(true);
-    m_watchTimer.setInterval(watchPeriod);
+    m_watchTimer.setInterval(m_timing.watchPeriod);
     connect(&m_watchTimer, &QTimer::timeout, this, &DaemonHost::watch);
     QTimer::singleShot(0, this, &DaemonHost::watch);
 }
@@ -86,8 +84,9 @@ void DaemonHost::startService()
     }
     // The loop waits for the answer; the window stays responsive meanwhile.
     m_alerts
-        .critical(QStringLiteral("守护进程启动失败"), QStringLiteral("按 \"忽略\" 屏蔽此提示, \"终止\" 退出启动器"),
-                  {QStringLiteral("重试"), QStringLiteral("忽略"), QStringLiteral("终止")})
+        .critical(QStringLiteral("守护进程启动失败"),
+            QStringLiteral("按 \"忽略\" 屏蔽此提示, \"终止\" 退出启动器"),
+            { QStringLiteral("重试"), QStringLiteral("忽略"), QStringLiteral("终止") })
         .then(this, [this](int answer) {
             if (answer == Ignore) {
                 m_suppressed = true;
@@ -119,13 +118,13 @@ void DaemonHost::shutdown(std::function<void()> done)
         return;
     }
     // Any answer, including an error or the time limit, moves on to the wait.
-    client->shutdown(Empty(), {shutdownLimit}).then(this, [waitForExit](QFuture<Empty>) { waitForExit(); });
+    client->shutdown(Empty(), { shutdownLimit }).then(this, [waitForExit](QFuture<Empty>) { waitForExit(); });
 }
 
 void DaemonHost::pollExit(int polls, std::function<void()> done)
 {
-    if (m_process && polls < exitPollsBeforeForce) {
-        QTimer::singleShot(exitPoll, this, [this, polls, done = std::move(done)] {
+    if (m_process && polls < m_timing.exitGrace / m_timing.exitPoll) {
+        QTimer::singleShot(m_timing.exitPoll, this, [this, polls, done = std::move(done)] {
             refreshProcess();
             pollExit(polls + 1, done);
         });

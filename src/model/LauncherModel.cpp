@@ -72,14 +72,14 @@ void assignStored(LauncherModel *model, UserDefaults &defaults, const QString &k
 
 } // namespace
 
-LauncherModel::LauncherModel(const Platform &platform, QObject *parent)
+LauncherModel::LauncherModel(const Platform &platform, const DaemonTiming &daemonTiming, QObject *parent)
     : QObject(parent)
     , m_platform(platform)
     , m_collator(naturalOrderCollator())
 {
     readPreferences();
     m_launchAtLogin = m_platform.loginItem->isEnabled();
-    startServiceWork();
+    startServiceWork(daemonTiming);
     // Written back so the file always holds the mode in use; asks for
     // notification permission at every start unless notifications are off.
     setNotificationMode(m_notificationMode);
@@ -121,9 +121,10 @@ void LauncherModel::readPreferences()
     }
 }
 
-void LauncherModel::startServiceWork()
+void LauncherModel::startServiceWork(const DaemonTiming &daemonTiming)
 {
-    m_daemon = new DaemonHost(*this, *m_platform.processes, *m_platform.workspace, *m_platform.alerts, this);
+    m_daemon = new DaemonHost(
+        *this, *m_platform.processes, *m_platform.workspace, *m_platform.alerts, daemonTiming, this);
     // Until a connection comes up, the window shows the service-starting
     // banner for a grace period.
     QTimer::singleShot(connectionGraceMs, this, [this] { setConnectionError(true); });
