@@ -95,7 +95,7 @@ void DaemonHost::startService()
                 m_attempts = 0;
             }
             if (answer == Terminate)
-                emit terminateRequested();
+                Q_EMIT terminateRequested();
             scheduleWatch();
         });
 }

@@ -170,7 +170,7 @@ private:
             && launcher.exitCode() == 0;
     }
 
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         // Everything this test and the programs it starts touch stays here;

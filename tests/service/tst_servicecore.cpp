@@ -76,7 +76,7 @@ unsigned modeOf(const QString &path)
 class ServiceCoreTest : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void everyStreamSendsItsSnapshotFirst();
     void login_data();
     void login();
