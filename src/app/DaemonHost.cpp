@@ -1,13 +1,12 @@
 #include "DaemonHost.h"
 
 #include "Alerts.h"
+#include "Diagnostic.h"
 #include "LauncherModel.h"
 #include "Processes.h"
 #include "Workspace.h"
 
 #include <QFuture>
-
-#include <cstdio>
 
 namespace {
 
@@ -73,10 +72,8 @@ void DaemonHost::watch()
 void DaemonHost::startService()
 {
     const QString error = m_workspace.startService();
-    if (!error.isEmpty()) {
-        std::printf("Failed to start the service: %s\n", qUtf8Printable(error));
-        std::fflush(stdout);
-    }
+    if (!error.isEmpty())
+        diagnostic(QStringLiteral("Failed to start the service: ") + error);
     ++m_attempts;
     if (m_attempts < failedStartsBeforeAlert || m_suppressed) {
         scheduleWatch();
@@ -131,8 +128,7 @@ void DaemonHost::pollExit(int polls, std::function<void()> done)
         return;
     }
     if (m_process) {
-        std::printf("The service did not exit in time; ending it\n");
-        std::fflush(stdout);
+        diagnostic(QStringLiteral("The service did not exit in time; ending it"));
         m_processes.forceTerminate(*m_process);
     }
     m_shutdownComplete = true;

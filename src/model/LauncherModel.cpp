@@ -6,6 +6,7 @@
 #include "ComponentVersionCheck.h"
 #include "ConnectLoop.h"
 #include "DaemonHost.h"
+#include "Diagnostic.h"
 #include "LogIntake.h"
 #include "LoginItem.h"
 #include "NaturalOrder.h"
@@ -19,7 +20,6 @@
 #include <grpcpp/support/status_code_enum.h>
 
 #include <algorithm>
-#include <cstdio>
 
 namespace {
 
@@ -134,7 +134,7 @@ void LauncherModel::startServiceWork(const DaemonTiming &daemonTiming)
     if (m_platform.serviceSocket.isEmpty()) {
         // Without a shared container there is nothing to connect to; the
         // window keeps showing that the service is not reachable.
-        std::printf("No service socket path; not connecting to the service\n");
+        diagnostic(QStringLiteral("No service socket path; not connecting to the service"));
         return;
     }
     m_connectLoop = new ConnectLoop(*m_streamHandlers, m_platform.serviceSocket, this);
