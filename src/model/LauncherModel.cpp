@@ -58,6 +58,14 @@ template<class T, class Signal> void assign(LauncherModel *model, T &field, cons
     Q_EMIT(model->*changed)();
 }
 
+// Assigns and announces a service message. Messages have no equality, so
+// every one that arrives is announced.
+template<class T, class Signal> void replace(LauncherModel *model, T &field, const T &value, Signal changed)
+{
+    field = value;
+    Q_EMIT(model->*changed)();
+}
+
 // Stores a preference, then assigns and announces it; nothing when unchanged.
 template<class T, class Signal>
 void assignStored(LauncherModel *model, UserDefaults &defaults, const QString &key, T &field, const T &value,
@@ -263,26 +271,22 @@ void LauncherModel::setBundledComponentCheckState(BundledComponentCheckState sta
 
 void LauncherModel::setUser(const User &user)
 {
-    m_user = user;
-    Q_EMIT userChanged();
+    replace(this, m_user, user, &LauncherModel::userChanged);
 }
 
 void LauncherModel::setNotifications(const NotificationList &notifications)
 {
-    m_notifications = notifications;
-    Q_EMIT notificationsChanged();
+    replace(this, m_notifications, notifications, &LauncherModel::notificationsChanged);
 }
 
 void LauncherModel::setConfig(const ServiceConfig &config)
 {
-    m_config = config;
-    Q_EMIT configChanged();
+    replace(this, m_config, config, &LauncherModel::configChanged);
 }
 
 void LauncherModel::setUpdate(const SoftwareUpdate &update)
 {
-    m_update = update;
-    Q_EMIT updateChanged();
+    replace(this, m_update, update, &LauncherModel::updateChanged);
 }
 
 void LauncherModel::mergeNodes(const NodeList &list)
