@@ -1,5 +1,7 @@
 #include "FrpcSimulator.h"
 
+#include "ServiceLogging.h"
+
 #include <QDateTime>
 #include <QRandomGenerator>
 
@@ -86,6 +88,7 @@ void FrpcSimulator::finishStop(int id)
     writeLine(found->second, 'I', "service.go:400", QStringLiteral("frpc service stopped"));
     m_counters[id].set_connections(0);
     m_processes.erase(found);
+    qCDebug(lcServiceFrpc) << "tunnel" << id << "stopped";
     Q_EMIT stateChanged(id, Tunnel::IDLE);
 }
 
@@ -103,6 +106,7 @@ StatsEntry FrpcSimulator::counters(int id) const
 
 void FrpcSimulator::setState(Process &process, Tunnel::State state)
 {
+    qCDebug(lcServiceFrpc) << "tunnel" << process.tunnel.id() << Tunnel::State_Name(state).c_str();
     process.state = state;
     Q_EMIT stateChanged(process.tunnel.id(), state);
 }
