@@ -1,5 +1,7 @@
 #include "FrpcSimulator.h"
 
+#include "ServiceLogging.h"
+
 #include <QDateTime>
 #include <QRandomGenerator>
 
@@ -57,13 +59,13 @@ void FrpcSimulator::settle(int id)
         writeLine(process, 'W', "control.go:180",
                   QStringLiteral("[%1] start error: port already used").arg(name));
         setState(process, Tunnel::CRASHED);
-        emit alert(Log::Warn, tunnelSource(tunnel),
+        Q_EMIT alert(Log::Warn, tunnelSource(tunnel),
                    QStringLiteral("隧道 %1 启动失败: 远程端口已被占用").arg(name));
         return;
     }
     writeLine(process, 'I', "control.go:172", QStringLiteral("[%1] start proxy success").arg(name));
     setState(process, Tunnel::RUNNING);
-    emit alert(Log::Info, tunnelSource(tunnel),
+    Q_EMIT alert(Log::Info, tunnelSource(tunnel),
                QStringLiteral("隧道 %1 启动成功, 可通过 %2 访问")
                    .arg(name, process.nodeHost + QLatin1Char(':') + QString::fromStdString(tunnel.remote())));
 }
@@ -86,7 +88,8 @@ void FrpcSimulator::finishStop(int id)
     writeLine(found->second, 'I', "service.go:400", QStringLiteral("frpc service stopped"));
     m_counters[id].set_connections(0);
     m_processes.erase(found);
-    emit stateChanged(id, Tunnel::IDLE);
+    qCDebug(lcServiceFrpc) << "tunnel" << id << "stopped";
+    Q_EMIT stateChanged(id, Tunnel::IDLE);
 }
 
 void FrpcSimulator::forget(int id)
@@ -103,8 +106,9 @@ StatsEntry FrpcSimulator::counters(int id) const
 
 void FrpcSimulator::setState(Process &process, Tunnel::State state)
 {
+    qCDebug(lcServiceFrpc) << "tunnel" << process.tunnel.id() << Tunnel::State_Name(state).c_str();
     process.state = state;
-    emit stateChanged(process.tunnel.id(), state);
+    Q_EMIT stateChanged(process.tunnel.id(), state);
 }
 
 void FrpcSimulator::writeLine(const Process &process, char level, const char *location, const QString &text)
@@ -114,7 +118,7 @@ void FrpcSimulator::writeLine(const Process &process, char level, const char *lo
                                  QDateTime::currentDateTime().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")))
                              .arg(QLatin1Char(level))
                              .arg(QLatin1String(location), text);
-    emit frpcLine(tunnelSource(process.tunnel), level == 'W' ? Log::Warn : Log::Info, line);
+    Q_EMIT frpcLine(tunnelSource(process.tunnel), level == 'W' ? Log::Warn : Log::Info, line);
 }
 
 void FrpcSimulator::after(int id, int steps, void (FrpcSimulator::*step)(int id))
@@ -138,5 +142,5 @@ void FrpcSimulator::tick()
         entry.set_total_dl(entry.total_dl() + random->bounded(4 * 1024, 256 * 1024));
         entry.set_connections(random->bounded(1, 6));
     }
-    emit countersTick();
+    Q_EMIT countersTick();
 }

@@ -34,7 +34,7 @@ public:
 
     StatsEntry counters(int id) const;
 
-signals:
+Q_SIGNALS:
     void stateChanged(int id, Tunnel::State state);
     void frpcLine(const QString &source, Log::Level level, const QString &line);
     void alert(Log::Level level, const QString &source, const QString &text);

@@ -671,7 +671,7 @@ void ServiceCore::confirmUpdate(const Empty &, const UnaryResponder<Empty> &resp
     serviceLog(Log::Info, QStringLiteral("Installing the update; the service exits to restart"));
     responder.reply();
     QMetaObject::invokeMethod(
-        this, [this] { emit exitRequested(0); }, Qt::QueuedConnection);
+        this, [this] { Q_EMIT exitRequested(0); }, Qt::QueuedConnection);
 }
 
 void ServiceCore::clearLog(const Empty &, const UnaryResponder<Empty> &responder)
@@ -694,7 +694,7 @@ void ServiceCore::shutdown(const Empty &, const UnaryResponder<Empty> &responder
     serviceLog(Log::Info, QStringLiteral("Shutdown requested"));
     responder.reply();
     QMetaObject::invokeMethod(
-        this, [this] { emit exitRequested(0); }, Qt::QueuedConnection);
+        this, [this] { Q_EMIT exitRequested(0); }, Qt::QueuedConnection);
 }
 
 // ---- Streams ----

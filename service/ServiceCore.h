@@ -50,7 +50,7 @@ public:
     QString socketPath() const;
     ServiceControl &control() { return m_control; }
 
-signals:
+Q_SIGNALS:
     // The service was asked to end (Shutdown, or an update being applied).
     void exitRequested(int code);
 

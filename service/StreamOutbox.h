@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CallRegistry.h"
+#include "ServiceLogging.h"
 
 #include <grpcpp/support/server_callback.h>
 
@@ -48,6 +49,7 @@ public:
         if (m_finishing)
             return;
         if (m_queue.size() >= maxQueued) {
+            qCWarning(lcServiceStreams) << "Dropping a client that fell" << maxQueued << "messages behind";
             m_queue.clear();
             m_finishing = grpc::Status(grpc::StatusCode::RESOURCE_EXHAUSTED,
                                        "The client fell too far behind this stream");

@@ -1,5 +1,6 @@
 #include "VelmuxRpcService.h"
 
+#include "ServiceLogging.h"
 #include "StreamWriter.h"
 
 namespace {
@@ -25,6 +26,7 @@ grpc::ServerUnaryReactor *VelmuxRpcService::unary(grpc::CallbackServerContext *c
     grpc::ServerUnaryReactor *reactor = context->DefaultReactor();
     auto state = std::make_shared<UnaryCallState>(reactor);
     if (!m_registry->admit(state)) {
+        qCDebug(lcServiceRpc) << method << "refused: the service is stopping";
         state->finish(stoppingStatus);
         return reactor;
     }
@@ -32,10 +34,13 @@ grpc::ServerUnaryReactor *VelmuxRpcService::unary(grpc::CallbackServerContext *c
     QMetaObject::invokeMethod(
         m_context,
         [this, method, handler, copy = *request, responder] {
-            if (const auto failure = m_failures->find(QString::fromLatin1(method)))
+            if (const auto failure = m_failures->find(QString::fromLatin1(method))) {
+                qCDebug(lcServiceRpc) << method << "fails as imposed:" << QString::fromStdString(failure->error_message());
                 responder.fail(*failure);
-            else
+            } else {
+                qCDebug(lcServiceRpc) << method;
                 (m_requests->*handler)(copy, responder);
+            }
         },
         Qt::QueuedConnection);
     return reactor;
@@ -47,16 +52,20 @@ grpc::ServerWriteReactor<Message> *VelmuxRpcService::stream(const char *method, 
     auto *writer = new StreamWriter<Message>;
     auto outbox = writer->outbox();
     if (!m_registry->admit(outbox)) {
+        qCDebug(lcServiceRpc) << method << "refused: the service is stopping";
         outbox->close(stoppingStatus);
         return writer;
     }
     QMetaObject::invokeMethod(
         m_context,
         [this, method, outbox, opener] {
-            if (const auto failure = m_failures->find(QString::fromLatin1(method)))
+            if (const auto failure = m_failures->find(QString::fromLatin1(method))) {
+                qCDebug(lcServiceRpc) << method << "fails as imposed:" << QString::fromStdString(failure->error_message());
                 outbox->close(*failure);
-            else
+            } else {
+                qCDebug(lcServiceStreams) << method << "opened";
                 (m_requests->*opener)(outbox);
+            }
         },
         Qt::QueuedConnection);
     return writer;

@@ -1,4 +1,5 @@
 #include "AppGroupContainer.h"
+#include "Diagnostic.h"
 #include "ServiceCore.h"
 #include "TerminationSignals.h"
 
@@ -6,8 +7,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
-
-#include <cstdio>
 
 namespace {
 
@@ -17,12 +16,6 @@ QString defaultStateDir()
     if (stateHome.isEmpty())
         stateHome = QDir::homePath() + QStringLiteral("/.local/state");
     return QDir::cleanPath(stateHome + QStringLiteral("/velmux-service"));
-}
-
-void printLine(const QString &line)
-{
-    std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
-    std::fflush(stdout);
 }
 
 bool openInFileManager(const QString &dir)
@@ -73,7 +66,7 @@ int main(int argc, char *argv[])
     options.demoAccessKey = parser.value(accessKey);
     options.providerHost = QStringLiteral(ORVANE_PROVIDER_HOST);
     options.openDirectory = openInFileManager;
-    options.diagnostics = printLine;
+    options.diagnostics = diagnostic;
 
     const QString update = parser.value(demoUpdate);
     if (update == QLatin1String("offer")) {
@@ -81,14 +74,14 @@ int main(int argc, char *argv[])
     } else if (update == QLatin1String("fail")) {
         options.demoUpdate = ServiceOptions::DemoUpdate::Fail;
     } else if (update != QLatin1String("none")) {
-        printLine(QStringLiteral("Unknown --demo-update mode '%1'; use none, offer or fail").arg(update));
+        diagnostic(QStringLiteral("Unknown --demo-update mode '%1'; use none, offer or fail").arg(update));
         return 2;
     }
     if (parser.isSet(failTunnel)) {
         bool ok = false;
         options.failingTunnel = parser.value(failTunnel).toInt(&ok);
         if (!ok) {
-            printLine(QStringLiteral("--demo-fail-tunnel needs a tunnel id"));
+            diagnostic(QStringLiteral("--demo-fail-tunnel needs a tunnel id"));
             return 2;
         }
     }
@@ -108,7 +101,7 @@ int main(int argc, char *argv[])
     };
     QObject::connect(&core, &ServiceCore::exitRequested, &app, exitWith);
     QObject::connect(&termination, &TerminationSignals::received, &app, [&exitWith](int signal) {
-        printLine(QStringLiteral("Received signal %1; stopping").arg(signal));
+        diagnostic(QStringLiteral("Received signal %1; stopping").arg(signal));
         exitWith(0);
     });
     return QCoreApplication::exec();

@@ -230,7 +230,7 @@ void AppDelegate::quitNow()
     // An alert waiting for an answer must not hold the launcher, and nobody
     // may act on its answer any more.
     m_alerts.closeAll();
-    emit quit();
+    Q_EMIT quit();
 }
 
 void AppDelegate::quitFully()

@@ -50,7 +50,7 @@ public:
     void updateShowHideItem();
     void alignMainWindow();
 
-public slots:
+public Q_SLOTS:
     // Every quit goes through here: at once, unless a full quit is still
     // shutting the service down, in which case the quit follows it. Open
     // alerts close unanswered when the launcher quits.
@@ -58,7 +58,7 @@ public slots:
     // "彻底退出": shut the service down first, then quit.
     void quitFully();
 
-signals:
+Q_SIGNALS:
     // The application should end now.
     void quit();
 

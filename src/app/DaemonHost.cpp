@@ -1,36 +1,33 @@
 #include "DaemonHost.h"
 
 #include "Alerts.h"
+#include "Diagnostic.h"
 #include "LauncherModel.h"
 #include "Processes.h"
 #include "Workspace.h"
 
 #include <QFuture>
 
-#include <cstdio>
-
 namespace {
 
-constexpr auto watchPeriod = std::chrono::seconds(1);
-constexpr auto exitPoll = std::chrono::milliseconds(100);
 constexpr auto shutdownLimit = std::chrono::seconds(5);
 constexpr int failedStartsBeforeAlert = 5;
-constexpr int exitPollsBeforeForce = 100;
 
 enum StartFailureAnswer { Retry, Ignore, Terminate };
 
 } // namespace
 
 DaemonHost::DaemonHost(LauncherModel &model, Processes &processes, Workspace &workspace, Alerts &alerts,
-                       QObject *parent)
+    const DaemonTiming &timing, QObject *parent)
     : QObject(parent)
     , m_model(model)
     , m_processes(processes)
     , m_workspace(workspace)
     , m_alerts(alerts)
+    , m_timing(timing)
 {
     m_watchTimer.setSingleShot(true);
-    m_watchTimer.setInterval(watchPeriod);
+    m_watchTimer.setInterval(m_timing.watchPeriod);
     connect(&m_watchTimer, &QTimer::timeout, this, &DaemonHost::watch);
     QTimer::singleShot(0, this, &DaemonHost::watch);
 }
@@ -75,10 +72,8 @@ void DaemonHost::watch()
 void DaemonHost::startService()
 {
     const QString error = m_workspace.startService();
-    if (!error.isEmpty()) {
-        std::printf("Failed to start the service: %s\n", qUtf8Printable(error));
-        std::fflush(stdout);
-    }
+    if (!error.isEmpty())
+        diagnostic(QStringLiteral("Failed to start the service: ") + error);
     ++m_attempts;
     if (m_attempts < failedStartsBeforeAlert || m_suppressed) {
         scheduleWatch();
@@ -86,8 +81,9 @@ void DaemonHost::startService()
     }
     // The loop waits for the answer; the window stays responsive meanwhile.
     m_alerts
-        .critical(QStringLiteral("守护进程启动失败"), QStringLiteral("按 \"忽略\" 屏蔽此提示, \"终止\" 退出启动器"),
-                  {QStringLiteral("重试"), QStringLiteral("忽略"), QStringLiteral("终止")})
+        .critical(QStringLiteral("守护进程启动失败"),
+            QStringLiteral("按 \"忽略\" 屏蔽此提示, \"终止\" 退出启动器"),
+            { QStringLiteral("重试"), QStringLiteral("忽略"), QStringLiteral("终止") })
         .then(this, [this](int answer) {
             if (answer == Ignore) {
                 m_suppressed = true;
@@ -96,7 +92,7 @@ void DaemonHost::startService()
                 m_attempts = 0;
             }
             if (answer == Terminate)
-                emit terminateRequested();
+                Q_EMIT terminateRequested();
             scheduleWatch();
         });
 }
@@ -119,21 +115,20 @@ void DaemonHost::shutdown(std::function<void()> done)
         return;
     }
     // Any answer, including an error or the time limit, moves on to the wait.
-    client->shutdown(Empty(), {shutdownLimit}).then(this, [waitForExit](QFuture<Empty>) { waitForExit(); });
+    client->shutdown(Empty(), { shutdownLimit }).then(this, [waitForExit](QFuture<Empty>) { waitForExit(); });
 }
 
 void DaemonHost::pollExit(int polls, std::function<void()> done)
 {
-    if (m_process && polls < exitPollsBeforeForce) {
-        QTimer::singleShot(exitPoll, this, [this, polls, done = std::move(done)] {
+    if (m_process && polls < m_timing.exitGrace / m_timing.exitPoll) {
+        QTimer::singleShot(m_timing.exitPoll, this, [this, polls, done = std::move(done)] {
             refreshProcess();
             pollExit(polls + 1, done);
         });
         return;
     }
     if (m_process) {
-        std::printf("The service did not exit in time; ending it\n");
-        std::fflush(stdout);
+        diagnostic(QStringLiteral("The service did not exit in time; ending it"));
         m_processes.forceTerminate(*m_process);
     }
     m_shutdownComplete = true;

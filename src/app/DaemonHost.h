@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DaemonTiming.h"
+
 #include <QObject>
 #include <QTimer>
 
@@ -11,18 +13,17 @@ class LauncherModel;
 class Processes;
 class Workspace;
 
-// Keeps the service process around: looks for it once a second and starts it
+// Keeps the service process around: looks for it every watch period and starts it
 // when neither a service process nor a connection exists, tells the user when
 // starting keeps failing, and shuts it down in order for the full quit.
-class DaemonHost : public QObject
-{
+class DaemonHost : public QObject {
     Q_OBJECT
 
 public:
     static inline const QString serviceExecutable = QStringLiteral("velmux-service");
 
     DaemonHost(LauncherModel &model, Processes &processes, Workspace &workspace, Alerts &alerts,
-               QObject *parent = nullptr);
+        const DaemonTiming &timing = {}, QObject *parent = nullptr);
 
     // The oldest running service of this installation.
     std::optional<qint64> findService() const;
@@ -33,11 +34,11 @@ public:
     void setShuttingDown();
     bool shutdownComplete() const { return m_shutdownComplete; }
 
-    // Asks the service to shut down (5 s limit), waits up to 10 s for its
-    // process to end, forces it after that, then calls done.
+    // Asks the service to shut down (5 s limit), waits up to the exit grace
+    // for its process to end, forces it after that, then calls done.
     void shutdown(std::function<void()> done);
 
-signals:
+Q_SIGNALS:
     // The user chose "终止" on the start failure alert.
     void terminateRequested();
 
@@ -52,6 +53,7 @@ private:
     Processes &m_processes;
     Workspace &m_workspace;
     Alerts &m_alerts;
+    const DaemonTiming m_timing;
     std::optional<qint64> m_process;
     bool m_shuttingDown = false;
     bool m_shutdownComplete = false;

@@ -2,6 +2,7 @@
 
 #include "AppDelegate.h"
 #include "AppGroupContainer.h"
+#include "Diagnostic.h"
 #include "LauncherModel.h"
 #include "ServiceSocket.h"
 
@@ -9,8 +10,6 @@
 #include <QGuiApplication>
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
-
-#include <cstdio>
 
 Q_IMPORT_QML_PLUGIN(Orvane_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Orvane_ControlsPlugin)
@@ -22,7 +21,7 @@ std::optional<BundleInfo> readBundleInfo()
     QString error;
     auto info = BundleInfo::load(BundleInfo::standardPath(), &error);
     if (!error.isEmpty())
-        std::printf("%s\n", qUtf8Printable(error));
+        diagnostic(error);
     return info;
 }
 
@@ -83,7 +82,7 @@ bool OrvaneLauncherApp::start()
     const auto roots = m_engine.rootObjects();
     m_mainWindow = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.first());
     if (!m_mainWindow) {
-        std::printf("The main window could not be loaded\n");
+        diagnostic(QStringLiteral("The main window could not be loaded"));
         return false;
     }
     m_mainWindow->setObjectName(QStringLiteral("main"));

@@ -56,5 +56,5 @@ void TerminationSignals::drain()
 {
     char byte = 0;
     if (::read(signalPipe[1], &byte, 1) == 1)
-        emit received(byte);
+        Q_EMIT received(byte);
 }

@@ -22,7 +22,7 @@ public:
     // of this class exists and the event loop runs.
     static void install();
 
-signals:
+Q_SIGNALS:
     void received(int signal);
 
 private:

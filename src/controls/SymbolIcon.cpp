@@ -24,7 +24,7 @@ void SymbolIcon::setSymbol(const QString &symbol)
     } else {
         m_renderer.load(path);
     }
-    emit symbolChanged();
+    Q_EMIT symbolChanged();
     update();
 }
 
@@ -33,7 +33,7 @@ void SymbolIcon::setColor(const QColor &color)
     if (color == m_color)
         return;
     m_color = color;
-    emit colorChanged();
+    Q_EMIT colorChanged();
     update();
 }
 

@@ -2,25 +2,18 @@
 
 #include "BundleInfo.h"
 #include "DaemonHost.h"
+#include "Diagnostic.h"
 #include "LauncherModel.h"
 #include "Processes.h"
 
 #include <QPromise>
 #include <QTimer>
 
-#include <cstdio>
-
 namespace {
 
 constexpr auto shutdownLimit = std::chrono::seconds(5);
 constexpr auto exitPoll = std::chrono::milliseconds(100);
 constexpr int exitPolls = 50;
-
-void diagnostic(const QString &line)
-{
-    std::printf("%s\n", qUtf8Printable(line));
-    std::fflush(stdout);
-}
 
 } // namespace
 

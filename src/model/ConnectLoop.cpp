@@ -1,10 +1,9 @@
 #include "ConnectLoop.h"
 
+#include "Diagnostic.h"
 #include "ServiceConnection.h"
 
 #include <QTimer>
-
-#include <cstdio>
 
 namespace {
 constexpr auto reconnectPause = std::chrono::milliseconds(100);
@@ -32,8 +31,7 @@ void ConnectLoop::connectOnce()
 void ConnectLoop::onConnectionFinished(const std::optional<RpcError> &error)
 {
     if (error)
-        std::printf("Service connection ended: %s\n", qUtf8Printable(error->description()));
-    std::fflush(stdout);
+        diagnostic(QStringLiteral("Service connection ended: ") + error->description());
     m_connection->deleteLater();
     m_target.resetServiceMirrors();
     QTimer::singleShot(reconnectPause, this, &ConnectLoop::connectOnce);

@@ -6,6 +6,7 @@
 #include "ComponentVersionCheck.h"
 #include "ConnectLoop.h"
 #include "DaemonHost.h"
+#include "Diagnostic.h"
 #include "LogIntake.h"
 #include "LoginItem.h"
 #include "NaturalOrder.h"
@@ -19,7 +20,6 @@
 #include <grpcpp/support/status_code_enum.h>
 
 #include <algorithm>
-#include <cstdio>
 
 namespace {
 
@@ -58,6 +58,14 @@ template<class T, class Signal> void assign(LauncherModel *model, T &field, cons
     Q_EMIT(model->*changed)();
 }
 
+// Assigns and announces a service message. Messages have no equality, so
+// every one that arrives is announced.
+template<class T, class Signal> void replace(LauncherModel *model, T &field, const T &value, Signal changed)
+{
+    field = value;
+    Q_EMIT(model->*changed)();
+}
+
 // Stores a preference, then assigns and announces it; nothing when unchanged.
 template<class T, class Signal>
 void assignStored(LauncherModel *model, UserDefaults &defaults, const QString &key, T &field, const T &value,
@@ -72,14 +80,14 @@ void assignStored(LauncherModel *model, UserDefaults &defaults, const QString &k
 
 } // namespace
 
-LauncherModel::LauncherModel(const Platform &platform, QObject *parent)
+LauncherModel::LauncherModel(const Platform &platform, const DaemonTiming &daemonTiming, QObject *parent)
     : QObject(parent)
     , m_platform(platform)
     , m_collator(naturalOrderCollator())
 {
     readPreferences();
     m_launchAtLogin = m_platform.loginItem->isEnabled();
-    startServiceWork();
+    startServiceWork(daemonTiming);
     // Written back so the file always holds the mode in use; asks for
     // notification permission at every start unless notifications are off.
     setNotificationMode(m_notificationMode);
@@ -121,9 +129,10 @@ void LauncherModel::readPreferences()
     }
 }
 
-void LauncherModel::startServiceWork()
+void LauncherModel::startServiceWork(const DaemonTiming &daemonTiming)
 {
-    m_daemon = new DaemonHost(*this, *m_platform.processes, *m_platform.workspace, *m_platform.alerts, this);
+    m_daemon = new DaemonHost(
+        *this, *m_platform.processes, *m_platform.workspace, *m_platform.alerts, daemonTiming, this);
     // Until a connection comes up, the window shows the service-starting
     // banner for a grace period.
     QTimer::singleShot(connectionGraceMs, this, [this] { setConnectionError(true); });
@@ -133,7 +142,7 @@ void LauncherModel::startServiceWork()
     if (m_platform.serviceSocket.isEmpty()) {
         // Without a shared container there is nothing to connect to; the
         // window keeps showing that the service is not reachable.
-        std::printf("No service socket path; not connecting to the service\n");
+        diagnostic(QStringLiteral("No service socket path; not connecting to the service"));
         return;
     }
     m_connectLoop = new ConnectLoop(*m_streamHandlers, m_platform.serviceSocket, this);
@@ -262,26 +271,22 @@ void LauncherModel::setBundledComponentCheckState(BundledComponentCheckState sta
 
 void LauncherModel::setUser(const User &user)
 {
-    m_user = user;
-    Q_EMIT userChanged();
+    replace(this, m_user, user, &LauncherModel::userChanged);
 }
 
 void LauncherModel::setNotifications(const NotificationList &notifications)
 {
-    m_notifications = notifications;
-    Q_EMIT notificationsChanged();
+    replace(this, m_notifications, notifications, &LauncherModel::notificationsChanged);
 }
 
 void LauncherModel::setConfig(const ServiceConfig &config)
 {
-    m_config = config;
-    Q_EMIT configChanged();
+    replace(this, m_config, config, &LauncherModel::configChanged);
 }
 
 void LauncherModel::setUpdate(const SoftwareUpdate &update)
 {
-    m_update = update;
-    Q_EMIT updateChanged();
+    replace(this, m_update, update, &LauncherModel::updateChanged);
 }
 
 void LauncherModel::mergeNodes(const NodeList &list)

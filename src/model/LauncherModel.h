@@ -2,6 +2,7 @@
 
 #include "BundledComponentCheckState.h"
 #include "ConfigSender.h"
+#include "DaemonTiming.h"
 #include "LogDateFormatter.h"
 #include "LogList.h"
 #include "NodeModel.h"
@@ -103,7 +104,8 @@ class LauncherModel : public QObject {
     Q_PROPERTY(bool darkAppearance READ darkAppearance WRITE setDarkAppearance NOTIFY darkAppearanceChanged)
 
 public:
-    explicit LauncherModel(const Platform &platform, QObject *parent = nullptr);
+    explicit LauncherModel(
+        const Platform &platform, const DaemonTiming &daemonTiming = {}, QObject *parent = nullptr);
     ~LauncherModel() override;
 
     bool preview() const { return false; }
@@ -238,7 +240,7 @@ public:
     // Awaits the operation; a failure shows the error alert first. then runs
     // after success and failure alike, then done with the outcome.
     void runCommand(const CommandOperation &operation, std::function<void()> then = {},
-                    std::function<void(bool)> done = {});
+        std::function<void(bool)> done = {});
     // Sends the whole current configuration, once the configuration call
     // still running has finished (see ConfigSender).
     QFuture<void> applyConfig();
@@ -332,7 +334,7 @@ Q_SIGNALS:
 
 private:
     void readPreferences();
-    void startServiceWork();
+    void startServiceWork(const DaemonTiming &daemonTiming);
     void requestNotificationPermission();
     void applyLaunchAtLogin(bool enabled, bool undoOnFailure);
     void postStatusNotification(const Log &message);

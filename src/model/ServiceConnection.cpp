@@ -144,5 +144,5 @@ void ServiceConnection::end(const std::optional<RpcError> &error, bool wasUp)
         m_target.setRpc(std::nullopt);
         m_client->close();
     }
-    emit finished(error);
+    Q_EMIT finished(error);
 }

@@ -35,7 +35,7 @@ public:
 
     void start();
 
-signals:
+Q_SIGNALS:
     void finished(const std::optional<RpcError> &error);
 
 private:

@@ -1,6 +1,7 @@
 #include "LinuxProcesses.h"
 
 #include "AppGroupContainer.h"
+#include "ProcessStat.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,36 +17,12 @@
 
 namespace {
 
-// What /proc/PID/stat tells about a process.
-struct ProcessStat {
-    char state = '?';
-    // Clock ticks since boot.
-    qulonglong startTime = 0;
-};
-
-std::optional<ProcessStat> readStat(qint64 pid)
-{
-    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray stat = file.readAll();
-    // The command name may contain spaces and parentheses; the fields follow
-    // the last ')': state is field 3, the start time field 22.
-    const int close = stat.lastIndexOf(')');
-    if (close < 0)
-        return std::nullopt;
-    const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
-    if (fields.size() <= 19 || fields.first().isEmpty())
-        return std::nullopt;
-    return ProcessStat { fields.first().at(0), fields.at(19).toULongLong() };
-}
-
 // Older first; the process id settles a tie of the clock tick.
 using Age = std::pair<qulonglong, qint64>;
 
 std::optional<Age> ageOf(qint64 pid)
 {
-    const auto stat = readStat(pid);
+    const auto stat = ProcessStat::read(pid);
     if (!stat)
         return std::nullopt;
     return Age { stat->startTime, pid };
@@ -137,7 +114,7 @@ bool LinuxProcesses::isRunning(qint64 pid) const
     if (pid <= 0 || ::kill(static_cast<pid_t>(pid), 0) != 0)
         return false;
     // A zombie has ended; it only waits for its parent to collect it.
-    const auto stat = readStat(pid);
+    const auto stat = ProcessStat::read(pid);
     return stat && stat->state != 'Z';
 }
 

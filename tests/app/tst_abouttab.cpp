@@ -7,7 +7,7 @@
 class TestAboutTab : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void init();
     void versionLine_data();
     void versionLine();

@@ -35,7 +35,7 @@ private:
         QAction *item(int index) const { return delegate.statusMenu()->actions().at(index); }
     };
 
-private slots:
+private Q_SLOTS:
     void alignedWidths_data()
     {
         QTest::addColumn<double>("width");

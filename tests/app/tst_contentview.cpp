@@ -26,7 +26,7 @@ enum KeyRoute { CtrlDigit, ArrowsAndReturn, ArrowsAndSpace };
 class TestContentView : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void init();
     void cleanup();
 

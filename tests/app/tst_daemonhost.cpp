@@ -11,18 +11,29 @@
 
 namespace {
 
+using namespace std::chrono_literals;
+
 constexpr qint64 servicePid = 4100001;
+
+// The product's intervals shrunk tenfold: every watch round, retry and grace
+// keeps its proportions, so what the tests count stays what the user sees.
+constexpr DaemonTiming timing { .watchPeriod = 100ms, .exitPoll = 10ms, .exitGrace = 1000ms };
+
+// A span of watch rounds, for waits and limits.
+int rounds(double count)
+{
+    return int(count * timing.watchPeriod.count());
+}
 
 // A model without a service socket: it never connects, so only the service
 // host acts on the fakes.
-struct HostFixture
-{
+struct HostFixture {
     FakePlatform platform;
     std::unique_ptr<LauncherModel> model;
 
     DaemonHost &start()
     {
-        model = std::make_unique<LauncherModel>(platform.platform());
+        model = std::make_unique<LauncherModel>(platform.platform(), timing);
         return *model->daemon();
     }
     void listService(qint64 pid) { platform.processes.running.insert(DaemonHost::serviceExecutable, pid); }
@@ -30,11 +41,10 @@ struct HostFixture
 
 } // namespace
 
-class DaemonHostTest : public QObject
-{
+class DaemonHostTest : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void runningServiceIsNotStarted();
     void liveConnectionWithoutProcessStartsNothing();
     void vanishedServiceIsStartedAgain();
@@ -50,7 +60,7 @@ void DaemonHostTest::runningServiceIsNotStarted()
     fixture.listService(servicePid);
     DaemonHost &daemon = fixture.start();
     QTRY_COMPARE(daemon.process(), std::optional<qint64>(servicePid));
-    QTest::qWait(2500);
+    QTest::qWait(rounds(2.5));
     QCOMPARE(fixture.platform.workspace.starts, 0);
 }
 
@@ -59,7 +69,7 @@ void DaemonHostTest::liveConnectionWithoutProcessStartsNothing()
     HostFixture fixture;
     fixture.start();
     fixture.model->setConnected(true);
-    QTest::qWait(2500);
+    QTest::qWait(rounds(2.5));
     QCOMPARE(fixture.platform.workspace.starts, 0);
     QVERIFY(fixture.platform.alerts.shown.isEmpty());
 }
@@ -76,10 +86,10 @@ void DaemonHostTest::vanishedServiceIsStartedAgain()
     fixture.platform.processes.remove(servicePid);
     QElapsedTimer sinceGone;
     sinceGone.start();
-    QTRY_COMPARE_WITH_TIMEOUT(fixture.platform.workspace.starts, 1, 3000);
-    QVERIFY(sinceGone.elapsed() < 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(fixture.platform.workspace.starts, 1, rounds(3));
+    QVERIFY(sinceGone.elapsed() < rounds(3));
     QTRY_COMPARE(daemon.process(), std::optional<qint64>(servicePid + 1));
-    QTest::qWait(1500);
+    QTest::qWait(rounds(1.5));
     QCOMPARE(fixture.platform.workspace.starts, 1);
 }
 
@@ -92,12 +102,12 @@ void DaemonHostTest::startFailureAlert_data()
     QTest::addColumn<int>("terminations");
 
     QTest::newRow("ignore stops further alerts")
-        << QList<int>{1} << QString() << QList<qsizetype>{0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1} << 0;
+        << QList<int> { 1 } << QString() << QList<qsizetype> { 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1 } << 0;
     QTest::newRow("retry shows it again after five more starts")
-        << QList<int>{0, 1} << QStringLiteral("cannot execute")
-        << QList<qsizetype>{0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 2} << 0;
+        << QList<int> { 0, 1 } << QStringLiteral("cannot execute")
+        << QList<qsizetype> { 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 2 } << 0;
     QTest::newRow("terminate asks the launcher to quit")
-        << QList<int>{2} << QString() << QList<qsizetype>{0, 0, 0, 0, 0, 1} << 1;
+        << QList<int> { 2 } << QString() << QList<qsizetype> { 0, 0, 0, 0, 0, 1 } << 1;
 }
 
 void DaemonHostTest::startFailureAlert()
@@ -116,15 +126,15 @@ void DaemonHostTest::startFailureAlert()
     DaemonHost &daemon = fixture.start();
     QSignalSpy terminate(&daemon, &DaemonHost::terminateRequested);
 
-    // One start a second.
-    QTRY_COMPARE_WITH_TIMEOUT(seen.size(), alertsAtStart.size(), 30000);
+    // One start a watch round.
+    QTRY_COMPARE_WITH_TIMEOUT(seen.size(), alertsAtStart.size(), rounds(30));
     QCOMPARE(seen, alertsAtStart);
     QCOMPARE(alerts.shown.size(), alertsAtStart.last());
     QCOMPARE(terminate.count(), terminations);
     QCOMPARE(alerts.shown.at(0).title, QStringLiteral("守护进程启动失败"));
     QCOMPARE(alerts.shown.at(0).message, QStringLiteral("按 \"忽略\" 屏蔽此提示, \"终止\" 退出启动器"));
     QCOMPARE(alerts.criticalButtons.at(0),
-             QStringList({QStringLiteral("重试"), QStringLiteral("忽略"), QStringLiteral("终止")}));
+        QStringList({ QStringLiteral("重试"), QStringLiteral("忽略"), QStringLiteral("终止") }));
 }
 
 void DaemonHostTest::shutdown_data()
@@ -158,15 +168,16 @@ void DaemonHostTest::shutdown()
     bool done = false;
     daemon.setShuttingDown();
     daemon.shutdown([&] { done = true; });
-    QTRY_VERIFY_WITH_TIMEOUT(done, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(done, rounds(20));
     QVERIFY(daemon.shutdownComplete());
-    QCOMPARE(fixture.platform.processes.forced, forced ? QList<qint64>{servicePid} : QList<qint64>{});
+    QCOMPARE(fixture.platform.processes.forced, forced ? QList<qint64> { servicePid } : QList<qint64> {});
     QVERIFY(fixture.platform.processes.terminated.isEmpty());
-    if (forced) // after its ten seconds of grace
-        QVERIFY2(elapsed.elapsed() >= 9000, qPrintable(QString::number(elapsed.elapsed())));
+    if (forced) // after its grace, less a tenth for timer slack
+        QVERIFY2(elapsed.elapsed() >= (timing.exitGrace * 9 / 10).count(),
+            qPrintable(QString::number(elapsed.elapsed())));
 
     // Nothing is started behind a shutdown.
-    QTest::qWait(1500);
+    QTest::qWait(rounds(1.5));
     QCOMPARE(fixture.platform.workspace.starts, startsBefore);
 }
 

@@ -7,6 +7,7 @@
 #include "LauncherModel.h"
 #include "LinuxProcesses.h"
 #include "OrvaneLauncherApp.h"
+#include "ProcessStat.h"
 #include "VisibleAlerts.h"
 
 #include <QApplication>
@@ -95,16 +96,6 @@ QRect geometryOf(const QString &id)
     return {number("Absolute upper-left X"), number("Absolute upper-left Y"), number("Width"), number("Height")};
 }
 
-// Clock ticks since boot at which the process started.
-qulonglong startTimeOf(qint64 pid)
-{
-    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray stat = file.readAll();
-    return stat.mid(stat.lastIndexOf(')') + 2).split(' ').value(19).toULongLong();
-}
-
 // Runs the event loop until the launcher in this process quits; 99 when it
 // did not within the limit.
 int runUntilQuit(std::chrono::milliseconds limit)
@@ -161,7 +152,7 @@ private:
             && launcher.exitCode() == 0;
     }
 
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         // Everything this test and the programs it starts touch stays here;
@@ -335,7 +326,9 @@ private slots:
             std::array<std::unique_ptr<QProcess>, 2> pair = {startLauncher(), startLauncher()};
             const QList<qint64> both = launchers(); // oldest first
             QCOMPARE(both.size(), 2);
-            if (startTimeOf(both[0]) == startTimeOf(both[1]))
+            const auto first = ProcessStat::read(both[0]);
+            const auto second = ProcessStat::read(both[1]);
+            if (first && second && first->startTime == second->startTime)
                 ++sameTick;
             QProcess &older = *(pair[0]->processId() == both[0] ? pair[0] : pair[1]);
             QProcess &newer = *(pair[0]->processId() == both[0] ? pair[1] : pair[0]);

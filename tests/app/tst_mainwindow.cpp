@@ -116,7 +116,7 @@ QStringList auditAccessibility(QQuickWindow &window)
 class TestMainWindow : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void init();
     void cleanup();
 

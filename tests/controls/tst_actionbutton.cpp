@@ -79,7 +79,7 @@ enum Route { Click, Space, Return, Enter, PressAction, ToggleAction };
 class TestActionButton : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void init();
     void everyRouteActsOnce_data();
     void everyRouteActsOnce();

@@ -9,7 +9,7 @@
 class TestSymbolIcon : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void everySymbolTheViewsUseHasAnIcon_data();
     void everySymbolTheViewsUseHasAnIcon();
     void unknownSymbolHasNoIcon();

@@ -64,7 +64,7 @@ qreal rotationOf(QQuickItem *control)
 class TestToolbarIcons : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void init();
     void buttonHighlightsAndClicksOnlyWhenEnabled_data();
     void buttonHighlightsAndClicksOnlyWhenEnabled();

@@ -67,7 +67,7 @@ Q_DECLARE_METATYPE(Outcome)
 class ConfigSenderTest : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void oneCallAtATimeAndTheLastWins_data();
     void oneCallAtATimeAndTheLastWins();
 };

@@ -47,7 +47,7 @@ class ConnectionFaultsTest : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void socketSpeakingNoGrpc();
     void messageOverTheLimit_data();
     void messageOverTheLimit();

@@ -99,7 +99,7 @@ class ServiceConnectionTest : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void connectionEndings_data();
     void connectionEndings();
     void duplicateTunnelIds();

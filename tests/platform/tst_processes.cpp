@@ -57,7 +57,7 @@ private:
         return env;
     }
 
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         m_ownEnvironment = QProcessEnvironment::systemEnvironment();

@@ -67,7 +67,7 @@ private:
         return *client;
     }
 
-private slots:
+private Q_SLOTS:
     void init()
     {
         m_socket = m_dir.filePath(QStringLiteral("l.sock"));

@@ -17,7 +17,7 @@ class TestMessages : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void tunnelEncodesInFieldNumberOrder()
     {
         Tunnel tunnel;

@@ -76,7 +76,7 @@ unsigned modeOf(const QString &path)
 class ServiceCoreTest : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void everyStreamSendsItsSnapshotFirst();
     void login_data();
     void login();
@@ -967,6 +967,8 @@ void ServiceCoreTest::clientFarBehindIsDropped()
     QVERIFY(QTest::qWaitFor([&] { return control.clientCount(ServiceStreams::Kind::Log) == 1; }, 5000));
     Log line;
     line.set_category(Log::Service);
+    // Developers see the drop in the service's stream traces.
+    QTest::ignoreMessage(QtWarningMsg, "Dropping a client that fell 8192 messages behind");
     for (std::size_t i = 0; i <= StreamOutbox<Log>::maxQueued; ++i)
         control.push(line);
     QVERIFY(log.waitForEnd());

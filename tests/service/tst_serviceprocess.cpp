@@ -58,7 +58,7 @@ public:
 class ServiceProcessTest : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void init();
     void reportsItsVersion();
     void secondInstanceIsRefused();

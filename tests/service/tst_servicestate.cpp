@@ -9,7 +9,7 @@ class ServiceStateTest : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void roundTrip();
     void refusesBadFiles_data();
     void refusesBadFiles();

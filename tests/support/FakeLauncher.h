@@ -55,6 +55,6 @@ public:
     int confirmUpdateCalls = 0;
     QStringList openedUrls;
 
-signals:
+Q_SIGNALS:
     void changed();
 };

@@ -1,0 +1,20 @@
+#include "ProcessStat.h"
+
+#include <QFile>
+
+std::optional<ProcessStat> ProcessStat::read(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray stat = file.readAll();
+    // The command name may contain spaces and parentheses; the fields follow
+    // the last ')': state is field 3, the start time field 22.
+    const int close = stat.lastIndexOf(')');
+    if (close < 0)
+        return std::nullopt;
+    const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+    if (fields.size() <= 19 || fields.first().isEmpty())
+        return std::nullopt;
+    return ProcessStat { fields.first().at(0), fields.at(19).toULongLong() };
+}
