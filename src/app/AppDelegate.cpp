@@ -37,12 +37,12 @@ AppDelegate::AppDelegate(LauncherModel &model, DaemonHost &daemon, Processes &pr
     m_resizeSettled.setSingleShot(true);
     m_resizeSettled.setInterval(resizeSettleTime);
     connect(&m_resizeSettled, &QTimer::timeout, this, [this] {
-        if (m_model.alignWindowWidth())
+        if (m_model.preferences().alignWindowWidth())
             alignMainWindow();
     });
-    connect(&m_model, &LauncherModel::alignWindowWidthChanged, this, [this] {
+    connect(&m_model.preferences(), &Preferences::alignWindowWidthChanged, this, [this] {
         applySizeIncrements();
-        if (m_model.alignWindowWidth())
+        if (m_model.preferences().alignWindowWidth())
             alignMainWindow();
     });
     connect(&m_daemon, &DaemonHost::terminateRequested, this, &AppDelegate::requestQuit);
@@ -140,7 +140,7 @@ void AppDelegate::attachMainWindow(QWindow *window)
     connect(window, &QWindow::visibilityChanged, this, &AppDelegate::updateShowHideItem);
     connect(window, &QWindow::widthChanged, this, [this] { m_resizeSettled.start(); });
     applySizeIncrements();
-    if (m_model.alignWindowWidth())
+    if (m_model.preferences().alignWindowWidth())
         alignMainWindow();
 }
 
@@ -149,7 +149,7 @@ void AppDelegate::applySizeIncrements()
     if (!m_mainWindow)
         return;
     // Window managers that honour increments snap the width while dragging.
-    const bool align = m_model.alignWindowWidth();
+    const bool align = m_model.preferences().alignWindowWidth();
     m_mainWindow->setBaseSize(align ? QSize(int(WindowWidthAlignment::fixedWidth), 0) : QSize());
     m_mainWindow->setSizeIncrement(align ? QSize(int(WindowWidthAlignment::columnPitch), 1) : QSize());
 }

@@ -8,7 +8,6 @@
 #include "DaemonHost.h"
 #include "Diagnostic.h"
 #include "LogIntake.h"
-#include "LoginItem.h"
 #include "NaturalOrder.h"
 #include "Notifications.h"
 #include "StreamHandlers.h"
@@ -24,11 +23,6 @@
 namespace {
 
 namespace Key {
-const QString notificationMode = QStringLiteral("notificationMode");
-const QString advancedMode = QStringLiteral("advancedMode");
-const QString alignWindowWidth = QStringLiteral("alignWindowWidth");
-const QString logFontSize = QStringLiteral("logFontSize");
-const QString logTextWrapping = QStringLiteral("logTextWrapping");
 const QString tunnelSortField = QStringLiteral("tunnelSortField");
 const QString tunnelSortDescending = QStringLiteral("tunnelSortDescending");
 const QString tunnelSortStarredFirst = QStringLiteral("tunnelSortStarredFirst");
@@ -85,12 +79,10 @@ LauncherModel::LauncherModel(const Platform &platform, const DaemonTiming &daemo
     , m_platform(platform)
     , m_collator(naturalOrderCollator())
 {
-    readPreferences();
-    m_launchAtLogin = m_platform.loginItem->isEnabled();
+    m_preferences
+        = new Preferences(*m_platform.defaults, *m_platform.loginItem, *m_platform.notifications, *m_platform.alerts, this);
+    readTunnelListPreferences();
     startServiceWork(daemonTiming);
-    // Written back so the file always holds the mode in use; asks for
-    // notification permission at every start unless notifications are off.
-    setNotificationMode(m_notificationMode);
 }
 
 LauncherModel::~LauncherModel()
@@ -99,25 +91,15 @@ LauncherModel::~LauncherModel()
     delete m_connectLoop;
 }
 
-void LauncherModel::readPreferences()
+void LauncherModel::readTunnelListPreferences()
 {
     UserDefaults &defaults = *m_platform.defaults;
     defaults.registerDefaults({
-        { Key::notificationMode, 0 },
-        { Key::advancedMode, false },
-        { Key::alignWindowWidth, true },
-        { Key::logFontSize, 12 },
-        { Key::logTextWrapping, true },
         { Key::tunnelSortField, QStringLiteral("name") },
         { Key::tunnelSortDescending, false },
         { Key::tunnelSortStarredFirst, true },
         { Key::starredTunnelIDs, QVariantList() },
     });
-    m_notificationMode = int(defaults.integerValue(Key::notificationMode));
-    m_advancedMode = defaults.boolValue(Key::advancedMode);
-    m_alignWindowWidth = defaults.boolValue(Key::alignWindowWidth);
-    m_logFontSize = defaults.doubleValue(Key::logFontSize);
-    m_logTextWrapping = defaults.boolValue(Key::logTextWrapping);
     m_tunnelSortField
         = TunnelListOptions::fromRawValue<TunnelSortField>(defaults.stringValue(Key::tunnelSortField))
               .value_or(TunnelSortField::Name);
@@ -184,79 +166,6 @@ void LauncherModel::setConnected(bool connected)
 void LauncherModel::setConnectionError(bool error)
 {
     assign(this, m_connectionError, error, &LauncherModel::connectionErrorChanged);
-}
-
-void LauncherModel::setNotificationMode(int mode)
-{
-    m_platform.defaults->setValue(Key::notificationMode, mode);
-    m_notificationMode = mode;
-    Q_EMIT notificationModeChanged();
-    if (mode != 1)
-        requestNotificationPermission();
-}
-
-void LauncherModel::requestNotificationPermission()
-{
-    m_platform.notifications->requestPermission().then(this, [this](bool granted) {
-        if (granted)
-            return;
-        // The answer may be there at once (no session bus), inside the
-        // constructor: the warning waits for a step of its own, once the
-        // windows are up.
-        QTimer::singleShot(0, this, [this] {
-            showAlert(QStringLiteral("通知权限被禁用"),
-                QStringLiteral("请到系统设置中打开 OrvaneLauncher 的通知权限\n"
-                               "如果不想看到此提示请在启动器设置中将 \"隧道状态通知\" 设为 \"隐藏所有\""));
-        });
-    });
-}
-
-void LauncherModel::setLaunchAtLogin(bool enabled)
-{
-    applyLaunchAtLogin(enabled, true);
-}
-
-void LauncherModel::applyLaunchAtLogin(bool enabled, bool undoOnFailure)
-{
-    const bool previous = m_launchAtLogin;
-    m_launchAtLogin = enabled;
-    Q_EMIT launchAtLoginChanged();
-    const QString error = m_platform.loginItem->setEnabled(enabled);
-    if (error.isEmpty())
-        return;
-    if (undoOnFailure) {
-        applyLaunchAtLogin(previous, false);
-    } else if (const bool actual = m_platform.loginItem->isEnabled(); actual != m_launchAtLogin) {
-        // The system refused the undo too: show what it really has rather
-        // than trying again.
-        m_launchAtLogin = actual;
-        Q_EMIT launchAtLoginChanged();
-    }
-    QTimer::singleShot(0, this, [this, error] { showAlert(QStringLiteral("启动项设置失败"), error); });
-}
-
-void LauncherModel::setAdvancedMode(bool enabled)
-{
-    assignStored(this, *m_platform.defaults, Key::advancedMode, m_advancedMode, enabled, enabled,
-        &LauncherModel::advancedModeChanged);
-}
-
-void LauncherModel::setAlignWindowWidth(bool enabled)
-{
-    assignStored(this, *m_platform.defaults, Key::alignWindowWidth, m_alignWindowWidth, enabled, enabled,
-        &LauncherModel::alignWindowWidthChanged);
-}
-
-void LauncherModel::setLogFontSize(double size)
-{
-    assignStored(this, *m_platform.defaults, Key::logFontSize, m_logFontSize, size, size,
-        &LauncherModel::logFontSizeChanged);
-}
-
-void LauncherModel::setLogTextWrapping(bool enabled)
-{
-    assignStored(this, *m_platform.defaults, Key::logTextWrapping, m_logTextWrapping, enabled, enabled,
-        &LauncherModel::logTextWrappingChanged);
 }
 
 void LauncherModel::setRpc(std::optional<VelmuxServiceAsyncClient> client)
@@ -525,7 +434,7 @@ void LauncherModel::postStatusNotification(const Log &message)
     // problem we know of.
     const Log::Level level = message.level();
     const bool problem = level == Log::Warn || level == Log::Error || level == Log::Fatal;
-    if (m_notificationMode != 0 && !(m_notificationMode == 2 && problem))
+    if (const int mode = m_preferences->notificationMode(); mode != 0 && !(mode == 2 && problem))
         return;
     m_platform.notifications->post(QStringLiteral("StatusNotification"),
         QString::fromStdString(message.source()), QString::fromStdString(message.data()));

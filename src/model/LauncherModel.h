@@ -7,6 +7,7 @@
 #include "LogList.h"
 #include "NodeModel.h"
 #include "Platform.h"
+#include "Preferences.h"
 #include "TunnelListOptions.h"
 #include "TunnelListQuery.h"
 #include "TunnelModel.h"
@@ -38,8 +39,9 @@ Q_DECLARE_METATYPE(SoftwareUpdate)
 Q_DECLARE_METATYPE(NotificationList)
 
 // The launcher's one observable model: connection state, the mirrors of the
-// service's state, the tunnel, node and log collections, the preferences and
-// the little UI state several views share. Main thread only.
+// service's state, the tunnel, node and log collections, the tunnel list's
+// stored options and the little UI state several views share; the launcher's
+// own settings are its part `preferences`. Main thread only.
 //
 // Who writes what:
 // - Views call the property setters, showNotice, showAlert, the starring and
@@ -51,21 +53,14 @@ Q_DECLARE_METATYPE(NotificationList)
 //   streams bring, and resetServiceState when a connection ends.
 class LauncherModel : public QObject {
     Q_OBJECT
+    // The launcher's own settings.
+    Q_PROPERTY(Preferences *preferences READ preferencesForViews CONSTANT)
     // A QML Component the main window shows as its one modal popup, or null.
     Q_PROPERTY(QObject *popupContent READ popupContent WRITE setPopupContent NOTIFY popupContentChanged)
     Q_PROPERTY(QString noticeMessage READ noticeMessage NOTIFY noticeMessageChanged)
     Q_PROPERTY(bool connected READ connected WRITE setConnected NOTIFY connectedChanged)
     Q_PROPERTY(
         bool connectionError READ connectionError WRITE setConnectionError NOTIFY connectionErrorChanged)
-    Q_PROPERTY(
-        int notificationMode READ notificationMode WRITE setNotificationMode NOTIFY notificationModeChanged)
-    Q_PROPERTY(bool launchAtLogin READ launchAtLogin WRITE setLaunchAtLogin NOTIFY launchAtLoginChanged)
-    Q_PROPERTY(bool advancedMode READ advancedMode WRITE setAdvancedMode NOTIFY advancedModeChanged)
-    Q_PROPERTY(
-        bool alignWindowWidth READ alignWindowWidth WRITE setAlignWindowWidth NOTIFY alignWindowWidthChanged)
-    Q_PROPERTY(double logFontSize READ logFontSize WRITE setLogFontSize NOTIFY logFontSizeChanged)
-    Q_PROPERTY(
-        bool logTextWrapping READ logTextWrapping WRITE setLogTextWrapping NOTIFY logTextWrappingChanged)
     Q_PROPERTY(QVariantMap nodes READ nodesForViews NOTIFY nodesChanged)
     Q_PROPERTY(QList<TunnelModel *> tunnels READ tunnels NOTIFY tunnelsChanged)
     Q_PROPERTY(QString tunnelFilter READ tunnelFilter WRITE setTunnelFilter NOTIFY tunnelFilterChanged)
@@ -129,22 +124,8 @@ public:
     bool connectionError() const { return m_connectionError; }
     void setConnectionError(bool error);
 
-    // Preferences: each setter stores the value before announcing it.
-    int notificationMode() const { return m_notificationMode; }
-    // Any mode but 1 (hide all) asks for notification permission again.
-    void setNotificationMode(int mode);
-    bool launchAtLogin() const { return m_launchAtLogin; }
-    // Registers or unregisters the login item; on failure switches back and
-    // shows the system's reason.
-    void setLaunchAtLogin(bool enabled);
-    bool advancedMode() const { return m_advancedMode; }
-    void setAdvancedMode(bool enabled);
-    bool alignWindowWidth() const { return m_alignWindowWidth; }
-    void setAlignWindowWidth(bool enabled);
-    double logFontSize() const { return m_logFontSize; }
-    void setLogFontSize(double size);
-    bool logTextWrapping() const { return m_logTextWrapping; }
-    void setLogTextWrapping(bool enabled);
+    Preferences &preferences() { return *m_preferences; }
+    const Preferences &preferences() const { return *m_preferences; }
 
     // The connection's client; absent while no connection lives.
     const std::optional<VelmuxServiceAsyncClient> &rpc() const { return m_rpc; }
@@ -297,12 +278,6 @@ Q_SIGNALS:
     void noticeMessageChanged();
     void connectedChanged();
     void connectionErrorChanged();
-    void notificationModeChanged();
-    void launchAtLoginChanged();
-    void advancedModeChanged();
-    void alignWindowWidthChanged();
-    void logFontSizeChanged();
-    void logTextWrappingChanged();
     void userChanged();
     void notificationsChanged();
     void configChanged();
@@ -333,10 +308,8 @@ Q_SIGNALS:
     void terminationRequested();
 
 private:
-    void readPreferences();
+    void readTunnelListPreferences();
     void startServiceWork(const DaemonTiming &daemonTiming);
-    void requestNotificationPermission();
-    void applyLaunchAtLogin(bool enabled, bool undoOnFailure);
     void postStatusNotification(const Log &message);
     void editConfig(const std::function<void(ServiceConfig &)> &edit);
     QFuture<void> sendConfig(const ServiceConfig &config);
@@ -344,22 +317,18 @@ private:
     void countNextLog();
     template<class T> void assignFilter(T &field, const T &value, void (LauncherModel::*changed)());
     void releaseTunnels(const QList<TunnelModel *> &tunnels);
+    Preferences *preferencesForViews() const { return m_preferences; }
     QVariantMap nodesForViews() const;
     QList<int> starredTunnelIDList() const;
     QVariantMap logFiltersForViews() const;
 
     Platform m_platform;
+    Preferences *m_preferences = nullptr;
     QPointer<QObject> m_popupContent;
     QString m_noticeMessage;
     int m_noticeGeneration = 0;
     bool m_connected = false;
     bool m_connectionError = false;
-    int m_notificationMode = 0;
-    bool m_launchAtLogin = false;
-    bool m_advancedMode = false;
-    bool m_alignWindowWidth = true;
-    double m_logFontSize = 12.0;
-    bool m_logTextWrapping = true;
     Empty m_rpcEmpty;
     std::optional<VelmuxServiceAsyncClient> m_rpc;
     BundledComponentCheckState m_bundledComponentCheckState = BundledComponentCheckState::Initial;

@@ -57,12 +57,12 @@ private Q_SLOTS:
     void windowSnapsWhenAlignmentIsOnAndWhenResizingSettles()
     {
         Fixture f;
-        f.model.setAlignWindowWidth(false);
+        f.model.preferences().setAlignWindowWidth(false);
         f.window.resize(879, 500);
         QTest::qWait(400);
         QCOMPARE(f.window.width(), 879); // off: left as it is
 
-        f.model.setAlignWindowWidth(true);
+        f.model.preferences().setAlignWindowWidth(true);
         QCOMPARE(f.window.width(), 744);
         QCOMPARE(f.window.sizeIncrement(), QSize(272, 1));
         QCOMPARE(f.window.baseSize(), QSize(200, 0));

@@ -14,16 +14,16 @@ private Q_SLOTS:
     {
         FakePlatform platform;
         LauncherModel model(platform.platform());
-        QCOMPARE(model.notificationMode(), 0);
-        QCOMPARE(model.advancedMode(), false);
-        QCOMPARE(model.alignWindowWidth(), true);
-        QCOMPARE(model.logFontSize(), 12.0);
-        QCOMPARE(model.logTextWrapping(), true);
+        QCOMPARE(model.preferences().notificationMode(), 0);
+        QCOMPARE(model.preferences().advancedMode(), false);
+        QCOMPARE(model.preferences().alignWindowWidth(), true);
+        QCOMPARE(model.preferences().logFontSize(), 12.0);
+        QCOMPARE(model.preferences().logTextWrapping(), true);
         QCOMPARE(model.tunnelSortField(), TunnelSortField::Name);
         QCOMPARE(model.tunnelSortDescending(), false);
         QCOMPARE(model.tunnelSortStarredFirst(), true);
         QVERIFY(model.starredTunnelIDs().isEmpty());
-        QCOMPARE(model.launchAtLogin(), false);
+        QCOMPARE(model.preferences().launchAtLogin(), false);
         QVERIFY(!model.connected());
         QVERIFY(!model.connectionError());
         QVERIFY(model.noticeMessage().isNull());
@@ -48,7 +48,7 @@ private Q_SLOTS:
         FakePlatform platform;
         platform.loginItem.enabled = true;
         LauncherModel model(platform.platform());
-        QVERIFY(model.launchAtLogin());
+        QVERIFY(model.preferences().launchAtLogin());
     }
 
     void preferencesSurviveRestart()
@@ -56,11 +56,11 @@ private Q_SLOTS:
         FakePlatform platform;
         {
             LauncherModel model(platform.platform());
-            model.setNotificationMode(2);
-            model.setAdvancedMode(true);
-            model.setAlignWindowWidth(false);
-            model.setLogFontSize(14.5);
-            model.setLogTextWrapping(false);
+            model.preferences().setNotificationMode(2);
+            model.preferences().setAdvancedMode(true);
+            model.preferences().setAlignWindowWidth(false);
+            model.preferences().setLogFontSize(14.5);
+            model.preferences().setLogTextWrapping(false);
             model.setTunnelSortField(TunnelSortField::Type);
             model.setTunnelSortDescending(true);
             model.setTunnelSortStarredFirst(false);
@@ -76,11 +76,11 @@ private Q_SLOTS:
 
         platform.reopenDefaults();
         LauncherModel model(platform.platform());
-        QCOMPARE(model.notificationMode(), 2);
-        QCOMPARE(model.advancedMode(), true);
-        QCOMPARE(model.alignWindowWidth(), false);
-        QCOMPARE(model.logFontSize(), 14.5);
-        QCOMPARE(model.logTextWrapping(), false);
+        QCOMPARE(model.preferences().notificationMode(), 2);
+        QCOMPARE(model.preferences().advancedMode(), true);
+        QCOMPARE(model.preferences().alignWindowWidth(), false);
+        QCOMPARE(model.preferences().logFontSize(), 14.5);
+        QCOMPARE(model.preferences().logTextWrapping(), false);
         QCOMPARE(model.tunnelSortField(), TunnelSortField::Type);
         QCOMPARE(model.tunnelSortDescending(), true);
         QCOMPARE(model.tunnelSortStarredFirst(), false);
@@ -127,8 +127,8 @@ private Q_SLOTS:
         LauncherModel model(platform.platform());
         QTEST(model.tunnelSortField(), "sortField");
         QTEST(model.starredTunnelIDs(), "stars");
-        QTEST(model.advancedMode(), "advancedMode");
-        QTEST(model.logFontSize(), "logFontSize");
+        QTEST(model.preferences().advancedMode(), "advancedMode");
+        QTEST(model.preferences().logFontSize(), "logFontSize");
     }
 
     void setterStoresBeforePublishing()
@@ -188,9 +188,9 @@ private Q_SLOTS:
         FakePlatform platform;
         LauncherModel model(platform.platform());
         platform.notifications.permissionRequests = 0;
-        QSignalSpy changed(&model, &LauncherModel::notificationModeChanged);
-        model.setNotificationMode(mode);
-        model.setNotificationMode(mode); // the same value again asks again
+        QSignalSpy changed(&model.preferences(), &Preferences::notificationModeChanged);
+        model.preferences().setNotificationMode(mode);
+        model.preferences().setNotificationMode(mode); // the same value again asks again
         QFETCH(int, requests);
         QCOMPARE(platform.notifications.permissionRequests, 2 * requests);
         QCOMPARE(changed.count(), 2);
@@ -201,7 +201,7 @@ private Q_SLOTS:
         FakePlatform platform;
         platform.defaults->setValue(QStringLiteral("notificationMode"), 1);
         LauncherModel model(platform.platform());
-        QCOMPARE(model.notificationMode(), 1);
+        QCOMPARE(model.preferences().notificationMode(), 1);
         QCOMPARE(platform.notifications.permissionRequests, 0);
     }
 
@@ -218,9 +218,9 @@ private Q_SLOTS:
             QStringLiteral(
                 "请到系统设置中打开 OrvaneLauncher 的通知权限\n如果不想看到此提示请在启动器设置中将 "
                 "\"隧道状态通知\" 设为 \"隐藏所有\""));
-        model.setNotificationMode(2);
+        model.preferences().setNotificationMode(2);
         QTRY_COMPARE(platform.alerts.shown.size(), 2);
-        QCOMPARE(model.notificationMode(), 2); // the mode stays as chosen
+        QCOMPARE(model.preferences().notificationMode(), 2); // the mode stays as chosen
     }
 
     void loginItemFailureRevertsOnceAndAlerts()
@@ -228,9 +228,9 @@ private Q_SLOTS:
         FakePlatform platform;
         platform.loginItem.scriptedErrors = { QStringLiteral("Operation not permitted") };
         LauncherModel model(platform.platform());
-        QSignalSpy changed(&model, &LauncherModel::launchAtLoginChanged);
-        model.setLaunchAtLogin(true);
-        QCOMPARE(model.launchAtLogin(), false);
+        QSignalSpy changed(&model.preferences(), &Preferences::launchAtLoginChanged);
+        model.preferences().setLaunchAtLogin(true);
+        QCOMPARE(model.preferences().launchAtLogin(), false);
         QCOMPARE(platform.loginItem.requests, QList<bool>({ true, false }));
         QCOMPARE(changed.count(), 2);
         QTRY_COMPARE(platform.alerts.shown.size(), 1);
@@ -244,10 +244,10 @@ private Q_SLOTS:
         platform.loginItem.scriptedErrors
             = { QStringLiteral("no"), QStringLiteral("still no"), QStringLiteral("never") };
         LauncherModel model(platform.platform());
-        model.setLaunchAtLogin(true);
+        model.preferences().setLaunchAtLogin(true);
         // One attempt and one undo, nothing more; the switch shows the system's state.
         QCOMPARE(platform.loginItem.requests, QList<bool>({ true, false }));
-        QCOMPARE(model.launchAtLogin(), false);
+        QCOMPARE(model.preferences().launchAtLogin(), false);
         QTRY_COMPARE(platform.alerts.shown.size(), 2);
         QCOMPARE(platform.alerts.shown[0].message, QStringLiteral("still no"));
         QCOMPARE(platform.alerts.shown[1].message, QStringLiteral("no"));
@@ -257,8 +257,8 @@ private Q_SLOTS:
     {
         FakePlatform platform;
         LauncherModel model(platform.platform());
-        model.setLaunchAtLogin(true);
-        QVERIFY(model.launchAtLogin());
+        model.preferences().setLaunchAtLogin(true);
+        QVERIFY(model.preferences().launchAtLogin());
         QVERIFY(platform.loginItem.enabled);
         QTest::qWait(10);
         QVERIFY(platform.alerts.shown.isEmpty());
@@ -395,7 +395,7 @@ private Q_SLOTS:
         model.setUser(user);
         model.appendTunnel(Tunnel());
         model.toggleTunnelStar(1);
-        model.setAdvancedMode(true);
+        model.preferences().setAdvancedMode(true);
         Log line;
         line.set_category(Log::Service);
         model.appendLog(line);
@@ -405,7 +405,7 @@ private Q_SLOTS:
         QCOMPARE(model.user().status(), User::Unknown);
         QVERIFY(model.tunnels().isEmpty() && model.logs().empty() && model.logFilters().isEmpty());
         QCOMPARE(model.starredTunnelIDs(), QSet<qint32> { 1 });
-        QVERIFY(model.advancedMode());
+        QVERIFY(model.preferences().advancedMode());
     }
 
     // A command that cannot be sent is a failure the user is told about, not

@@ -665,7 +665,7 @@ void ServiceConnectionTest::notificationFilter()
     ModelServiceFixture fixture;
     QVERIFY(fixture.connect());
     LauncherModel &model = *fixture.model;
-    model.setNotificationMode(mode);
+    model.preferences().setNotificationMode(mode);
     const QList<FakeNotifications::Posted> &notifications = fixture.platform.notifications.posted;
 
     fixture.control().push(logMessage(Log::Alert, level, "web-ssh", "隧道启动成功"));
