@@ -20,7 +20,7 @@ namespace {
 
 double threadCpuSeconds()
 {
-    timespec now{};
+    timespec now {};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
@@ -33,7 +33,7 @@ Log frpcLine(int i)
     line.set_time(1700000000 + i);
     line.set_source(i % 3 == 0 ? "minecraft" : "web");
     line.set_data("2024/01/02 03:04:05 [I] [proxy.go:204] [minecraft] get a user connection [127.0.0.1:"
-                  + std::to_string(40000 + i % 20000) + "]");
+        + std::to_string(40000 + i % 20000) + "]");
     return line;
 }
 
@@ -86,7 +86,7 @@ void reconnectLatency(int rounds)
     const double mean = std::accumulate(ms.begin(), ms.end(), 0.0) / double(ms.size());
     std::printf("reconnect, service accepting -> connected (%zu rounds): median %.1f ms, mean %.1f ms, "
                 "p90 %.1f ms, max %.1f ms (goal: under 150 ms)\n",
-                ms.size(), ms[ms.size() / 2], mean, ms[ms.size() * 9 / 10], ms.back());
+        ms.size(), ms[ms.size() / 2], mean, ms[ms.size() * 9 / 10], ms.back());
 }
 
 // Log messages pushed by a service core on its own thread, as it would be in
@@ -99,8 +99,8 @@ void logIntakeOverTheSocket(int total)
     QObject serviceContext;
     serviceContext.moveToThread(&serviceThread);
     bool started = false;
-    QMetaObject::invokeMethod(&serviceContext, [&] { started = fixture.startService(); },
-                              Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        &serviceContext, [&] { started = fixture.startService(); }, Qt::BlockingQueuedConnection);
     if (started) {
         LauncherModel &model = fixture.startModel();
         if (fixture.waitConnected()) {
@@ -131,8 +131,8 @@ void logIntakeOverTheSocket(int total)
             std::printf("log intake over the socket (%lld messages): %.0f messages/s applied with "
                         "bookkeeping; main thread busy %.2f s of %.2f s, %.0f messages per main-thread "
                         "CPU second (goal: at least 20000/s)\n",
-                        static_cast<long long>(applied), double(applied) / seconds, cpu, seconds,
-                        double(applied) / cpu);
+                static_cast<long long>(applied), double(applied) / seconds, cpu, seconds,
+                double(applied) / cpu);
         } else {
             std::puts("log intake: no connection");
         }
@@ -140,8 +140,8 @@ void logIntakeOverTheSocket(int total)
         std::puts("log intake: the service did not start");
     }
     fixture.model.reset();
-    QMetaObject::invokeMethod(&serviceContext, [&] { fixture.service.core.reset(); },
-                              Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        &serviceContext, [&] { fixture.service.core.reset(); }, Qt::BlockingQueuedConnection);
     serviceThread.quit();
     serviceThread.wait();
 }
@@ -162,7 +162,7 @@ void logIntakeDirect(int total)
     while (!bookkeepingDone(model))
         QCoreApplication::processEvents();
     std::printf("log intake without the socket, appendLog and bookkeeping (%d messages): %.0f messages/s\n",
-                total, total / (double(timer.nsecsElapsed()) / 1e9));
+        total, total / (double(timer.nsecsElapsed()) / 1e9));
 }
 
 } // namespace

@@ -19,8 +19,7 @@
 
 namespace {
 
-struct Resources
-{
+struct Resources {
     qint64 rssKiB = 0;
     qsizetype fds = 0;
     int threads = 0;
@@ -44,8 +43,8 @@ Resources measure()
                 resources.threads = fields.at(1).toInt();
         }
     }
-    resources.fds = QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot
-                                                                    | QDir::System)
+    resources.fds = QDir(QStringLiteral("/proc/self/fd"))
+                        .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)
                         .size();
     return resources;
 }
@@ -53,8 +52,8 @@ Resources measure()
 void print(int cycles, const Resources &resources, double seconds)
 {
     std::printf("after %5d cycles: VmRSS %7lld KiB, %4lld open fds, %3d threads (%.1f s)\n", cycles,
-                static_cast<long long>(resources.rssKiB), static_cast<long long>(resources.fds),
-                resources.threads, seconds);
+        static_cast<long long>(resources.rssKiB), static_cast<long long>(resources.fds), resources.threads,
+        seconds);
     std::fflush(stdout);
 }
 
@@ -74,7 +73,7 @@ int main(int argc, char *argv[])
     // Some content to mirror and drop at every cycle.
     fixture.service.login(*model.rpc());
 
-    QList<int> checkpoints{10, 100, cycles / 2, cycles};
+    QList<int> checkpoints { 10, 100, cycles / 2, cycles };
     Resources atTen;
     QElapsedTimer timer;
     timer.start();
@@ -91,9 +90,10 @@ int main(int argc, char *argv[])
                 atTen = now;
             print(cycle, now, double(timer.elapsed()) / 1000);
             if (cycle == cycles)
-                std::printf("growth from 10 to %d cycles: VmRSS %+lld KiB, fds %+lld, threads %+d (goal: flat)\n",
-                            cycles, static_cast<long long>(now.rssKiB - atTen.rssKiB),
-                            static_cast<long long>(now.fds - atTen.fds), now.threads - atTen.threads);
+                std::printf(
+                    "growth from 10 to %d cycles: VmRSS %+lld KiB, fds %+lld, threads %+d (goal: flat)\n",
+                    cycles, static_cast<long long>(now.rssKiB - atTen.rssKiB),
+                    static_cast<long long>(now.fds - atTen.fds), now.threads - atTen.threads);
         }
     }
     return 0;

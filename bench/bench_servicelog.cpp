@@ -40,7 +40,7 @@ Log sampleLine(int i)
     line.set_time(1700000000 + i);
     line.set_source("minecraft");
     line.set_data("2024/01/02 03:04:05 [I] [proxy.go:204] [minecraft] get a user connection [127.0.0.1:"
-                  + std::to_string(40000 + i % 20000) + "]");
+        + std::to_string(40000 + i % 20000) + "]");
     return line;
 }
 
@@ -123,8 +123,8 @@ double idleCpuPercent(bool signedIn)
     environment.insert(QStringLiteral("ORVANE_APP_GROUP_DIR"), dir.path() + QStringLiteral("/group"));
     service.setProcessEnvironment(environment);
     service.start(QStringLiteral(VELMUX_SERVICE_PATH),
-                  {QStringLiteral("--state-dir"), dir.path() + QStringLiteral("/state"),
-                   QStringLiteral("--demo-access-key"), QStringLiteral("bench-key")});
+        { QStringLiteral("--state-dir"), dir.path() + QStringLiteral("/state"),
+            QStringLiteral("--demo-access-key"), QStringLiteral("bench-key") });
     const QString socket = dir.path() + QStringLiteral("/group/Library/Caches/l.sock");
     if (!QTest::qWaitFor([&] { return QFile::exists(socket); }, 10000)) {
         std::puts("the service did not start");
@@ -157,7 +157,7 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     std::printf("log stream: %.0f lines/s to one client (%d lines)\n", logLinesPerSecond(), totalLines);
     std::printf("idle CPU, signed out: %.2f%% of one core\n", idleCpuPercent(false));
-    std::printf("idle CPU, signed in with 2 running tunnels, no client: %.2f%% of one core\n",
-                idleCpuPercent(true));
+    std::printf(
+        "idle CPU, signed in with 2 running tunnels, no client: %.2f%% of one core\n", idleCpuPercent(true));
     return 0;
 }

@@ -100,8 +100,7 @@ int runChild(const QString &mode, QApplication &app)
     return app.exec();
 }
 
-struct Run
-{
+struct Run {
     double frameMs = 0;
     long rssKiB = 0;
 };
@@ -110,7 +109,7 @@ Run measure(const QString &mode)
 {
     QProcess child;
     child.setProgram(QCoreApplication::applicationFilePath());
-    child.setArguments({mode});
+    child.setArguments({ mode });
     QElapsedTimer timer;
     timer.start();
     child.start();
@@ -149,7 +148,7 @@ int main(int argc, char *argv[])
         return runChild(QString::fromLocal8Bit(argv[1]), app);
 
     QTemporaryDir home(QStringLiteral("/tmp/obs-XXXXXX"));
-    for (const char *dir : {"ORVANE_APP_GROUP_DIR", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_DATA_HOME"})
+    for (const char *dir : { "ORVANE_APP_GROUP_DIR", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_DATA_HOME" })
         qputenv(dir, home.filePath(QString::fromLatin1(dir)).toUtf8());
     qunsetenv("DBUS_SESSION_BUS_ADDRESS");
     // Without a desktop session there is no notification server, and the
@@ -171,18 +170,19 @@ int main(int argc, char *argv[])
         bareRss.push_back(double(bare.rssKiB));
         launcherRss.push_back(double(launcher.rssKiB));
     }
-    std::printf("time to first frame (median of %d): bare %.0f ms, launcher %.0f ms, ratio %.2f (goal <= 1.5)\n",
-                rounds, median(bareFrame), median(launcherFrame), median(launcherFrame) / median(bareFrame));
+    std::printf(
+        "time to first frame (median of %d): bare %.0f ms, launcher %.0f ms, ratio %.2f (goal <= 1.5)\n",
+        rounds, median(bareFrame), median(launcherFrame), median(launcherFrame) / median(bareFrame));
     std::printf("idle resident memory (median): bare %.1f MiB, launcher %.1f MiB, ratio %.2f (goal <= 1.5)\n",
-                median(bareRss) / 1024, median(launcherRss) / 1024, median(launcherRss) / median(bareRss));
+        median(bareRss) / 1024, median(launcherRss) / 1024, median(launcherRss) / median(bareRss));
 
     QProcess hidden;
-    hidden.start(QCoreApplication::applicationFilePath(), {QStringLiteral("hidden")});
+    hidden.start(QCoreApplication::applicationFilePath(), { QStringLiteral("hidden") });
     hidden.waitForFinished(60000);
     const QByteArray out = hidden.readAllStandardOutput();
     const int at = out.indexOf("cpu ");
     std::printf("launcher idle CPU with the window hidden: %s %% of a core (goal < 0.5)\n",
-                at < 0 ? "?" : out.mid(at + 4).trimmed().constData());
+        at < 0 ? "?" : out.mid(at + 4).trimmed().constData());
 
     // The launchers left their service running, as a plain quit does; end it.
     LinuxProcesses processes;

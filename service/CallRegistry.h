@@ -8,8 +8,7 @@
 
 // Something a gRPC call is waiting on that the service must be able to end
 // on its own: a unary call not yet answered, or an open stream.
-class OpenCall
-{
+class OpenCall {
 public:
     virtual ~OpenCall() = default;
     // Ends the call with status unless it has already ended. Any thread.
@@ -19,8 +18,7 @@ public:
 // Every call still open, so that stopping the service can end them all before
 // the gRPC server shuts down (the server waits for each call to finish, and a
 // call waiting for our event loop would otherwise hold it up). Thread-safe.
-class CallRegistry
-{
+class CallRegistry {
 public:
     // Registers a call; returns false once the registry is closed, in which
     // case the caller must end the call itself.

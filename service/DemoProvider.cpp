@@ -6,8 +6,7 @@ namespace {
 
 constexpr int demoAccountId = 10086;
 
-struct DemoNode
-{
+struct DemoNode {
     int id;
     const char *name;
     const char *host;
@@ -17,13 +16,13 @@ struct DemoNode
 };
 
 constexpr DemoNode demoNodes[] = {
-    {1, "华东 上海 1 号", "sh1.orvanefrp.example", "上海电信, 适合游戏联机", 0, "20 Mbps"},
-    {2, "华南 广州 2 号", "gz2.orvanefrp.example", "广州移动, 网页与远程桌面", 0, "50 Mbps"},
-    {3, "香港 1 号", "hk1.orvanefrp.example", "免备案, 建站可用", 1, "100 Mbps"},
+    { 1, "华东 上海 1 号", "sh1.orvanefrp.example", "上海电信, 适合游戏联机", 0, "20 Mbps" },
+    { 2, "华南 广州 2 号", "gz2.orvanefrp.example", "广州移动, 网页与远程桌面", 0, "50 Mbps" },
+    { 3, "香港 1 号", "hk1.orvanefrp.example", "免备案, 建站可用", 1, "100 Mbps" },
 };
 
 Tunnel makeTunnel(int id, int node, const char *name, const char *type, const char *localIp, int localPort,
-                  const char *remote, bool enabled)
+    const char *remote, bool enabled)
 {
     Tunnel tunnel;
     tunnel.set_id(id);
@@ -91,7 +90,7 @@ NodeList DemoProvider::nodes() const
 bool DemoProvider::hasNode(int nodeId) const
 {
     return std::any_of(std::begin(demoNodes), std::end(demoNodes),
-                       [nodeId](const DemoNode &node) { return node.id == nodeId; });
+        [nodeId](const DemoNode &node) { return node.id == nodeId; });
 }
 
 std::vector<Tunnel> DemoProvider::startingTunnels(int accountId) const

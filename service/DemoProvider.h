@@ -9,8 +9,7 @@
 
 // The provider's account back end, played offline with demo data: accounts
 // known by access key, the node list and each account's starting tunnels.
-class DemoProvider
-{
+class DemoProvider {
 public:
     explicit DemoProvider(QString accessKey, QString providerHost);
 

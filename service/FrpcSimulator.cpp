@@ -33,8 +33,8 @@ void FrpcSimulator::start(const Tunnel &tunnel, const QString &nodeHost)
     m_counters.try_emplace(tunnel.id());
     setState(process, Tunnel::STARTED);
     writeLine(process, 'I', "root.go:107",
-              QStringLiteral("start frpc service for config file [%1.ini]")
-                  .arg(QString::fromStdString(tunnel.name())));
+        QStringLiteral("start frpc service for config file [%1.ini]")
+            .arg(QString::fromStdString(tunnel.name())));
     writeLine(process, 'I', "service.go:301", QStringLiteral("frpc version %1").arg(m_frpcVersion));
     after(tunnel.id(), 1, &FrpcSimulator::connect);
 }
@@ -43,10 +43,10 @@ void FrpcSimulator::connect(int id)
 {
     Process &process = m_processes.at(id);
     writeLine(process, 'I', "service.go:356",
-              QStringLiteral("try to connect to server %1:7000").arg(process.nodeHost));
+        QStringLiteral("try to connect to server %1:7000").arg(process.nodeHost));
     writeLine(process, 'I', "service.go:348",
-              QStringLiteral("login to server success, get run id [%1]")
-                  .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+        QStringLiteral("login to server success, get run id [%1]")
+            .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
     after(id, 1, &FrpcSimulator::settle);
 }
 
@@ -56,18 +56,18 @@ void FrpcSimulator::settle(int id)
     const Tunnel &tunnel = process.tunnel;
     const QString name = QString::fromStdString(tunnel.name());
     if (m_failingTunnel == id) {
-        writeLine(process, 'W', "control.go:180",
-                  QStringLiteral("[%1] start error: port already used").arg(name));
+        writeLine(
+            process, 'W', "control.go:180", QStringLiteral("[%1] start error: port already used").arg(name));
         setState(process, Tunnel::CRASHED);
-        Q_EMIT alert(Log::Warn, tunnelSource(tunnel),
-                   QStringLiteral("隧道 %1 启动失败: 远程端口已被占用").arg(name));
+        Q_EMIT alert(
+            Log::Warn, tunnelSource(tunnel), QStringLiteral("隧道 %1 启动失败: 远程端口已被占用").arg(name));
         return;
     }
     writeLine(process, 'I', "control.go:172", QStringLiteral("[%1] start proxy success").arg(name));
     setState(process, Tunnel::RUNNING);
     Q_EMIT alert(Log::Info, tunnelSource(tunnel),
-               QStringLiteral("隧道 %1 启动成功, 可通过 %2 访问")
-                   .arg(name, process.nodeHost + QLatin1Char(':') + QString::fromStdString(tunnel.remote())));
+        QStringLiteral("隧道 %1 启动成功, 可通过 %2 访问")
+            .arg(name, process.nodeHost + QLatin1Char(':') + QString::fromStdString(tunnel.remote())));
 }
 
 void FrpcSimulator::stop(int id)
@@ -113,11 +113,11 @@ void FrpcSimulator::setState(Process &process, Tunnel::State state)
 
 void FrpcSimulator::writeLine(const Process &process, char level, const char *location, const QString &text)
 {
-    const QString line = QStringLiteral("%1 [%2] [%3] %4")
-                             .arg(
-                                 QDateTime::currentDateTime().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")))
-                             .arg(QLatin1Char(level))
-                             .arg(QLatin1String(location), text);
+    const QString line
+        = QStringLiteral("%1 [%2] [%3] %4")
+              .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")))
+              .arg(QLatin1Char(level))
+              .arg(QLatin1String(location), text);
     Q_EMIT frpcLine(tunnelSource(process.tunnel), level == 'W' ? Log::Warn : Log::Info, line);
 }
 

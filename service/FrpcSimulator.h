@@ -15,8 +15,7 @@
 // chosen to fail), writes frpc-style log lines, reports its outcome as a
 // status alert and moves traffic while it runs. Stopping goes STOPPING ->
 // IDLE.
-class FrpcSimulator : public QObject
-{
+class FrpcSimulator : public QObject {
     Q_OBJECT
 
 public:
@@ -42,8 +41,7 @@ Q_SIGNALS:
     void countersTick();
 
 private:
-    struct Process
-    {
+    struct Process {
         Tunnel tunnel;
         QString nodeHost;
         Tunnel::State state = Tunnel::IDLE;

@@ -7,8 +7,7 @@
 
 // The most recent log lines, replayed to every client that opens the log
 // stream. Bounded, so a long-running service does not grow.
-class LogBacklog
-{
+class LogBacklog {
 public:
     explicit LogBacklog(std::size_t capacity)
         : m_capacity(capacity)
@@ -22,7 +21,7 @@ public:
             m_lines.pop_front();
     }
     void clear() { m_lines.clear(); }
-    std::vector<Log> lines() const { return {m_lines.begin(), m_lines.end()}; }
+    std::vector<Log> lines() const { return { m_lines.begin(), m_lines.end() }; }
 
 private:
     std::size_t m_capacity;

@@ -9,8 +9,7 @@
 
 // Failures that tests impose on methods, by method name ("Login",
 // "StreamLog", ...). Lives on the service's event loop.
-class MethodFailures
-{
+class MethodFailures {
 public:
     void set(const QString &method, const grpc::Status &status) { m_failures.insert(method, status); }
     void clear(const QString &method) { m_failures.remove(method); }

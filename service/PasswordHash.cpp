@@ -16,8 +16,8 @@ PasswordHash PasswordHash::create(const QString &password)
 {
     PasswordHash result;
     result.m_salt.resize(saltBytes);
-    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(result.m_salt.data()),
-                                          saltBytes / sizeof(quint32));
+    QRandomGenerator::system()->fillRange(
+        reinterpret_cast<quint32 *>(result.m_salt.data()), saltBytes / sizeof(quint32));
     result.m_iterations = defaultIterations;
     result.m_hash = derive(password, result.m_salt, result.m_iterations);
     return result;
@@ -49,6 +49,6 @@ bool PasswordHash::matches(const QString &password) const
 
 QByteArray PasswordHash::derive(const QString &password, const QByteArray &salt, int iterations)
 {
-    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt, iterations,
-                                              hashBytes);
+    return QPasswordDigestor::deriveKeyPbkdf2(
+        QCryptographicHash::Sha256, password.toUtf8(), salt, iterations, hashBytes);
 }

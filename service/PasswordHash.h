@@ -4,8 +4,7 @@
 #include <QString>
 
 // A password kept only as a salted, slow hash (PBKDF2-SHA256).
-class PasswordHash
-{
+class PasswordHash {
 public:
     PasswordHash() = default;
     static PasswordHash create(const QString &password);

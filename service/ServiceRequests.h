@@ -8,11 +8,9 @@
 
 // What the service does for each remote call. Every function runs on the
 // service's event loop; an answer may be given later through the responder.
-class ServiceRequests
-{
+class ServiceRequests {
 public:
-    template<class Message>
-    using Outbox = std::shared_ptr<StreamOutbox<Message>>;
+    template<class Message> using Outbox = std::shared_ptr<StreamOutbox<Message>>;
 
     virtual ~ServiceRequests() = default;
 

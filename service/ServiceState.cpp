@@ -60,10 +60,10 @@ QByteArray ServiceState::toJson() const
     root[QLatin1String("nextTunnelId")] = nextTunnelId;
     root[QLatin1String("config")] = messageToObject(config);
     if (password.isSet()) {
-        root[QLatin1String("password")] = QJsonObject{
-            {QLatin1String("salt"), QString::fromLatin1(password.salt().toBase64())},
-            {QLatin1String("hash"), QString::fromLatin1(password.hash().toBase64())},
-            {QLatin1String("iterations"), password.iterations()},
+        root[QLatin1String("password")] = QJsonObject {
+            { QLatin1String("salt"), QString::fromLatin1(password.salt().toBase64()) },
+            { QLatin1String("hash"), QString::fromLatin1(password.hash().toBase64()) },
+            { QLatin1String("iterations"), password.iterations() },
         };
     }
     return QJsonDocument(root).toJson();

@@ -13,8 +13,7 @@
 // Everything the service keeps across restarts: who is signed in, each
 // account's tunnels, the configuration and the remote-management password
 // hash. The access key itself is never kept.
-struct ServiceState
-{
+struct ServiceState {
     std::optional<int> account;
     std::map<int, std::vector<Tunnel>> tunnels; // by account id
     int nextTunnelId = 1;

@@ -4,8 +4,7 @@
 #include "velmux.pb.h"
 
 // The clients of the four update streams.
-struct ServiceStreams
-{
+struct ServiceStreams {
     enum class Kind { State, Log, Tunnels, Stats };
 
     StreamHub<StateUpdate> state;
@@ -13,8 +12,7 @@ struct ServiceStreams
     StreamHub<TunnelUpdate> tunnels;
     StreamHub<StatsUpdate> stats;
 
-    template<class Function>
-    void forKind(Kind kind, Function &&function)
+    template<class Function> void forKind(Kind kind, Function &&function)
     {
         switch (kind) {
         case Kind::State:

@@ -7,8 +7,7 @@
 
 // One file in the state directory, readable and writable by its owner only
 // and always replaced atomically, so a crash never leaves half a file.
-class StateFile
-{
+class StateFile {
 public:
     explicit StateFile(QString path);
 

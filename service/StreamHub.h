@@ -9,9 +9,7 @@
 // Every client of one stream kind. Lives on the service's event loop, which
 // is the only place messages are produced, so a client's snapshot always
 // goes out before any live message.
-template<class Message>
-class StreamHub
-{
+template<class Message> class StreamHub {
 public:
     using Outbox = StreamOutbox<Message>;
 

@@ -17,9 +17,7 @@
 // Only the thread that claims "writing" (or "finished") under the lock calls
 // into the reactor, so the reactor cannot be finished, and deleted by gRPC,
 // while another thread is about to start a write on it.
-template<class Message>
-class StreamOutbox final : public OpenCall
-{
+template<class Message> class StreamOutbox final : public OpenCall {
 public:
     static constexpr std::size_t maxQueued = 8192;
 
@@ -51,8 +49,8 @@ public:
         if (m_queue.size() >= maxQueued) {
             qCWarning(lcServiceStreams) << "Dropping a client that fell" << maxQueued << "messages behind";
             m_queue.clear();
-            m_finishing = grpc::Status(grpc::StatusCode::RESOURCE_EXHAUSTED,
-                                       "The client fell too far behind this stream");
+            m_finishing = grpc::Status(
+                grpc::StatusCode::RESOURCE_EXHAUSTED, "The client fell too far behind this stream");
         } else {
             m_queue.push_back(message);
         }

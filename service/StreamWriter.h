@@ -6,9 +6,7 @@
 
 // The gRPC reactor of one server stream: forwards gRPC's events to the
 // stream's outbox and deletes itself when gRPC is done with the call.
-template<class Message>
-class StreamWriter final : public grpc::ServerWriteReactor<Message>
-{
+template<class Message> class StreamWriter final : public grpc::ServerWriteReactor<Message> {
 public:
     StreamWriter()
         : m_outbox(std::make_shared<StreamOutbox<Message>>(this))

@@ -9,8 +9,7 @@
 // Checks a tunnel the user sends before the service accepts it. Answers with
 // the message the launcher shows the user, or an empty string when the tunnel
 // is acceptable.
-class TunnelValidator
-{
+class TunnelValidator {
 public:
     explicit TunnelValidator(std::function<bool(int nodeId)> nodeExists);
 

@@ -13,8 +13,7 @@
 // after a delay (a login waits for the account check). The reply buffer
 // belongs to gRPC and may only be written before Finish, so filling it and
 // finishing happen together under one lock, exactly once.
-class UnaryCallState final : public OpenCall
-{
+class UnaryCallState final : public OpenCall {
 public:
     explicit UnaryCallState(grpc::ServerUnaryReactor *reactor)
         : m_reactor(reactor)
@@ -43,9 +42,7 @@ private:
 };
 
 // A cheap copyable handle the service answers one call with.
-template<class Reply>
-class UnaryResponder
-{
+template<class Reply> class UnaryResponder {
 public:
     UnaryResponder(std::shared_ptr<UnaryCallState> state, Reply *reply)
         : m_state(std::move(state))

@@ -10,46 +10,45 @@
 // The gRPC face of the service. gRPC calls these on its own threads; each
 // call is registered, then handed to the service's event loop, so nothing
 // here blocks a gRPC thread and all service state stays on one thread.
-class VelmuxRpcService final : public VelmuxService::CallbackService
-{
+class VelmuxRpcService final : public VelmuxService::CallbackService {
 public:
     // requests and failures live on context's thread.
-    VelmuxRpcService(QObject *context, ServiceRequests *requests, const MethodFailures *failures,
-                     CallRegistry *registry);
+    VelmuxRpcService(
+        QObject *context, ServiceRequests *requests, const MethodFailures *failures, CallRegistry *registry);
 
-    grpc::ServerUnaryReactor *Login(grpc::CallbackServerContext *context, const LoginRequest *request,
-                                    Empty *reply) override;
-    grpc::ServerUnaryReactor *Logout(grpc::CallbackServerContext *context, const Empty *request,
-                                     Empty *reply) override;
-    grpc::ServerUnaryReactor *ReloadNodes(grpc::CallbackServerContext *context,
-                                          const ReloadNodesRequest *request, Empty *reply) override;
-    grpc::ServerUnaryReactor *ReloadTunnels(grpc::CallbackServerContext *context, const Empty *request,
-                                            Empty *reply) override;
-    grpc::ServerUnaryReactor *UpdateConfig(grpc::CallbackServerContext *context, const ServiceConfig *request,
-                                           Empty *reply) override;
-    grpc::ServerUnaryReactor *CheckUpdate(grpc::CallbackServerContext *context, const Empty *request,
-                                          SoftwareUpdate *reply) override;
-    grpc::ServerUnaryReactor *ConfirmUpdate(grpc::CallbackServerContext *context, const Empty *request,
-                                            Empty *reply) override;
-    grpc::ServerUnaryReactor *UpdateTunnel(grpc::CallbackServerContext *context, const TunnelUpdate *request,
-                                           TunnelUpdate *reply) override;
-    grpc::ServerUnaryReactor *AuthTunnel(grpc::CallbackServerContext *context,
-                                         const TunnelAuthRequest *request, Empty *reply) override;
-    grpc::ServerUnaryReactor *ClearLog(grpc::CallbackServerContext *context, const Empty *request,
-                                       Empty *reply) override;
-    grpc::ServerUnaryReactor *OpenCWD(grpc::CallbackServerContext *context, const Empty *request,
-                                      Empty *reply) override;
-    grpc::ServerUnaryReactor *Shutdown(grpc::CallbackServerContext *context, const Empty *request,
-                                       Empty *reply) override;
+    grpc::ServerUnaryReactor *Login(
+        grpc::CallbackServerContext *context, const LoginRequest *request, Empty *reply) override;
+    grpc::ServerUnaryReactor *Logout(
+        grpc::CallbackServerContext *context, const Empty *request, Empty *reply) override;
+    grpc::ServerUnaryReactor *ReloadNodes(
+        grpc::CallbackServerContext *context, const ReloadNodesRequest *request, Empty *reply) override;
+    grpc::ServerUnaryReactor *ReloadTunnels(
+        grpc::CallbackServerContext *context, const Empty *request, Empty *reply) override;
+    grpc::ServerUnaryReactor *UpdateConfig(
+        grpc::CallbackServerContext *context, const ServiceConfig *request, Empty *reply) override;
+    grpc::ServerUnaryReactor *CheckUpdate(
+        grpc::CallbackServerContext *context, const Empty *request, SoftwareUpdate *reply) override;
+    grpc::ServerUnaryReactor *ConfirmUpdate(
+        grpc::CallbackServerContext *context, const Empty *request, Empty *reply) override;
+    grpc::ServerUnaryReactor *UpdateTunnel(
+        grpc::CallbackServerContext *context, const TunnelUpdate *request, TunnelUpdate *reply) override;
+    grpc::ServerUnaryReactor *AuthTunnel(
+        grpc::CallbackServerContext *context, const TunnelAuthRequest *request, Empty *reply) override;
+    grpc::ServerUnaryReactor *ClearLog(
+        grpc::CallbackServerContext *context, const Empty *request, Empty *reply) override;
+    grpc::ServerUnaryReactor *OpenCWD(
+        grpc::CallbackServerContext *context, const Empty *request, Empty *reply) override;
+    grpc::ServerUnaryReactor *Shutdown(
+        grpc::CallbackServerContext *context, const Empty *request, Empty *reply) override;
 
-    grpc::ServerWriteReactor<StateUpdate> *StreamUpdate(grpc::CallbackServerContext *context,
-                                                        const Empty *request) override;
-    grpc::ServerWriteReactor<Log> *StreamLog(grpc::CallbackServerContext *context,
-                                             const Empty *request) override;
-    grpc::ServerWriteReactor<TunnelUpdate> *StreamTunnels(grpc::CallbackServerContext *context,
-                                                          const Empty *request) override;
-    grpc::ServerWriteReactor<StatsUpdate> *StreamStats(grpc::CallbackServerContext *context,
-                                                       const Empty *request) override;
+    grpc::ServerWriteReactor<StateUpdate> *StreamUpdate(
+        grpc::CallbackServerContext *context, const Empty *request) override;
+    grpc::ServerWriteReactor<Log> *StreamLog(
+        grpc::CallbackServerContext *context, const Empty *request) override;
+    grpc::ServerWriteReactor<TunnelUpdate> *StreamTunnels(
+        grpc::CallbackServerContext *context, const Empty *request) override;
+    grpc::ServerWriteReactor<StatsUpdate> *StreamStats(
+        grpc::CallbackServerContext *context, const Empty *request) override;
 
 private:
     template<class Request, class Reply>
@@ -59,7 +58,7 @@ private:
 
     template<class Request, class Reply>
     grpc::ServerUnaryReactor *unary(grpc::CallbackServerContext *context, const char *method,
-                                    const Request *request, Reply *reply, Handler<Request, Reply> handler);
+        const Request *request, Reply *reply, Handler<Request, Reply> handler);
     template<class Message>
     grpc::ServerWriteReactor<Message> *stream(const char *method, Opener<Message> opener);
 

@@ -21,7 +21,7 @@ QString defaultStateDir()
 bool openInFileManager(const QString &dir)
 {
     // Started directly, never through a shell, and not waited for.
-    return QProcess::startDetached(QStringLiteral("xdg-open"), {dir});
+    return QProcess::startDetached(QStringLiteral("xdg-open"), { dir });
 }
 
 } // namespace
@@ -38,24 +38,23 @@ int main(int argc, char *argv[])
     parser.addHelpOption();
     parser.addVersionOption();
     const QCommandLineOption stateDir(QStringLiteral("state-dir"),
-                                      QStringLiteral("Where account, tunnels and settings are kept."),
-                                      QStringLiteral("dir"), defaultStateDir());
-    const QCommandLineOption serviceVersion(
-        QStringLiteral("service-version"), QStringLiteral("Service version to report."),
-        QStringLiteral("version"), QStringLiteral(ORVANE_SERVICE_VERSION));
+        QStringLiteral("Where account, tunnels and settings are kept."), QStringLiteral("dir"),
+        defaultStateDir());
+    const QCommandLineOption serviceVersion(QStringLiteral("service-version"),
+        QStringLiteral("Service version to report."), QStringLiteral("version"),
+        QStringLiteral(ORVANE_SERVICE_VERSION));
     const QCommandLineOption frpcVersion(QStringLiteral("frpc-version"),
-                                         QStringLiteral("frpc version to report."), QStringLiteral("version"),
-                                         QStringLiteral(ORVANE_FRPC_VERSION));
+        QStringLiteral("frpc version to report."), QStringLiteral("version"),
+        QStringLiteral(ORVANE_FRPC_VERSION));
     const QCommandLineOption accessKey(QStringLiteral("demo-access-key"),
-                                       QStringLiteral("Access key of the demo account."),
-                                       QStringLiteral("key"), QStringLiteral(ORVANE_DEMO_ACCESS_KEY));
+        QStringLiteral("Access key of the demo account."), QStringLiteral("key"),
+        QStringLiteral(ORVANE_DEMO_ACCESS_KEY));
     const QCommandLineOption demoUpdate(QStringLiteral("demo-update"),
-                                        QStringLiteral("What an update check finds: none, offer or fail."),
-                                        QStringLiteral("mode"), QStringLiteral("none"));
+        QStringLiteral("What an update check finds: none, offer or fail."), QStringLiteral("mode"),
+        QStringLiteral("none"));
     const QCommandLineOption failTunnel(QStringLiteral("demo-fail-tunnel"),
-                                        QStringLiteral("Id of a tunnel whose start fails."),
-                                        QStringLiteral("id"));
-    parser.addOptions({stateDir, serviceVersion, frpcVersion, accessKey, demoUpdate, failTunnel});
+        QStringLiteral("Id of a tunnel whose start fails."), QStringLiteral("id"));
+    parser.addOptions({ stateDir, serviceVersion, frpcVersion, accessKey, demoUpdate, failTunnel });
     parser.process(app);
 
     ServiceOptions options;

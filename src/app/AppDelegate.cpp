@@ -26,7 +26,7 @@ constexpr int handlerWaits = 100;
 } // namespace
 
 AppDelegate::AppDelegate(LauncherModel &model, DaemonHost &daemon, Processes &processes, Alerts &alerts,
-                         std::function<bool()> trayAvailable, QObject *parent)
+    std::function<bool()> trayAvailable, QObject *parent)
     : QObject(parent)
     , m_model(model)
     , m_daemon(daemon)
@@ -159,8 +159,8 @@ void AppDelegate::alignMainWindow()
     if (!m_mainWindow)
         return;
     const QScreen *screen = m_mainWindow->screen();
-    if (WindowWidthAlignment::placedByWindowManager(m_mainWindow->windowStates(), m_mainWindow->frameGeometry(),
-                                                    screen ? screen->availableGeometry() : QRect()))
+    if (WindowWidthAlignment::placedByWindowManager(m_mainWindow->windowStates(),
+            m_mainWindow->frameGeometry(), screen ? screen->availableGeometry() : QRect()))
         return;
     const double width = m_mainWindow->width();
     const double target = WindowWidthAlignment::alignedWidth(width);

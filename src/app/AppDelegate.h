@@ -19,8 +19,7 @@ class QSystemTrayIcon;
 // user, the tray icon and its menu, showing and hiding the main window
 // (closing it hides it), the window's width alignment, and quitting either
 // alone or together with the service.
-class AppDelegate : public QObject
-{
+class AppDelegate : public QObject {
     Q_OBJECT
 
 public:
@@ -29,7 +28,7 @@ public:
     // trayAvailable says whether the desktop shows tray icons; without it the
     // system is asked each time.
     AppDelegate(LauncherModel &model, DaemonHost &daemon, Processes &processes, Alerts &alerts,
-                std::function<bool()> trayAvailable = {}, QObject *parent = nullptr);
+        std::function<bool()> trayAvailable = {}, QObject *parent = nullptr);
     ~AppDelegate() override;
 
     // Ends every older launcher, then shows the main window and builds the

@@ -76,8 +76,9 @@ void OrvaneLauncherApp::followAppearance()
 bool OrvaneLauncherApp::start()
 {
     m_engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    m_engine.setInitialProperties({{QStringLiteral("launcher"), QVariant::fromValue<QObject *>(m_model.get())},
-                                   {QStringLiteral("trayAvailable"), m_delegate->trayAvailable()}});
+    m_engine.setInitialProperties(
+        { { QStringLiteral("launcher"), QVariant::fromValue<QObject *>(m_model.get()) },
+            { QStringLiteral("trayAvailable"), m_delegate->trayAvailable() } });
     m_engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Orvane/App/MainWindow.qml")));
     const auto roots = m_engine.rootObjects();
     m_mainWindow = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.first());

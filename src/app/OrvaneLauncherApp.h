@@ -24,8 +24,7 @@ class QQuickWindow;
 // The application: the desktop's facilities, the one launcher model, the
 // main window and the create-tunnel windows, and the delegate that gives
 // them their desktop behaviour.
-class OrvaneLauncherApp : public QObject
-{
+class OrvaneLauncherApp : public QObject {
     Q_OBJECT
 
 public:

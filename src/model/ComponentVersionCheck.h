@@ -12,14 +12,13 @@ class Processes;
 // this launcher. On the first mismatch it asks the service to shut down, so
 // the service host starts ours; if the next connection still reports other
 // versions, the user is told once. Later connections are not checked.
-class ComponentVersionCheck : public QObject
-{
+class ComponentVersionCheck : public QObject {
     Q_OBJECT
 
 public:
     // bundle: null when the launcher's bundle information could not be read.
     ComponentVersionCheck(LauncherModel &model, DaemonHost &daemon, Processes &processes,
-                          const BundleInfo *bundle, QObject *parent = nullptr);
+        const BundleInfo *bundle, QObject *parent = nullptr);
 
     // Resolves to true when the service was asked to restart and the current
     // connection has to be dropped.

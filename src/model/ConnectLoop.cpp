@@ -23,7 +23,8 @@ void ConnectLoop::start()
 
 void ConnectLoop::connectOnce()
 {
-    m_connection = new ServiceConnection(m_target, m_socketPath, ServiceConnection::defaultFirstMessageLimit, this);
+    m_connection
+        = new ServiceConnection(m_target, m_socketPath, ServiceConnection::defaultFirstMessageLimit, this);
     connect(m_connection, &ServiceConnection::finished, this, &ConnectLoop::onConnectionFinished);
     m_connection->start();
 }

@@ -10,8 +10,7 @@ class ServiceConnection;
 // Keeps a connection to the service for the life of the launcher: run one
 // connection, and when it ends write what ended it, empty the mirrored state,
 // pause 100 ms and start over.
-class ConnectLoop : public QObject
-{
+class ConnectLoop : public QObject {
     Q_OBJECT
 
 public:

@@ -8,8 +8,7 @@
 
 // What a connection to the service reads and writes: the launcher model, or a
 // recorder in tests. Everything is called on the main thread.
-class ConnectionTarget
-{
+class ConnectionTarget {
 public:
     virtual ~ConnectionTarget() = default;
 

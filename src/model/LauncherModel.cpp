@@ -79,8 +79,8 @@ LauncherModel::LauncherModel(const Platform &platform, const DaemonTiming &daemo
     , m_platform(platform)
     , m_collator(naturalOrderCollator())
 {
-    m_preferences
-        = new Preferences(*m_platform.defaults, *m_platform.loginItem, *m_platform.notifications, *m_platform.alerts, this);
+    m_preferences = new Preferences(
+        *m_platform.defaults, *m_platform.loginItem, *m_platform.notifications, *m_platform.alerts, this);
     readTunnelListPreferences();
     startServiceWork(daemonTiming);
 }

@@ -3,7 +3,7 @@
 #include <grpcpp/support/status_code_enum.h>
 
 ServiceConnection::ServiceConnection(ConnectionTarget &target, QString socketPath,
-                                     std::chrono::milliseconds firstMessageLimit, QObject *parent)
+    std::chrono::milliseconds firstMessageLimit, QObject *parent)
     : QObject(parent)
     , m_target(target)
     , m_socketPath(std::move(socketPath))
@@ -12,8 +12,8 @@ ServiceConnection::ServiceConnection(ConnectionTarget &target, QString socketPat
     m_firstMessageTimer.setInterval(firstMessageLimit);
     connect(&m_firstMessageTimer, &QTimer::timeout, this, [this, firstMessageLimit] {
         end(RpcError(grpc::StatusCode::DEADLINE_EXCEEDED,
-                     QStringLiteral("The service sent no first message within %1 ms")
-                         .arg(firstMessageLimit.count())),
+                QStringLiteral("The service sent no first message within %1 ms")
+                    .arg(firstMessageLimit.count())),
             false);
     });
 }
@@ -44,11 +44,9 @@ void ServiceConnection::start()
 }
 
 template<class Message>
-std::shared_ptr<void> ServiceConnection::startStream(
-    int index,
-    VelmuxServiceAsyncClient::Stream<Message> (VelmuxServiceAsyncClient::*open)(
-        const Empty &, VelmuxServiceAsyncClient::MessageHandler<Message>, VelmuxServiceAsyncClient::EndHandler)
-        const,
+std::shared_ptr<void> ServiceConnection::startStream(int index,
+    VelmuxServiceAsyncClient::Stream<Message> (VelmuxServiceAsyncClient::*open)(const Empty &,
+        VelmuxServiceAsyncClient::MessageHandler<Message>, VelmuxServiceAsyncClient::EndHandler) const,
     void (ConnectionTarget::*apply)(const Message &))
 {
     auto onMessage = [this, index, apply](const Message &message) {
@@ -65,19 +63,20 @@ void ServiceConnection::openStream(int index)
     m_firstMessageTimer.start();
     switch (index) {
     case UpdateStream:
-        m_streams[index] = startStream<StateUpdate>(index, &VelmuxServiceAsyncClient::streamUpdate,
-                                                    &ConnectionTarget::applyStateUpdate);
+        m_streams[index] = startStream<StateUpdate>(
+            index, &VelmuxServiceAsyncClient::streamUpdate, &ConnectionTarget::applyStateUpdate);
         break;
     case LogStream:
-        m_streams[index] = startStream<Log>(index, &VelmuxServiceAsyncClient::streamLog, &ConnectionTarget::applyLog);
+        m_streams[index]
+            = startStream<Log>(index, &VelmuxServiceAsyncClient::streamLog, &ConnectionTarget::applyLog);
         break;
     case TunnelStream:
-        m_streams[index] = startStream<TunnelUpdate>(index, &VelmuxServiceAsyncClient::streamTunnels,
-                                                     &ConnectionTarget::applyTunnelUpdate);
+        m_streams[index] = startStream<TunnelUpdate>(
+            index, &VelmuxServiceAsyncClient::streamTunnels, &ConnectionTarget::applyTunnelUpdate);
         break;
     case StatsStream:
-        m_streams[index] = startStream<StatsUpdate>(index, &VelmuxServiceAsyncClient::streamStats,
-                                                    &ConnectionTarget::applyStatsUpdate);
+        m_streams[index] = startStream<StatsUpdate>(
+            index, &VelmuxServiceAsyncClient::streamStats, &ConnectionTarget::applyStatsUpdate);
         break;
     }
 }
@@ -102,7 +101,8 @@ void ServiceConnection::onStreamEnded(int index, const std::optional<RpcError> &
         end(error ? *error : RpcError(grpc::StatusCode::NOT_FOUND, QStringLiteral("Empty stream")), false);
         return;
     }
-    const auto reason = error ? *error : RpcError(grpc::StatusCode::UNAVAILABLE, QStringLiteral("RPC stream closed"));
+    const auto reason
+        = error ? *error : RpcError(grpc::StatusCode::UNAVAILABLE, QStringLiteral("RPC stream closed"));
     if (m_phase == Phase::Up)
         end(reason, true);
     else if (!m_earlyEnd)

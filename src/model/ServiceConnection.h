@@ -21,16 +21,14 @@
 //
 // finished() carries the error that ended the connection, or nothing when the
 // version check asked for the connection to be dropped.
-class ServiceConnection : public QObject
-{
+class ServiceConnection : public QObject {
     Q_OBJECT
 
 public:
-    static constexpr std::chrono::milliseconds defaultFirstMessageLimit{5000};
+    static constexpr std::chrono::milliseconds defaultFirstMessageLimit { 5000 };
 
     ServiceConnection(ConnectionTarget &target, QString socketPath,
-                      std::chrono::milliseconds firstMessageLimit = defaultFirstMessageLimit,
-                      QObject *parent = nullptr);
+        std::chrono::milliseconds firstMessageLimit = defaultFirstMessageLimit, QObject *parent = nullptr);
     ~ServiceConnection() override;
 
     void start();
@@ -51,10 +49,9 @@ private:
 
     template<class Message>
     std::shared_ptr<void> startStream(int index,
-                                      VelmuxServiceAsyncClient::Stream<Message> (VelmuxServiceAsyncClient::*open)(
-                                          const Empty &, VelmuxServiceAsyncClient::MessageHandler<Message>,
-                                          VelmuxServiceAsyncClient::EndHandler) const,
-                                      void (ConnectionTarget::*apply)(const Message &));
+        VelmuxServiceAsyncClient::Stream<Message> (VelmuxServiceAsyncClient::*open)(const Empty &,
+            VelmuxServiceAsyncClient::MessageHandler<Message>, VelmuxServiceAsyncClient::EndHandler) const,
+        void (ConnectionTarget::*apply)(const Message &));
 
     ConnectionTarget &m_target;
     const QString m_socketPath;
@@ -62,7 +59,7 @@ private:
     Phase m_phase = Phase::Idle;
     std::optional<VelmuxServiceAsyncClient> m_client;
     std::array<std::shared_ptr<void>, StreamCount> m_streams;
-    std::array<bool, StreamCount> m_gotFirst{};
+    std::array<bool, StreamCount> m_gotFirst {};
     // Runs while the stream being opened waits for its first message.
     QTimer m_firstMessageTimer;
     // A stream that ended after its first message but before the connection

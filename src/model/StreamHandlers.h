@@ -7,8 +7,7 @@ class LauncherModel;
 
 // Applies what the service's streams bring to the launcher model, and hands
 // the connection the model's client, flags and version check.
-class StreamHandlers : public ConnectionTarget
-{
+class StreamHandlers : public ConnectionTarget {
 public:
     StreamHandlers(LauncherModel &model, ComponentVersionCheck &versionCheck);
 

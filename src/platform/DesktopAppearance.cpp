@@ -40,15 +40,15 @@ DesktopAppearance::DesktopAppearance(QObject *parent)
     if (!bus.isConnected())
         return;
     bus.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
-                SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+        SLOT(onSettingChanged(QString, QString, QDBusVariant)));
     read(appearanceGroup, colorSchemeKey);
     read(interfaceGroup, animationsKey);
 }
 
 void DesktopAppearance::read(const QString &group, const QString &key)
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(portalService, portalPath, settingsInterface,
-                                                       QStringLiteral("Read"));
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        portalService, portalPath, settingsInterface, QStringLiteral("Read"));
     call << group << key;
     auto *watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, group, key] {
@@ -66,13 +66,11 @@ void DesktopAppearance::onSettingChanged(const QString &group, const QString &ke
 
 void DesktopAppearance::apply(const QString &group, const QString &key, const QVariant &value)
 {
-    if (group == appearanceGroup && key == colorSchemeKey)
-    {
+    if (group == appearanceGroup && key == colorSchemeKey) {
         // 1: prefers dark, 2: prefers light, 0: no preference.
         const uint scheme = value.toUInt();
         m_dark = scheme == 1 || (scheme == 0 && paletteIsDark());
-    }
-    else if (group == interfaceGroup && key == animationsKey)
+    } else if (group == interfaceGroup && key == animationsKey)
         m_reduceMotion = !value.toBool();
     else
         return;

@@ -9,7 +9,7 @@
 QString DesktopWorkspace::bundledServicePath()
 {
     return QDir::cleanPath(QCoreApplication::applicationDirPath()
-                           + QStringLiteral("/../libexec/orvane-launcher/velmux-service"));
+        + QStringLiteral("/../libexec/orvane-launcher/velmux-service"));
 }
 
 QString DesktopWorkspace::startService()

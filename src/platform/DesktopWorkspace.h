@@ -2,8 +2,7 @@
 
 #include "Workspace.h"
 
-class DesktopWorkspace : public Workspace
-{
+class DesktopWorkspace : public Workspace {
 public:
     // The service beside this launcher: <prefix>/libexec/orvane-launcher/velmux-service
     // for <prefix>/bin/orvane-launcher, in the build tree as when installed.

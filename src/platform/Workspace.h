@@ -4,8 +4,7 @@
 #include <QUrl>
 
 // Starting our own programs and opening addresses in the desktop's handlers.
-class Workspace
-{
+class Workspace {
 public:
     virtual ~Workspace() = default;
 

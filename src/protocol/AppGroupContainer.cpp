@@ -29,8 +29,8 @@ QString pathFor(const QProcessEnvironment &environment)
 QString ensureCachesDirectory(const QString &container)
 {
     constexpr auto ownerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
-    for (const QString &dir : {container, container + QStringLiteral("/Library"),
-                               container + QStringLiteral("/Library/Caches")}) {
+    for (const QString &dir : { container, container + QStringLiteral("/Library"),
+             container + QStringLiteral("/Library/Caches") }) {
         if (!QDir().mkpath(dir))
             return QStringLiteral("Cannot create directory %1").arg(dir);
         if (!QFile::setPermissions(dir, ownerOnly))

@@ -2,8 +2,7 @@
 
 #include <QCoreApplication>
 
-struct ChannelReadiness::Watch
-{
+struct ChannelReadiness::Watch {
     std::shared_ptr<grpc::Channel> channel;
     std::chrono::system_clock::time_point deadline;
     QPointer<QObject> context;
@@ -23,13 +22,12 @@ ChannelReadiness::ChannelReadiness()
 {
 }
 
-void ChannelReadiness::waitForReady(std::shared_ptr<grpc::Channel> channel,
-                                    std::chrono::milliseconds limit, QPointer<QObject> context,
-                                    std::function<void(bool)> done)
+void ChannelReadiness::waitForReady(std::shared_ptr<grpc::Channel> channel, std::chrono::milliseconds limit,
+    QPointer<QObject> context, std::function<void(bool)> done)
 {
     const auto state = channel->GetState(true);
-    auto *watch = new Watch{std::move(channel), std::chrono::system_clock::now() + limit,
-                            std::move(context), std::move(done)};
+    auto *watch = new Watch { std::move(channel), std::chrono::system_clock::now() + limit,
+        std::move(context), std::move(done) };
     if (state == GRPC_CHANNEL_READY || state == GRPC_CHANNEL_TRANSIENT_FAILURE
         || state == GRPC_CHANNEL_SHUTDOWN) {
         finish(watch, state == GRPC_CHANNEL_READY);

@@ -15,8 +15,7 @@
 // 20-second connect timeout; calls wait here for at most a second instead.
 //
 // One watcher thread serves the whole process and lives as long as it does.
-class ChannelReadiness
-{
+class ChannelReadiness {
 public:
     static ChannelReadiness &instance();
 
@@ -24,7 +23,7 @@ public:
     // or the limit passes first. done runs on the main thread, and only while
     // context still exists. The channel reference is released there too.
     void waitForReady(std::shared_ptr<grpc::Channel> channel, std::chrono::milliseconds limit,
-                      QPointer<QObject> context, std::function<void(bool ready)> done);
+        QPointer<QObject> context, std::function<void(bool ready)> done);
 
 private:
     struct Watch;

@@ -13,7 +13,7 @@ namespace ChannelSettings {
 inline constexpr int maxReceiveMessageBytes = 4 * 1024 * 1024;
 inline constexpr int streamWindowBytes = 8 * 1024 * 1024;
 inline constexpr int maxFrameBytes = 16384;
-inline constexpr std::chrono::milliseconds readyWait{1000};
+inline constexpr std::chrono::milliseconds readyWait { 1000 };
 
 grpc::ChannelArguments arguments();
 

@@ -9,9 +9,7 @@
 
 // What a running stream reports to, shared between the caller's ReplyStream
 // and the call itself. Main thread only.
-template<class Message>
-struct StreamSink
-{
+template<class Message> struct StreamSink {
     // Each message, in arrival order.
     std::function<void(const Message &)> onMessage;
     // The end: no error when the service finished the call with OK.
@@ -22,9 +20,7 @@ struct StreamSink
 
 // The caller's handle on a server stream. Destroying it cancels the call;
 // after cancel() no callback runs any more.
-template<class Message>
-class ReplyStream
-{
+template<class Message> class ReplyStream {
 public:
     explicit ReplyStream(std::shared_ptr<StreamSink<Message>> sink)
         : m_sink(std::move(sink))

@@ -17,8 +17,7 @@ class ServiceChannel;
 // Counts calls whose gRPC side has not finished yet, so a channel being torn
 // down can keep them until gRPC no longer touches any of them, without ever
 // waiting for that on the main thread.
-class InFlightCalls
-{
+class InFlightCalls {
 public:
     void add();
     // Any thread. The last release hands the idle action to the main thread.
@@ -38,8 +37,7 @@ private:
 // completed and destroyed on the Qt main thread; gRPC threads merely post the
 // outcome back. The ClientContext therefore dies on the main thread, which
 // gRPC 1.51 needs (releasing it on a callback thread corrupts its memory).
-class RpcCall
-{
+class RpcCall {
 public:
     virtual ~RpcCall() = default;
     RpcCall(const RpcCall &) = delete;
@@ -78,5 +76,5 @@ private:
     std::shared_ptr<InFlightCalls> m_inFlight;
     bool m_launched = false;
     bool m_cancelled = false;
-    std::atomic<bool> m_grpcFinished{false};
+    std::atomic<bool> m_grpcFinished { false };
 };

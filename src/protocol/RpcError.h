@@ -9,8 +9,7 @@ class Status;
 
 // A failed remote call: the gRPC status code and the message the peer (or the
 // channel) gave. Carried through QFuture exceptions and stream endings.
-class RpcError : public QException
-{
+class RpcError : public QException {
 public:
     RpcError(int code, QString message);
 

@@ -7,12 +7,10 @@
 #include <grpcpp/create_channel.h>
 #include <grpcpp/security/credentials.h>
 
-
 namespace {
 
 const grpc::Status closedStatus(grpc::StatusCode::UNAVAILABLE, "The connection to the service is closed");
-const grpc::Status notReadyStatus(grpc::StatusCode::UNAVAILABLE,
-                                  "Cannot connect to the service socket");
+const grpc::Status notReadyStatus(grpc::StatusCode::UNAVAILABLE, "Cannot connect to the service socket");
 
 } // namespace
 
@@ -21,8 +19,8 @@ std::shared_ptr<ServiceChannel> ServiceChannel::open(const QString &socketPath, 
     const std::string target = ServiceSocket::grpcTarget(socketPath, error);
     if (target.empty())
         return nullptr;
-    auto channel = grpc::CreateCustomChannel(target, grpc::InsecureChannelCredentials(),
-                                             ChannelSettings::arguments());
+    auto channel
+        = grpc::CreateCustomChannel(target, grpc::InsecureChannelCredentials(), ChannelSettings::arguments());
     return std::shared_ptr<ServiceChannel>(new ServiceChannel(std::move(channel)));
 }
 
@@ -78,11 +76,11 @@ void ServiceChannel::watchReadiness()
     if (m_watching)
         return;
     m_watching = true;
-    ChannelReadiness::instance().waitForReady(m_channel, ChannelSettings::readyWait, this,
-                                              [this](bool ready) {
-                                                  m_watching = false;
-                                                  onReadiness(ready);
-                                              });
+    ChannelReadiness::instance().waitForReady(
+        m_channel, ChannelSettings::readyWait, this, [this](bool ready) {
+            m_watching = false;
+            onReadiness(ready);
+        });
 }
 
 void ServiceChannel::onReadiness(bool ready)

@@ -11,8 +11,7 @@
 
 // One gRPC channel to the service and every call running on it. Lives on the
 // main thread; calls are handed in with submit() and complete there.
-class ServiceChannel : public QObject
-{
+class ServiceChannel : public QObject {
     Q_OBJECT
 
 public:

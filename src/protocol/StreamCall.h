@@ -11,15 +11,13 @@
 // the main thread in batches; when the main thread falls behind, reading
 // pauses, so HTTP/2 flow control slows the service down instead of memory
 // growing without bound.
-template<class Message>
-class StreamCall final : public RpcCall, public grpc::ClientReadReactor<Message>
-{
+template<class Message> class StreamCall final : public RpcCall, public grpc::ClientReadReactor<Message> {
 public:
-    using Starter = std::function<void(grpc::ClientContext *, const Empty *,
-                                       grpc::ClientReadReactor<Message> *)>;
+    using Starter
+        = std::function<void(grpc::ClientContext *, const Empty *, grpc::ClientReadReactor<Message> *)>;
 
-    StreamCall(ServiceChannel *owner, std::shared_ptr<InFlightCalls> inFlight, Empty request,
-               Starter starter, std::shared_ptr<StreamSink<Message>> sink)
+    StreamCall(ServiceChannel *owner, std::shared_ptr<InFlightCalls> inFlight, Empty request, Starter starter,
+        std::shared_ptr<StreamSink<Message>> sink)
         : RpcCall(owner, std::move(inFlight))
         , m_request(std::move(request))
         , m_starter(std::move(starter))

@@ -7,15 +7,13 @@
 
 // A unary call whose reply resolves a QFuture on the main thread, or fails it
 // with an RpcError.
-template<class Request, class Reply>
-class UnaryCall final : public RpcCall
-{
+template<class Request, class Reply> class UnaryCall final : public RpcCall {
 public:
     using Done = std::function<void(grpc::Status)>;
     using Starter = std::function<void(grpc::ClientContext *, const Request *, Reply *, Done)>;
 
-    UnaryCall(ServiceChannel *owner, std::shared_ptr<InFlightCalls> inFlight, Request request,
-              Starter starter)
+    UnaryCall(
+        ServiceChannel *owner, std::shared_ptr<InFlightCalls> inFlight, Request request, Starter starter)
         : RpcCall(owner, std::move(inFlight))
         , m_request(std::move(request))
         , m_starter(std::move(starter))
@@ -38,7 +36,7 @@ private:
     void start() override
     {
         m_starter(&context(), &m_request, &m_reply,
-                  [this](grpc::Status status) { finishFromGrpc(std::move(status)); });
+            [this](grpc::Status status) { finishFromGrpc(std::move(status)); });
     }
 
     Request m_request;

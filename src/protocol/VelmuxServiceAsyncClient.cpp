@@ -6,8 +6,8 @@
 
 using Async = VelmuxService::Stub::async_interface;
 
-std::optional<VelmuxServiceAsyncClient> VelmuxServiceAsyncClient::open(const QString &socketPath,
-                                                                         QString *error)
+std::optional<VelmuxServiceAsyncClient> VelmuxServiceAsyncClient::open(
+    const QString &socketPath, QString *error)
 {
     auto channel = ServiceChannel::open(socketPath, error);
     if (!channel)
@@ -26,15 +26,14 @@ void VelmuxServiceAsyncClient::close() const
 }
 
 template<class Request, class Reply, class Method>
-QFuture<Reply> VelmuxServiceAsyncClient::unary(const Request &request, const CallOptions &options,
-                                               Method method) const
+QFuture<Reply> VelmuxServiceAsyncClient::unary(
+    const Request &request, const CallOptions &options, Method method) const
 {
     using Call = UnaryCall<Request, Reply>;
     ServiceChannel *channel = m_channel.get();
-    auto call = std::make_unique<Call>(
-        channel, channel->inFlight(), request,
-        [channel, method](grpc::ClientContext *context, const Request *req, Reply *reply,
-                          typename Call::Done done) {
+    auto call = std::make_unique<Call>(channel, channel->inFlight(), request,
+        [channel, method](
+            grpc::ClientContext *context, const Request *req, Reply *reply, typename Call::Done done) {
             (channel->stub().async()->*method)(context, req, reply, std::move(done));
         });
     if (options.timeout)
@@ -45,9 +44,8 @@ QFuture<Reply> VelmuxServiceAsyncClient::unary(const Request &request, const Cal
 }
 
 template<class Message, class Method>
-VelmuxServiceAsyncClient::Stream<Message>
-VelmuxServiceAsyncClient::stream(const Empty &request, MessageHandler<Message> onMessage,
-                                 EndHandler onEnd, Method method) const
+VelmuxServiceAsyncClient::Stream<Message> VelmuxServiceAsyncClient::stream(
+    const Empty &request, MessageHandler<Message> onMessage, EndHandler onEnd, Method method) const
 {
     auto sink = std::make_shared<StreamSink<Message>>();
     sink->onMessage = std::move(onMessage);
@@ -55,8 +53,8 @@ VelmuxServiceAsyncClient::stream(const Empty &request, MessageHandler<Message> o
     ServiceChannel *channel = m_channel.get();
     auto call = std::make_unique<StreamCall<Message>>(
         channel, channel->inFlight(), request,
-        [channel, method](grpc::ClientContext *context, const Empty *req,
-                          grpc::ClientReadReactor<Message> *reactor) {
+        [channel, method](
+            grpc::ClientContext *context, const Empty *req, grpc::ClientReadReactor<Message> *reactor) {
             (channel->stub().async()->*method)(context, req, reactor);
         },
         sink);
@@ -67,11 +65,11 @@ VelmuxServiceAsyncClient::stream(const Empty &request, MessageHandler<Message> o
 // The stub overloads each method (callback and reactor forms); these aliases
 // pick the callback form for unary calls.
 template<class Request, class Reply>
-using UnaryMethod = void (Async::*)(grpc::ClientContext *, const Request *, Reply *,
-                                    std::function<void(grpc::Status)>);
+using UnaryMethod
+    = void (Async::*)(grpc::ClientContext *, const Request *, Reply *, std::function<void(grpc::Status)>);
 template<class Message>
-using StreamMethod = void (Async::*)(grpc::ClientContext *, const Empty *,
-                                     grpc::ClientReadReactor<Message> *);
+using StreamMethod
+    = void (Async::*)(grpc::ClientContext *, const Empty *, grpc::ClientReadReactor<Message> *);
 
 QFuture<Empty> VelmuxServiceAsyncClient::login(const LoginRequest &request, const CallOptions &options) const
 {
@@ -83,11 +81,11 @@ QFuture<Empty> VelmuxServiceAsyncClient::logout(const Empty &request, const Call
     return unary<Empty, Empty>(request, options, UnaryMethod<Empty, Empty>(&Async::Logout));
 }
 
-QFuture<Empty> VelmuxServiceAsyncClient::reloadNodes(const ReloadNodesRequest &request,
-                                                     const CallOptions &options) const
+QFuture<Empty> VelmuxServiceAsyncClient::reloadNodes(
+    const ReloadNodesRequest &request, const CallOptions &options) const
 {
-    return unary<ReloadNodesRequest, Empty>(request, options,
-                                            UnaryMethod<ReloadNodesRequest, Empty>(&Async::ReloadNodes));
+    return unary<ReloadNodesRequest, Empty>(
+        request, options, UnaryMethod<ReloadNodesRequest, Empty>(&Async::ReloadNodes));
 }
 
 QFuture<Empty> VelmuxServiceAsyncClient::reloadTunnels(const Empty &request, const CallOptions &options) const
@@ -95,18 +93,18 @@ QFuture<Empty> VelmuxServiceAsyncClient::reloadTunnels(const Empty &request, con
     return unary<Empty, Empty>(request, options, UnaryMethod<Empty, Empty>(&Async::ReloadTunnels));
 }
 
-QFuture<Empty> VelmuxServiceAsyncClient::updateConfig(const ServiceConfig &request,
-                                                      const CallOptions &options) const
+QFuture<Empty> VelmuxServiceAsyncClient::updateConfig(
+    const ServiceConfig &request, const CallOptions &options) const
 {
-    return unary<ServiceConfig, Empty>(request, options,
-                                       UnaryMethod<ServiceConfig, Empty>(&Async::UpdateConfig));
+    return unary<ServiceConfig, Empty>(
+        request, options, UnaryMethod<ServiceConfig, Empty>(&Async::UpdateConfig));
 }
 
-QFuture<SoftwareUpdate> VelmuxServiceAsyncClient::checkUpdate(const Empty &request,
-                                                              const CallOptions &options) const
+QFuture<SoftwareUpdate> VelmuxServiceAsyncClient::checkUpdate(
+    const Empty &request, const CallOptions &options) const
 {
-    return unary<Empty, SoftwareUpdate>(request, options,
-                                        UnaryMethod<Empty, SoftwareUpdate>(&Async::CheckUpdate));
+    return unary<Empty, SoftwareUpdate>(
+        request, options, UnaryMethod<Empty, SoftwareUpdate>(&Async::CheckUpdate));
 }
 
 QFuture<Empty> VelmuxServiceAsyncClient::confirmUpdate(const Empty &request, const CallOptions &options) const
@@ -114,18 +112,18 @@ QFuture<Empty> VelmuxServiceAsyncClient::confirmUpdate(const Empty &request, con
     return unary<Empty, Empty>(request, options, UnaryMethod<Empty, Empty>(&Async::ConfirmUpdate));
 }
 
-QFuture<TunnelUpdate> VelmuxServiceAsyncClient::updateTunnel(const TunnelUpdate &request,
-                                                             const CallOptions &options) const
+QFuture<TunnelUpdate> VelmuxServiceAsyncClient::updateTunnel(
+    const TunnelUpdate &request, const CallOptions &options) const
 {
-    return unary<TunnelUpdate, TunnelUpdate>(request, options,
-                                             UnaryMethod<TunnelUpdate, TunnelUpdate>(&Async::UpdateTunnel));
+    return unary<TunnelUpdate, TunnelUpdate>(
+        request, options, UnaryMethod<TunnelUpdate, TunnelUpdate>(&Async::UpdateTunnel));
 }
 
-QFuture<Empty> VelmuxServiceAsyncClient::authTunnel(const TunnelAuthRequest &request,
-                                                    const CallOptions &options) const
+QFuture<Empty> VelmuxServiceAsyncClient::authTunnel(
+    const TunnelAuthRequest &request, const CallOptions &options) const
 {
-    return unary<TunnelAuthRequest, Empty>(request, options,
-                                           UnaryMethod<TunnelAuthRequest, Empty>(&Async::AuthTunnel));
+    return unary<TunnelAuthRequest, Empty>(
+        request, options, UnaryMethod<TunnelAuthRequest, Empty>(&Async::AuthTunnel));
 }
 
 QFuture<Empty> VelmuxServiceAsyncClient::clearLog(const Empty &request, const CallOptions &options) const
@@ -143,33 +141,29 @@ QFuture<Empty> VelmuxServiceAsyncClient::shutdown(const Empty &request, const Ca
     return unary<Empty, Empty>(request, options, UnaryMethod<Empty, Empty>(&Async::Shutdown));
 }
 
-VelmuxServiceAsyncClient::Stream<StateUpdate>
-VelmuxServiceAsyncClient::streamUpdate(const Empty &request, MessageHandler<StateUpdate> onMessage,
-                                       EndHandler onEnd) const
+VelmuxServiceAsyncClient::Stream<StateUpdate> VelmuxServiceAsyncClient::streamUpdate(
+    const Empty &request, MessageHandler<StateUpdate> onMessage, EndHandler onEnd) const
 {
-    return stream<StateUpdate>(request, std::move(onMessage), std::move(onEnd),
-                               StreamMethod<StateUpdate>(&Async::StreamUpdate));
+    return stream<StateUpdate>(
+        request, std::move(onMessage), std::move(onEnd), StreamMethod<StateUpdate>(&Async::StreamUpdate));
 }
 
-VelmuxServiceAsyncClient::Stream<Log> VelmuxServiceAsyncClient::streamLog(const Empty &request,
-                                                                         MessageHandler<Log> onMessage,
-                                                                         EndHandler onEnd) const
+VelmuxServiceAsyncClient::Stream<Log> VelmuxServiceAsyncClient::streamLog(
+    const Empty &request, MessageHandler<Log> onMessage, EndHandler onEnd) const
 {
     return stream<Log>(request, std::move(onMessage), std::move(onEnd), StreamMethod<Log>(&Async::StreamLog));
 }
 
-VelmuxServiceAsyncClient::Stream<TunnelUpdate>
-VelmuxServiceAsyncClient::streamTunnels(const Empty &request, MessageHandler<TunnelUpdate> onMessage,
-                                        EndHandler onEnd) const
+VelmuxServiceAsyncClient::Stream<TunnelUpdate> VelmuxServiceAsyncClient::streamTunnels(
+    const Empty &request, MessageHandler<TunnelUpdate> onMessage, EndHandler onEnd) const
 {
-    return stream<TunnelUpdate>(request, std::move(onMessage), std::move(onEnd),
-                                StreamMethod<TunnelUpdate>(&Async::StreamTunnels));
+    return stream<TunnelUpdate>(
+        request, std::move(onMessage), std::move(onEnd), StreamMethod<TunnelUpdate>(&Async::StreamTunnels));
 }
 
-VelmuxServiceAsyncClient::Stream<StatsUpdate>
-VelmuxServiceAsyncClient::streamStats(const Empty &request, MessageHandler<StatsUpdate> onMessage,
-                                      EndHandler onEnd) const
+VelmuxServiceAsyncClient::Stream<StatsUpdate> VelmuxServiceAsyncClient::streamStats(
+    const Empty &request, MessageHandler<StatsUpdate> onMessage, EndHandler onEnd) const
 {
-    return stream<StatsUpdate>(request, std::move(onMessage), std::move(onEnd),
-                               StreamMethod<StatsUpdate>(&Async::StreamStats));
+    return stream<StatsUpdate>(
+        request, std::move(onMessage), std::move(onEnd), StreamMethod<StatsUpdate>(&Async::StreamStats));
 }

@@ -14,25 +14,21 @@
 class ServiceChannel;
 
 // Per-call options. Only Shutdown is ever sent with a time limit.
-struct CallOptions
-{
+struct CallOptions {
     std::optional<std::chrono::milliseconds> timeout;
 };
 
 // The launcher's client of VelmuxService: one asynchronous operation per
 // method. A cheap value: copies share one channel. Use it on the main thread
 // only; replies, stream messages and endings are delivered there.
-class VelmuxServiceAsyncClient
-{
+class VelmuxServiceAsyncClient {
 public:
     // Opens a channel to the service socket. Returns nothing, with *error set,
     // when the path cannot be used.
     static std::optional<VelmuxServiceAsyncClient> open(const QString &socketPath, QString *error);
 
-    template<class Message>
-    using Stream = std::unique_ptr<ReplyStream<Message>>;
-    template<class Message>
-    using MessageHandler = std::function<void(const Message &)>;
+    template<class Message> using Stream = std::unique_ptr<ReplyStream<Message>>;
+    template<class Message> using MessageHandler = std::function<void(const Message &)>;
     using EndHandler = std::function<void(const std::optional<RpcError> &)>;
 
     QFuture<Empty> login(const LoginRequest &request, const CallOptions &options = {}) const;
@@ -48,13 +44,13 @@ public:
     QFuture<Empty> openCWD(const Empty &request, const CallOptions &options = {}) const;
     QFuture<Empty> shutdown(const Empty &request, const CallOptions &options = {}) const;
 
-    Stream<StateUpdate> streamUpdate(const Empty &request, MessageHandler<StateUpdate> onMessage,
-                                     EndHandler onEnd) const;
+    Stream<StateUpdate> streamUpdate(
+        const Empty &request, MessageHandler<StateUpdate> onMessage, EndHandler onEnd) const;
     Stream<Log> streamLog(const Empty &request, MessageHandler<Log> onMessage, EndHandler onEnd) const;
-    Stream<TunnelUpdate> streamTunnels(const Empty &request, MessageHandler<TunnelUpdate> onMessage,
-                                       EndHandler onEnd) const;
-    Stream<StatsUpdate> streamStats(const Empty &request, MessageHandler<StatsUpdate> onMessage,
-                                    EndHandler onEnd) const;
+    Stream<TunnelUpdate> streamTunnels(
+        const Empty &request, MessageHandler<TunnelUpdate> onMessage, EndHandler onEnd) const;
+    Stream<StatsUpdate> streamStats(
+        const Empty &request, MessageHandler<StatsUpdate> onMessage, EndHandler onEnd) const;
 
     // Cancels every call on the channel and refuses new ones; does not wait.
     void close() const;
@@ -65,8 +61,8 @@ private:
     template<class Request, class Reply, class Method>
     QFuture<Reply> unary(const Request &request, const CallOptions &options, Method method) const;
     template<class Message, class Method>
-    Stream<Message> stream(const Empty &request, MessageHandler<Message> onMessage, EndHandler onEnd,
-                           Method method) const;
+    Stream<Message> stream(
+        const Empty &request, MessageHandler<Message> onMessage, EndHandler onEnd, Method method) const;
 
     std::shared_ptr<ServiceChannel> m_channel;
 };

@@ -33,7 +33,7 @@ void TestAboutTab::init()
 void TestAboutTab::show()
 {
     QVERIFY(m_view->load(QUrl(QStringLiteral("qrc:/qt/qml/Orvane/App/AboutTab.qml")),
-                         { { QStringLiteral("launcher"), QVariant::fromValue(m_launcher.get()) } }, QSize(560, 400)));
+        { { QStringLiteral("launcher"), QVariant::fromValue(m_launcher.get()) } }, QSize(560, 400)));
 }
 
 QQuickItem *TestAboutTab::button(const QString &title) const
@@ -47,9 +47,18 @@ void TestAboutTab::versionLine_data()
     QTest::addColumn<QString>("service");
     QTest::addColumn<QString>("frpc");
     QTest::addColumn<QString>("line");
-    QTest::newRow("all known") << "0.1.0" << "1.4.2" << "0.51.3" << "版本: 0.1.0 / 1.4.2 / 0.51.3";
-    QTest::newRow("no service yet") << "0.1.0" << "" << "" << "版本: 0.1.0 /  / ";
-    QTest::newRow("launcher version unknown") << "" << "1.4.2" << "0.51.3" << "版本: 未知 / 1.4.2 / 0.51.3";
+    QTest::newRow("all known") << "0.1.0"
+                               << "1.4.2"
+                               << "0.51.3"
+                               << "版本: 0.1.0 / 1.4.2 / 0.51.3";
+    QTest::newRow("no service yet") << "0.1.0"
+                                    << ""
+                                    << ""
+                                    << "版本: 0.1.0 /  / ";
+    QTest::newRow("launcher version unknown") << ""
+                                              << "1.4.2"
+                                              << "0.51.3"
+                                              << "版本: 未知 / 1.4.2 / 0.51.3";
 }
 
 void TestAboutTab::versionLine()
@@ -71,9 +80,12 @@ void TestAboutTab::linksOpenProviderSites_data()
 {
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("address");
-    QTest::newRow("site") << "官网" << "https://www.orvane.test/";
-    QTest::newRow("user panel") << "管理面板" << "https://www.orvane.test/user/";
-    QTest::newRow("docs") << "帮助文档" << "https://docs.orvane.test/";
+    QTest::newRow("site") << "官网"
+                          << "https://www.orvane.test/";
+    QTest::newRow("user panel") << "管理面板"
+                                << "https://www.orvane.test/user/";
+    QTest::newRow("docs") << "帮助文档"
+                          << "https://docs.orvane.test/";
 }
 
 void TestAboutTab::linksOpenProviderSites()

@@ -12,20 +12,18 @@
 #include <QWindow>
 #include <QtTest>
 
-class TestAppDelegate : public QObject
-{
+class TestAppDelegate : public QObject {
     Q_OBJECT
 
 private:
-    struct Fixture
-    {
+    struct Fixture {
         FakePlatform platform;
-        LauncherModel model{platform.platform()};
+        LauncherModel model { platform.platform() };
         bool trayAvailable = true;
-        AppDelegate delegate{model, *model.daemon(), platform.processes, platform.alerts,
-                             [this] { return trayAvailable; }};
+        AppDelegate delegate { model, *model.daemon(), platform.processes, platform.alerts,
+            [this] { return trayAvailable; } };
         QWindow window;
-        QSignalSpy quit{&delegate, &AppDelegate::quit};
+        QSignalSpy quit { &delegate, &AppDelegate::quit };
 
         Fixture()
         {
@@ -91,7 +89,8 @@ private Q_SLOTS:
         QFETCH(int, states);
         QFETCH(QRect, frame);
         const QRect workArea(0, 32, 1920, 1048); // a top panel of 32
-        QTEST(WindowWidthAlignment::placedByWindowManager(Qt::WindowStates(states), frame, workArea), "placed");
+        QTEST(
+            WindowWidthAlignment::placedByWindowManager(Qt::WindowStates(states), frame, workArea), "placed");
     }
 
     void maximisedWindowKeepsItsWidth()
@@ -160,7 +159,7 @@ private Q_SLOTS:
         f.platform.processes.running.insert(AppDelegate::launcherExecutable, 4242);
         f.platform.processes.running.insert(AppDelegate::launcherExecutable, 4243);
         f.delegate.start();
-        QCOMPARE(f.platform.processes.terminated, (QList<qint64>{4243, 4242}));
+        QCOMPARE(f.platform.processes.terminated, (QList<qint64> { 4243, 4242 }));
         QCOMPARE(f.platform.alerts.shown.size(), 1);
         QCOMPARE(f.platform.alerts.shown.first().title, QStringLiteral("请不要重复开启启动器"));
         QCOMPARE(f.platform.alerts.shown.first().message, QStringLiteral("重复的实例已被强制结束"));
@@ -197,7 +196,7 @@ private Q_SLOTS:
         QVERIFY(!f.delegate.statusMenu());
 
         f.platform.processes.withoutHandler.clear();
-        QTRY_COMPARE(f.platform.processes.terminated, QList<qint64>{4242});
+        QTRY_COMPARE(f.platform.processes.terminated, QList<qint64> { 4242 });
         QVERIFY(f.platform.processes.forced.isEmpty());
         QVERIFY(f.window.isVisible());
         QVERIFY(f.delegate.statusMenu());
@@ -212,7 +211,7 @@ private Q_SLOTS:
         f.delegate.start();
         QCOMPARE(f.platform.alerts.shown.first().title, QStringLiteral("启动器已在运行"));
         QCOMPARE(f.platform.alerts.shown.first().message,
-                 QStringLiteral("请在菜单栏寻找启动器图标, 不要重复开启启动器"));
+            QStringLiteral("请在菜单栏寻找启动器图标, 不要重复开启启动器"));
         QTRY_COMPARE(f.quit.count(), 1);
         // Neither the window nor the tray icon ever showed.
         QVERIFY(!f.window.isVisible());

@@ -58,11 +58,12 @@ QStringList windowIds(const QString &text)
 QList<ClientWindow> clientWindows()
 {
     QList<ClientWindow> windows;
-    const QStringList ids = windowIds(output(QStringLiteral("xprop"), {QStringLiteral("-root"),
-        QStringLiteral("_NET_CLIENT_LIST_STACKING")}));
+    const QStringList ids = windowIds(output(
+        QStringLiteral("xprop"), { QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING") }));
     for (const QString &id : ids) {
-        const QString props = output(QStringLiteral("xprop"), {QStringLiteral("-id"), id,
-            QStringLiteral("_NET_WM_PID"), QStringLiteral("_NET_WM_WINDOW_TYPE"), QStringLiteral("WM_TRANSIENT_FOR")});
+        const QString props = output(QStringLiteral("xprop"),
+            { QStringLiteral("-id"), id, QStringLiteral("_NET_WM_PID"), QStringLiteral("_NET_WM_WINDOW_TYPE"),
+                QStringLiteral("WM_TRANSIENT_FOR") });
         ClientWindow window;
         window.id = id;
         static const QRegularExpression pid(QStringLiteral("_NET_WM_PID\\(CARDINAL\\) = (\\d+)"));
@@ -88,12 +89,13 @@ std::optional<ClientWindow> windowOf(qint64 pid, bool dialog)
 
 QRect geometryOf(const QString &id)
 {
-    const QString info = output(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id});
+    const QString info = output(QStringLiteral("xwininfo"), { QStringLiteral("-id"), id });
     auto number = [&info](const char *label) {
         const QRegularExpression pattern(QLatin1String(label) + QStringLiteral(":\\s+(-?\\d+)"));
         return pattern.match(info).captured(1).toInt();
     };
-    return {number("Absolute upper-left X"), number("Absolute upper-left Y"), number("Width"), number("Height")};
+    return { number("Absolute upper-left X"), number("Absolute upper-left Y"), number("Width"),
+        number("Height") };
 }
 
 // Runs the event loop until the launcher in this process quits; 99 when it
@@ -109,20 +111,25 @@ int runUntilQuit(std::chrono::milliseconds limit)
 
 } // namespace
 
-class TestLauncherProcess : public QObject
-{
+class TestLauncherProcess : public QObject {
     Q_OBJECT
 
 private:
     // Short: the socket path inside must stay under the Unix limit.
-    QTemporaryDir m_home{QStringLiteral("/tmp/olp-XXXXXX")};
+    QTemporaryDir m_home { QStringLiteral("/tmp/olp-XXXXXX") };
     LinuxProcesses m_processes;
 
     QList<qint64> services() const { return m_processes.find(DaemonHost::serviceExecutable); }
     QList<qint64> launchers() const { return m_processes.find(AppDelegate::launcherExecutable); }
 
-    QString settingsPath() const { return m_home.filePath(QStringLiteral("config/orvane/orvane-launcher.conf")); }
-    void setNotificationMode(int mode) { QSettings(settingsPath(), QSettings::IniFormat).setValue("notificationMode", mode); }
+    QString settingsPath() const
+    {
+        return m_home.filePath(QStringLiteral("config/orvane/orvane-launcher.conf"));
+    }
+    void setNotificationMode(int mode)
+    {
+        QSettings(settingsPath(), QSettings::IniFormat).setValue("notificationMode", mode);
+    }
 
     static bool haveWindowManager() { return !qEnvironmentVariableIsEmpty("DISPLAY"); }
 
@@ -228,9 +235,8 @@ private Q_SLOTS:
         QVERIFY(app.start());
         QTRY_VERIFY_WITH_TIMEOUT(app.model().connected(), 15000);
         const auto windows = QGuiApplication::topLevelWindows();
-        const auto main = std::find_if(windows.begin(), windows.end(), [](QWindow *window) {
-            return window->objectName() == QLatin1String("main");
-        });
+        const auto main = std::find_if(windows.begin(), windows.end(),
+            [](QWindow *window) { return window->objectName() == QLatin1String("main"); });
         QVERIFY(main != windows.end());
         QVERIFY(QTest::qWaitForWindowExposed(*main));
         // The window offers the quits itself exactly when there is no tray.
@@ -309,7 +315,7 @@ private Q_SLOTS:
             QCOMPARE(first->exitStatus(), QProcess::NormalExit);
             QCOMPARE(first->exitCode(), 0);
             QTRY_VERIFY_WITH_TIMEOUT(windowOf(second->processId(), false), 20000);
-            QCOMPARE(launchers(), QList<qint64>{second->processId()});
+            QCOMPARE(launchers(), QList<qint64> { second->processId() });
             QVERIFY(endLauncher(*second));
         }
     }
@@ -323,7 +329,7 @@ private Q_SLOTS:
             QSKIP("needs the X server of with-window-manager.sh");
         int sameTick = 0;
         for (int round = 0; round < rounds; ++round) {
-            std::array<std::unique_ptr<QProcess>, 2> pair = {startLauncher(), startLauncher()};
+            std::array<std::unique_ptr<QProcess>, 2> pair = { startLauncher(), startLauncher() };
             const QList<qint64> both = launchers(); // oldest first
             QCOMPARE(both.size(), 2);
             const auto first = ProcessStat::read(both[0]);
@@ -338,7 +344,7 @@ private Q_SLOTS:
             QCOMPARE(older.exitCode(), 0);
             QTRY_VERIFY_WITH_TIMEOUT(windowOf(newer.processId(), false), 20000);
             QCOMPARE(newer.state(), QProcess::Running);
-            QCOMPARE(launchers(), QList<qint64>{newer.processId()});
+            QCOMPARE(launchers(), QList<qint64> { newer.processId() });
             QVERIFY(!windowOf(both[0], false) && !windowOf(both[0], true));
             QVERIFY(endLauncher(newer));
         }
@@ -394,7 +400,8 @@ private Q_SLOTS:
         // title bar it cannot see): well inside the window's middle.
         const QRect mainGeometry = geometryOf(main.id);
         const QPoint offset = geometryOf(alert.id).center() - mainGeometry.center();
-        QVERIFY2(std::abs(offset.x()) < mainGeometry.width() / 6 && std::abs(offset.y()) < mainGeometry.height() / 6,
+        QVERIFY2(std::abs(offset.x()) < mainGeometry.width() / 6
+                && std::abs(offset.y()) < mainGeometry.height() / 6,
             qPrintable(QStringLiteral("alert centre off by %1,%2").arg(offset.x()).arg(offset.y())));
 
         QVERIFY(endLauncher(*launcher));

@@ -19,12 +19,11 @@ private Q_SLOTS:
 void TestSymbolIcon::everySymbolTheViewsUseHasAnIcon_data()
 {
     QTest::addColumn<QString>("symbol");
-    for (const char *symbol :
-         { "plus", "arrow.clockwise", "checkmark", "arrow.up.arrow.down", "line.3.horizontal.decrease",
-           "line.3.horizontal.decrease.circle.fill", "star", "star.fill", "trash", "pencil", "doc.on.doc",
-           "xmark.circle.fill", "info.circle", "arrow.up", "arrow.down", "link", "questionmark.circle",
-           "server.rack", "doc.text", "gearshape", "checkmark.circle.fill", "exclamationmark.triangle",
-           "square.and.arrow.down", "chevron.down" })
+    for (const char *symbol : { "plus", "arrow.clockwise", "checkmark", "arrow.up.arrow.down",
+             "line.3.horizontal.decrease", "line.3.horizontal.decrease.circle.fill", "star", "star.fill",
+             "trash", "pencil", "doc.on.doc", "xmark.circle.fill", "info.circle", "arrow.up", "arrow.down",
+             "link", "questionmark.circle", "server.rack", "doc.text", "gearshape", "checkmark.circle.fill",
+             "exclamationmark.triangle", "square.and.arrow.down", "chevron.down" })
         QTest::newRow(symbol) << QString::fromLatin1(symbol);
 }
 

@@ -65,11 +65,10 @@ private Q_SLOTS:
                                          << "2024/01/02 03:04:05 [D] one\n2024/01/02 03:04:06 [E] two"
                                          << "Tunnel/t1"
                                          << "2024/01/02 03:04:05" << LogLevel::Debug << "one";
-        QTest::newRow("CRLF line ends")
-            << "t1"
-            << "2024/01/02 03:04:05 [I] one\r\n2024/01/02 03:04:06 [E] two\r\n"
-            << "Tunnel/t1"
-            << "2024/01/02 03:04:05" << LogLevel::Info << "one";
+        QTest::newRow("CRLF line ends") << "t1"
+                                        << "2024/01/02 03:04:05 [I] one\r\n2024/01/02 03:04:06 [E] two\r\n"
+                                        << "Tunnel/t1"
+                                        << "2024/01/02 03:04:05" << LogLevel::Info << "one";
         QTest::newRow("trace") << "t1"
                                << "2024/01/02 03:04:05 [T] [a-b_c.d:7] deep"
                                << "Tunnel/t1"

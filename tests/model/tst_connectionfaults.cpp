@@ -27,7 +27,7 @@ Log serviceLine(const std::string &data)
 bool hasLog(const LauncherModel &model, const QString &data)
 {
     return std::any_of(model.logs().cbegin(), model.logs().cend(),
-                       [&](const LogRecord &record) { return record->data == data; });
+        [&](const LogRecord &record) { return record->data == data; });
 }
 
 // Proves the connection carries messages again.
@@ -43,8 +43,7 @@ enum class HugeMessage { Log, StateUpdate };
 
 Q_DECLARE_METATYPE(HugeMessage)
 
-class ConnectionFaultsTest : public QObject
-{
+class ConnectionFaultsTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -68,8 +67,8 @@ void ConnectionFaultsTest::socketSpeakingNoGrpc()
         while (QLocalSocket *socket = garbage.nextPendingConnection()) {
             ++accepted;
             QByteArray junk(4096, Qt::Uninitialized);
-            QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(junk.data()),
-                                                  junk.size() / int(sizeof(quint32)));
+            QRandomGenerator::global()->fillRange(
+                reinterpret_cast<quint32 *>(junk.data()), junk.size() / int(sizeof(quint32)));
             socket->write(junk);
             socket->flush();
             socket->disconnectFromServer();
@@ -152,16 +151,17 @@ void ConnectionFaultsTest::serviceCrashingRepeatedly()
 void ConnectionFaultsTest::serviceProcessKilledRepeatedly()
 {
     ModelServiceFixture fixture;
-    const QString container = QFileInfo(QFileInfo(QFileInfo(fixture.service.socketPath()).path()).path()).path();
+    const QString container
+        = QFileInfo(QFileInfo(QFileInfo(fixture.service.socketPath()).path()).path()).path();
     auto startProcess = [&](QProcess &process) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("ORVANE_APP_GROUP_DIR"), container);
         process.setProcessEnvironment(environment);
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process.start(QStringLiteral(VELMUX_SERVICE_PATH),
-                      {QStringLiteral("--state-dir"), fixture.service.stateDir(), QStringLiteral("--service-version"),
-                       fixture.platform.bundleInfo.serviceVersion, QStringLiteral("--frpc-version"),
-                       fixture.platform.bundleInfo.frpcVersion});
+            { QStringLiteral("--state-dir"), fixture.service.stateDir(), QStringLiteral("--service-version"),
+                fixture.platform.bundleInfo.serviceVersion, QStringLiteral("--frpc-version"),
+                fixture.platform.bundleInfo.frpcVersion });
         return process.waitForStarted(10000);
     };
 

@@ -51,13 +51,12 @@ Log logMessage(Log::Category category, Log::Level level, const char *source, con
 bool hasLog(const LauncherModel &model, const QString &data)
 {
     return std::any_of(model.logs().cbegin(), model.logs().cend(),
-                       [&](const LogRecord &record) { return record->data == data; });
+        [&](const LogRecord &record) { return record->data == data; });
 }
 
 // Stands in for the model below one connection: records what the connection
 // does to it, and answers the version check as told.
-class RecordingTarget : public ConnectionTarget
-{
+class RecordingTarget : public ConnectionTarget {
 public:
     bool dropOnCheck = false;
     std::optional<VelmuxServiceAsyncClient> rpc;
@@ -76,8 +75,8 @@ public:
     void applyStatsUpdate(const StatsUpdate &) override { ++messages; }
     QFuture<bool> checkComponentVersions() override { return QtFuture::makeReadyFuture(dropOnCheck); }
     void setConnected(bool connected) override { connectedChanges.append(connected); }
-    void setConnectionError(bool) override {}
-    void resetServiceMirrors() override {}
+    void setConnectionError(bool) override { }
+    void resetServiceMirrors() override { }
 };
 
 enum class Ending {
@@ -95,8 +94,7 @@ enum class Ending {
 Q_DECLARE_METATYPE(Ending)
 Q_DECLARE_METATYPE(ServiceOptions::DemoUpdate)
 
-class ServiceConnectionTest : public QObject
-{
+class ServiceConnectionTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -129,22 +127,23 @@ void ServiceConnectionTest::connectionEndings_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<QList<bool>>("connectedChanges");
 
-    const QList<bool> upThenDown{true, false};
+    const QList<bool> upThenDown { true, false };
     QTest::newRow("a stream ends right after its first message")
-        << Ending::StreamEndsRightAfterFirstMessage << 14 << QStringLiteral("RPC stream closed") << upThenDown;
+        << Ending::StreamEndsRightAfterFirstMessage << 14 << QStringLiteral("RPC stream closed")
+        << upThenDown;
     QTest::newRow("a stream ends without a message")
-        << Ending::StreamEndsWithoutMessage << 5 << QStringLiteral("Empty stream") << QList<bool>{};
+        << Ending::StreamEndsWithoutMessage << 5 << QStringLiteral("Empty stream") << QList<bool> {};
     QTest::newRow("a stream fails before its first message")
-        << Ending::StreamFailsBeforeFirstMessage << 7 << QStringLiteral("not for you") << QList<bool>{};
+        << Ending::StreamFailsBeforeFirstMessage << 7 << QStringLiteral("not for you") << QList<bool> {};
     QTest::newRow("a stream never sends its first message")
         << Ending::StreamNeverSendsFirstMessage << 4
-        << QStringLiteral("The service sent no first message within 1500 ms") << QList<bool>{};
+        << QStringLiteral("The service sent no first message within 1500 ms") << QList<bool> {};
     QTest::newRow("a stream fails while up")
         << Ending::StreamFailsWhileUp << 13 << QStringLiteral("broken") << upThenDown;
     QTest::newRow("the service stops while up")
         << Ending::ServiceStopsWhileUp << 14 << QString() << upThenDown;
     QTest::newRow("the version check drops the connection")
-        << Ending::VersionCheckDrops << -1 << QString() << QList<bool>{};
+        << Ending::VersionCheckDrops << -1 << QString() << QList<bool> {};
 }
 
 void ServiceConnectionTest::connectionEndings()
@@ -167,12 +166,12 @@ void ServiceConnectionTest::connectionEndings()
         control.holdFirstMessages(Kind::State, true);
     if (ending == Ending::StreamFailsBeforeFirstMessage)
         control.failMethod(QStringLiteral("StreamTunnels"),
-                           grpc::Status(grpc::StatusCode::PERMISSION_DENIED, "not for you"));
+            grpc::Status(grpc::StatusCode::PERMISSION_DENIED, "not for you"));
 
     ServiceConnection connection(target, service.socketPath(), std::chrono::milliseconds(1500));
     QList<std::optional<RpcError>> finished;
     QObject::connect(&connection, &ServiceConnection::finished,
-                     [&](const std::optional<RpcError> &error) { finished.append(error); });
+        [&](const std::optional<RpcError> &error) { finished.append(error); });
     connection.start();
 
     switch (ending) {
@@ -188,11 +187,11 @@ void ServiceConnectionTest::connectionEndings()
         control.endStream(Kind::Log, grpc::Status::OK);
         break;
     case Ending::StreamFailsWhileUp:
-        QTRY_COMPARE(target.connectedChanges, QList<bool>{true});
+        QTRY_COMPARE(target.connectedChanges, QList<bool> { true });
         control.endStream(Kind::Stats, grpc::Status(grpc::StatusCode::INTERNAL, "broken"));
         break;
     case Ending::ServiceStopsWhileUp:
-        QTRY_COMPARE(target.connectedChanges, QList<bool>{true});
+        QTRY_COMPARE(target.connectedChanges, QList<bool> { true });
         service.core->stop();
         break;
     case Ending::StreamFailsBeforeFirstMessage:
@@ -217,7 +216,7 @@ void ServiceConnectionTest::connectionEndings()
     QVERIFY(target.rpcWasSet);
     QVERIFY(!target.rpc);
     QVERIFY(target.messages > 0 || ending == Ending::StreamEndsWithoutMessage
-            || ending == Ending::StreamNeverSendsFirstMessage);
+        || ending == Ending::StreamNeverSendsFirstMessage);
 }
 
 void ServiceConnectionTest::duplicateTunnelIds()
@@ -248,7 +247,7 @@ void ServiceConnectionTest::duplicateTunnelIds()
     QTRY_COMPARE(model.tunnels().size(), 1);
     QCOMPARE(model.tunnels().at(0)->id(), 8);
     QVERIFY(!model.tunnelStats().contains(7));
-    QCOMPARE(model.starredTunnelIDs(), QSet<qint32>{8});
+    QCOMPARE(model.starredTunnelIDs(), QSet<qint32> { 8 });
 }
 
 void ServiceConnectionTest::statsBeforeAdd()
@@ -290,7 +289,7 @@ void ServiceConnectionTest::clearThenAddsKeepsStarsAndCounters()
     QTRY_VERIFY(model.tunnels().size() == 2 && model.tunnels().at(1)->id() == 3);
     QCOMPARE(model.tunnels().at(0)->name(), QStringLiteral("two again"));
     QCOMPARE(model.tunnels().at(0)->stats().total_dl(), 21);
-    QCOMPARE(model.starredTunnelIDs(), QSet<qint32>{1});
+    QCOMPARE(model.starredTunnelIDs(), QSet<qint32> { 1 });
     QCOMPARE(model.tunnelStats().value(1).total_ul(), 10);
 }
 
@@ -465,11 +464,12 @@ void ServiceConnectionTest::runnerAlerts_data()
         << 2 << QStringLiteral("隧道不存在") << QStringLiteral("隧道不存在") << QString();
     QTest::newRow("service failure without words")
         << 2 << QString() << QStringLiteral("守护进程报告了未知错误") << QStringLiteral("(UNKNOWN)");
-    QTest::newRow("another code") << 7 << QStringLiteral("not allowed") << QStringLiteral("没有执行此操作的权限")
+    QTest::newRow("another code") << 7 << QStringLiteral("not allowed")
+                                  << QStringLiteral("没有执行此操作的权限")
                                   << QStringLiteral("not allowed (PERMISSION_DENIED)");
-    QTest::newRow("transport failure") << 14 << QStringLiteral("Socket closed")
-                                       << QStringLiteral("未连接到守护进程, 请稍后重试")
-                                       << QStringLiteral("Socket closed (UNAVAILABLE)");
+    QTest::newRow("transport failure")
+        << 14 << QStringLiteral("Socket closed") << QStringLiteral("未连接到守护进程, 请稍后重试")
+        << QStringLiteral("Socket closed (UNAVAILABLE)");
 }
 
 void ServiceConnectionTest::runnerAlerts()
@@ -482,13 +482,13 @@ void ServiceConnectionTest::runnerAlerts()
     ModelServiceFixture fixture;
     QVERIFY(fixture.connect());
     LauncherModel &model = *fixture.model;
-    fixture.control().failMethod(QStringLiteral("ClearLog"),
-                                 grpc::Status(grpc::StatusCode(code), message.toStdString()));
+    fixture.control().failMethod(
+        QStringLiteral("ClearLog"), grpc::Status(grpc::StatusCode(code), message.toStdString()));
 
     QStringList steps;
     model.runCommand([&] { return model.sendClearLog(); }, [&] { steps << QStringLiteral("then"); },
-                     [&](bool ok) { steps << (ok ? QStringLiteral("ok") : QStringLiteral("failed")); });
-    QTRY_COMPARE(steps, QStringList({QStringLiteral("then"), QStringLiteral("failed")}));
+        [&](bool ok) { steps << (ok ? QStringLiteral("ok") : QStringLiteral("failed")); });
+    QTRY_COMPARE(steps, QStringList({ QStringLiteral("then"), QStringLiteral("failed") }));
     QCOMPARE(fixture.platform.alerts.shown.size(), 1);
     QCOMPARE(fixture.platform.alerts.shown.at(0).title, alert);
     QCOMPARE(fixture.platform.alerts.shown.at(0).message, detail);
@@ -497,8 +497,8 @@ void ServiceConnectionTest::runnerAlerts()
     fixture.control().clearFailure(QStringLiteral("ClearLog"));
     steps.clear();
     model.runCommand([&] { return model.sendClearLog(); }, [&] { steps << QStringLiteral("then"); },
-                     [&](bool ok) { steps << (ok ? QStringLiteral("ok") : QStringLiteral("failed")); });
-    QTRY_COMPARE(steps, QStringList({QStringLiteral("then"), QStringLiteral("ok")}));
+        [&](bool ok) { steps << (ok ? QStringLiteral("ok") : QStringLiteral("failed")); });
+    QTRY_COMPARE(steps, QStringList({ QStringLiteral("then"), QStringLiteral("ok") }));
     QCOMPARE(fixture.platform.alerts.shown.size(), 1);
 }
 
@@ -569,7 +569,8 @@ void ServiceConnectionTest::checkUpdateOutcomes_data()
     QTest::newRow("no update") << ServiceOptions::DemoUpdate::None << int(SoftwareUpdate::NoUpdate)
                                << QStringLiteral("提示") << QStringLiteral("当前没有可用更新");
     QTest::newRow("failed") << ServiceOptions::DemoUpdate::Fail << int(SoftwareUpdate::Failed)
-                            << QStringLiteral("检查更新失败") << QStringLiteral("更新检查失败, 请查看日志输出");
+                            << QStringLiteral("检查更新失败")
+                            << QStringLiteral("更新检查失败, 请查看日志输出");
     QTest::newRow("ready") << ServiceOptions::DemoUpdate::Offer << int(SoftwareUpdate::Ready) << QString()
                            << QString();
 }
@@ -692,7 +693,7 @@ void ServiceConnectionTest::fullShutdownAsksTheConnectedService()
     DaemonHost &daemon = *fixture.model->daemon();
     // The listed service goes away once the real one was asked to stop.
     QObject::connect(fixture.service.core.get(), &ServiceCore::exitRequested, fixture.model.get(),
-                     [&] { fixture.platform.processes.remove(ModelServiceFixture::listedServicePid); });
+        [&] { fixture.platform.processes.remove(ModelServiceFixture::listedServicePid); });
 
     bool done = false;
     daemon.setShuttingDown();

@@ -12,8 +12,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-class VersionRestartTest : public QObject
-{
+class VersionRestartTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -38,9 +37,9 @@ void VersionRestartTest::mismatchSurvivingARestartIsReportedOnce()
         process->setStandardOutputFile(QProcess::nullDevice());
         // Our service, but with an frpc the launcher was not built with.
         process->start(QStringLiteral(VELMUX_SERVICE_PATH),
-                       {QStringLiteral("--state-dir"), dir.filePath(QStringLiteral("state")),
-                        QStringLiteral("--service-version"), QStringLiteral("1.4.2"),
-                        QStringLiteral("--frpc-version"), QStringLiteral("0.50.0")});
+            { QStringLiteral("--state-dir"), dir.filePath(QStringLiteral("state")),
+                QStringLiteral("--service-version"), QStringLiteral("1.4.2"),
+                QStringLiteral("--frpc-version"), QStringLiteral("0.50.0") });
         QVERIFY(process->waitForStarted(10000));
         services.push_back(std::move(process));
     };
@@ -76,10 +75,10 @@ void VersionRestartTest::mismatchSurvivingARestartIsReportedOnce()
     QTRY_COMPARE(platform.alerts.shown.size(), 1);
     QCOMPARE(platform.alerts.shown.at(0).title, QStringLiteral("启动器组件异常"));
     QCOMPARE(platform.alerts.shown.at(0).message,
-             QStringLiteral("启动器内置组件版本不匹配，推荐您重启系统以免部分功能无法正常使用。"
-                            "若重启系统后仍看到此提示，请联系客服。\n\n"
-                            "核心服务: 当前 1.4.2, 预期 1.4.2\n"
-                            "frpc: 当前 0.50.0, 预期 0.51.3"));
+        QStringLiteral("启动器内置组件版本不匹配，推荐您重启系统以免部分功能无法正常使用。"
+                       "若重启系统后仍看到此提示，请联系客服。\n\n"
+                       "核心服务: 当前 1.4.2, 预期 1.4.2\n"
+                       "frpc: 当前 0.50.0, 预期 0.51.3"));
 
     // Once reported, later services with other versions are taken as they are.
     services.at(1)->terminate();

@@ -127,10 +127,12 @@ private Q_SLOTS:
         QVERIFY(info);
         QCOMPARE(info->launcherVersion, QStringLiteral("1.2"));
         QCOMPARE(info->providerHost, QStringLiteral("www.example.test"));
-        QVERIFY(info->serviceVersion.isEmpty() && info->frpcVersion.isEmpty() && info->providerDocsHost.isEmpty());
+        QVERIFY(info->serviceVersion.isEmpty() && info->frpcVersion.isEmpty()
+            && info->providerDocsHost.isEmpty());
         QCOMPARE(error,
             partial.fileName()
-                + QStringLiteral(" has no text for OrvaneBundledServiceVersion, OrvaneBundledFrpcVersion, providerDocsHost"));
+                + QStringLiteral(" has no text for OrvaneBundledServiceVersion, OrvaneBundledFrpcVersion, "
+                                 "providerDocsHost"));
     }
 };
 

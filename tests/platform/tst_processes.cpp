@@ -8,12 +8,11 @@
 namespace {
 
 const QStringList containerVariables
-    = {QStringLiteral("ORVANE_APP_GROUP_DIR"), QStringLiteral("XDG_DATA_HOME"), QStringLiteral("HOME")};
+    = { QStringLiteral("ORVANE_APP_GROUP_DIR"), QStringLiteral("XDG_DATA_HOME"), QStringLiteral("HOME") };
 
 } // namespace
 
-class TestProcesses : public QObject
-{
+class TestProcesses : public QObject {
     Q_OBJECT
 
 private:
@@ -34,7 +33,7 @@ private:
         auto process = std::make_unique<QProcess>();
         process->setProcessEnvironment(env);
         process->setWorkingDirectory(workingDirectory);
-        process->start(m_fakeService, {QStringLiteral("60")});
+        process->start(m_fakeService, { QStringLiteral("60") });
         if (!process->waitForStarted())
             qFatal("cannot start the fake service");
         return process;
@@ -63,7 +62,7 @@ private Q_SLOTS:
         m_ownEnvironment = QProcessEnvironment::systemEnvironment();
         m_fakeService = m_dir.filePath(QStringLiteral("velmux-service"));
         QVERIFY(QFile::copy(QStringLiteral("/bin/sleep"), m_fakeService));
-        for (const char *sub : {"a", "b", "x", "y", "h", "i"})
+        for (const char *sub : { "a", "b", "x", "y", "h", "i" })
             QVERIFY(QDir(m_dir.path()).mkpath(QLatin1String(sub)));
     }
 
@@ -89,13 +88,13 @@ private Q_SLOTS:
         QTest::qWait(20); // distinct start times
         auto second = startFake(m_dir.filePath(QStringLiteral("ours")));
 
-        const QList<qint64> expected = {first->processId(), second->processId()};
+        const QList<qint64> expected = { first->processId(), second->processId() };
         QCOMPARE(processes.find(QStringLiteral("velmux-service")), expected);
         QVERIFY(processes.find(QStringLiteral("orvane-launcher")).isEmpty());
         // All of them started after this test.
         QVERIFY(processes.findOlder(QStringLiteral("velmux-service")).isEmpty());
 
-        for (auto *p : {first.get(), foreign.get(), second.get()}) {
+        for (auto *p : { first.get(), foreign.get(), second.get() }) {
             p->kill();
             p->waitForFinished();
         }
@@ -113,22 +112,28 @@ private Q_SLOTS:
         const QString g = QStringLiteral("ORVANE_APP_GROUP_DIR=");
         const QString x = QStringLiteral("XDG_DATA_HOME=");
         const QString h = QStringLiteral("HOME=");
-        QTest::newRow("same group directory") << QStringList{g + "D/a"} << QStringList{g + "D/a"} << "" << true;
-        QTest::newRow("other group directory") << QStringList{g + "D/a"} << QStringList{g + "D/b"} << "" << false;
-        QTest::newRow("unset, same data home") << QStringList{x + "D/x"} << QStringList{x + "D/x"} << "" << true;
-        QTest::newRow("unset, other data home") << QStringList{x + "D/x"} << QStringList{x + "D/y"} << "" << false;
-        QTest::newRow("unset, same home") << QStringList{h + "D/h"} << QStringList{h + "D/h"} << "" << true;
-        QTest::newRow("unset, other home") << QStringList{h + "D/h"} << QStringList{h + "D/i"} << "" << false;
-        QTest::newRow("data home over home") << QStringList{x + "D/x", h + "D/h"} << QStringList{h + "D/h"} << ""
-                                             << false;
+        QTest::newRow("same group directory")
+            << QStringList { g + "D/a" } << QStringList { g + "D/a" } << "" << true;
+        QTest::newRow("other group directory")
+            << QStringList { g + "D/a" } << QStringList { g + "D/b" } << "" << false;
+        QTest::newRow("unset, same data home")
+            << QStringList { x + "D/x" } << QStringList { x + "D/x" } << "" << true;
+        QTest::newRow("unset, other data home")
+            << QStringList { x + "D/x" } << QStringList { x + "D/y" } << "" << false;
+        QTest::newRow("unset, same home")
+            << QStringList { h + "D/h" } << QStringList { h + "D/h" } << "" << true;
+        QTest::newRow("unset, other home")
+            << QStringList { h + "D/h" } << QStringList { h + "D/i" } << "" << false;
+        QTest::newRow("data home over home")
+            << QStringList { x + "D/x", h + "D/h" } << QStringList { h + "D/h" } << "" << false;
         QTest::newRow("group directory is the other's default")
-            << QStringList{g + "D/x/orvane"} << QStringList{x + "D/x"} << "" << true;
+            << QStringList { g + "D/x/orvane" } << QStringList { x + "D/x" } << "" << true;
         QTest::newRow("empty group directory counts as unset")
-            << QStringList{g, x + "D/x"} << QStringList{x + "D/x"} << "" << true;
-        QTest::newRow("spelt differently") << QStringList{g + "D/a/"} << QStringList{g + "D/./b/../a"} << ""
-                                           << true;
+            << QStringList { g, x + "D/x" } << QStringList { x + "D/x" } << "" << true;
+        QTest::newRow("spelt differently")
+            << QStringList { g + "D/a/" } << QStringList { g + "D/./b/../a" } << "" << true;
         QTest::newRow("relative to its working directory")
-            << QStringList{g + "D/a"} << QStringList{g + "a"} << "D" << true;
+            << QStringList { g + "D/a" } << QStringList { g + "a" } << "D" << true;
     }
 
     void sameContainerAsResolved()
@@ -158,17 +163,17 @@ private Q_SLOTS:
     {
         LinuxProcesses processes;
         QProcess plain;
-        plain.start(QStringLiteral("/bin/sleep"), {QStringLiteral("60")});
+        plain.start(QStringLiteral("/bin/sleep"), { QStringLiteral("60") });
         QVERIFY(plain.waitForStarted());
         QProcess trapping;
         trapping.start(QStringLiteral("/bin/sh"),
-                       {QStringLiteral("-c"), QStringLiteral("trap 'exit 0' TERM; while :; do sleep 1; done")});
+            { QStringLiteral("-c"), QStringLiteral("trap 'exit 0' TERM; while :; do sleep 1; done") });
         QVERIFY(trapping.waitForStarted());
 
         QTRY_VERIFY(processes.handlesTermination(trapping.processId()));
         QVERIFY(!processes.handlesTermination(plain.processId()));
         QVERIFY(!processes.handlesTermination(0));
-        for (QProcess *p : {&plain, &trapping}) {
+        for (QProcess *p : { &plain, &trapping }) {
             p->kill();
             p->waitForFinished();
         }

@@ -12,7 +12,7 @@ MinimalVelmuxServer::MinimalVelmuxServer(const std::string &socketPath)
 {
     grpc::ServerBuilder builder;
     builder.AddListeningPort(ServiceSocket::grpcTarget(QString::fromStdString(socketPath), nullptr),
-                             grpc::InsecureServerCredentials());
+        grpc::InsecureServerCredentials());
     builder.RegisterService(this);
     m_server = builder.BuildAndStart();
 }
@@ -39,7 +39,7 @@ grpc::Status MinimalVelmuxServer::Login(grpc::ServerContext *, const LoginReques
 {
     record("Login:" + request->token());
     if (request->token() == "wrong")
-        return {grpc::StatusCode::UNKNOWN, "访问密钥无效"};
+        return { grpc::StatusCode::UNKNOWN, "访问密钥无效" };
     return grpc::Status::OK;
 }
 
@@ -49,7 +49,8 @@ grpc::Status MinimalVelmuxServer::Logout(grpc::ServerContext *, const Empty *, E
     return grpc::Status::OK;
 }
 
-grpc::Status MinimalVelmuxServer::ReloadNodes(grpc::ServerContext *, const ReloadNodesRequest *request, Empty *)
+grpc::Status MinimalVelmuxServer::ReloadNodes(
+    grpc::ServerContext *, const ReloadNodesRequest *request, Empty *)
 {
     record(request->force() ? "ReloadNodes:force" : "ReloadNodes");
     return grpc::Status::OK;
@@ -81,8 +82,8 @@ grpc::Status MinimalVelmuxServer::ConfirmUpdate(grpc::ServerContext *, const Emp
     return grpc::Status::OK;
 }
 
-grpc::Status MinimalVelmuxServer::UpdateTunnel(grpc::ServerContext *, const TunnelUpdate *request,
-                                               TunnelUpdate *reply)
+grpc::Status MinimalVelmuxServer::UpdateTunnel(
+    grpc::ServerContext *, const TunnelUpdate *request, TunnelUpdate *reply)
 {
     record("UpdateTunnel:" + request->tunnel().name());
     *reply = *request;
@@ -118,8 +119,8 @@ grpc::Status MinimalVelmuxServer::Shutdown(grpc::ServerContext *context, const E
     return grpc::Status::OK;
 }
 
-grpc::Status MinimalVelmuxServer::StreamUpdate(grpc::ServerContext *, const Empty *,
-                                               grpc::ServerWriter<StateUpdate> *writer)
+grpc::Status MinimalVelmuxServer::StreamUpdate(
+    grpc::ServerContext *, const Empty *, grpc::ServerWriter<StateUpdate> *writer)
 {
     record("StreamUpdate");
     StateUpdate update;
@@ -128,7 +129,8 @@ grpc::Status MinimalVelmuxServer::StreamUpdate(grpc::ServerContext *, const Empt
     return grpc::Status::OK;
 }
 
-grpc::Status MinimalVelmuxServer::StreamLog(grpc::ServerContext *, const Empty *, grpc::ServerWriter<Log> *writer)
+grpc::Status MinimalVelmuxServer::StreamLog(
+    grpc::ServerContext *, const Empty *, grpc::ServerWriter<Log> *writer)
 {
     record("StreamLog");
     Log log;
@@ -140,8 +142,8 @@ grpc::Status MinimalVelmuxServer::StreamLog(grpc::ServerContext *, const Empty *
     return grpc::Status::OK;
 }
 
-grpc::Status MinimalVelmuxServer::StreamTunnels(grpc::ServerContext *context, const Empty *,
-                                                grpc::ServerWriter<TunnelUpdate> *writer)
+grpc::Status MinimalVelmuxServer::StreamTunnels(
+    grpc::ServerContext *context, const Empty *, grpc::ServerWriter<TunnelUpdate> *writer)
 {
     record("StreamTunnels");
     TunnelUpdate clear;
@@ -153,12 +155,12 @@ grpc::Status MinimalVelmuxServer::StreamTunnels(grpc::ServerContext *context, co
     return grpc::Status::CANCELLED;
 }
 
-grpc::Status MinimalVelmuxServer::StreamStats(grpc::ServerContext *, const Empty *,
-                                              grpc::ServerWriter<StatsUpdate> *writer)
+grpc::Status MinimalVelmuxServer::StreamStats(
+    grpc::ServerContext *, const Empty *, grpc::ServerWriter<StatsUpdate> *writer)
 {
     record("StreamStats");
     StatsUpdate stats;
     (*stats.mutable_tunnels())[7].set_total_ul(42);
     writer->Write(stats);
-    return {grpc::StatusCode::UNKNOWN, "stats broke"};
+    return { grpc::StatusCode::UNKNOWN, "stats broke" };
 }

@@ -12,8 +12,7 @@
 
 // Just enough of the service to exercise the client on a real socket. Each
 // method records its name and answers in a way a test can recognise.
-class MinimalVelmuxServer final : public VelmuxService::Service
-{
+class MinimalVelmuxServer final : public VelmuxService::Service {
 public:
     explicit MinimalVelmuxServer(const std::string &socketPath);
     ~MinimalVelmuxServer() override;
@@ -21,7 +20,7 @@ public:
     std::vector<std::string> calls() const;
 
     // Log lines StreamLog sends before it ends normally.
-    std::atomic<int> logLines{3};
+    std::atomic<int> logLines { 3 };
 
     grpc::Status Login(grpc::ServerContext *, const LoginRequest *request, Empty *) override;
     grpc::Status Logout(grpc::ServerContext *, const Empty *, Empty *) override;
@@ -30,16 +29,19 @@ public:
     grpc::Status UpdateConfig(grpc::ServerContext *, const ServiceConfig *request, Empty *) override;
     grpc::Status CheckUpdate(grpc::ServerContext *, const Empty *, SoftwareUpdate *reply) override;
     grpc::Status ConfirmUpdate(grpc::ServerContext *, const Empty *, Empty *) override;
-    grpc::Status UpdateTunnel(grpc::ServerContext *, const TunnelUpdate *request, TunnelUpdate *reply) override;
+    grpc::Status UpdateTunnel(
+        grpc::ServerContext *, const TunnelUpdate *request, TunnelUpdate *reply) override;
     grpc::Status AuthTunnel(grpc::ServerContext *, const TunnelAuthRequest *request, Empty *) override;
     grpc::Status ClearLog(grpc::ServerContext *, const Empty *, Empty *) override;
     grpc::Status OpenCWD(grpc::ServerContext *, const Empty *, Empty *) override;
     grpc::Status Shutdown(grpc::ServerContext *context, const Empty *, Empty *) override;
-    grpc::Status StreamUpdate(grpc::ServerContext *, const Empty *, grpc::ServerWriter<StateUpdate> *writer) override;
+    grpc::Status StreamUpdate(
+        grpc::ServerContext *, const Empty *, grpc::ServerWriter<StateUpdate> *writer) override;
     grpc::Status StreamLog(grpc::ServerContext *, const Empty *, grpc::ServerWriter<Log> *writer) override;
-    grpc::Status StreamTunnels(grpc::ServerContext *context, const Empty *,
-                               grpc::ServerWriter<TunnelUpdate> *writer) override;
-    grpc::Status StreamStats(grpc::ServerContext *, const Empty *, grpc::ServerWriter<StatsUpdate> *writer) override;
+    grpc::Status StreamTunnels(
+        grpc::ServerContext *context, const Empty *, grpc::ServerWriter<TunnelUpdate> *writer) override;
+    grpc::Status StreamStats(
+        grpc::ServerContext *, const Empty *, grpc::ServerWriter<StatsUpdate> *writer) override;
 
 private:
     void record(std::string call);

@@ -15,8 +15,7 @@ namespace {
 
 constexpr int callTimeoutMs = 5000;
 
-template<class T>
-std::optional<RpcError> errorOf(QFuture<T> future)
+template<class T> std::optional<RpcError> errorOf(QFuture<T> future)
 {
     try {
         (void)future.result();
@@ -27,9 +26,7 @@ std::optional<RpcError> errorOf(QFuture<T> future)
 }
 
 // Records everything a stream reports.
-template<class Message>
-struct StreamRecorder
-{
+template<class Message> struct StreamRecorder {
     std::vector<Message> messages;
     bool ended = false;
     std::optional<RpcError> error;
@@ -49,12 +46,11 @@ struct StreamRecorder
 
 } // namespace
 
-class TestClient : public QObject
-{
+class TestClient : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir{QStringLiteral("/tmp/orvane-client-XXXXXX")};
+    QTemporaryDir m_dir { QStringLiteral("/tmp/orvane-client-XXXXXX") };
     QString m_socket;
     std::unique_ptr<MinimalVelmuxServer> m_server;
 
@@ -94,10 +90,16 @@ private Q_SLOTS:
         const Empty empty;
 
         const QList<QFuture<Empty>> empties = {
-            client.login(login),       client.logout(empty),     client.reloadNodes(reload),
-            client.reloadTunnels(empty), client.updateConfig(config), client.confirmUpdate(empty),
-            client.authTunnel(auth),   client.clearLog(empty),   client.openCWD(empty),
-            client.shutdown(empty, {std::chrono::seconds(10)}),
+            client.login(login),
+            client.logout(empty),
+            client.reloadNodes(reload),
+            client.reloadTunnels(empty),
+            client.updateConfig(config),
+            client.confirmUpdate(empty),
+            client.authTunnel(auth),
+            client.clearLog(empty),
+            client.openCWD(empty),
+            client.shutdown(empty, { std::chrono::seconds(10) }),
         };
         auto checked = client.checkUpdate(empty);
         auto changed = client.updateTunnel(update);
@@ -115,9 +117,18 @@ private Q_SLOTS:
         auto calls = m_server->calls();
         std::sort(calls.begin(), calls.end());
         const std::vector<std::string> expected = {
-            "AuthTunnel:4@1.2.3.4", "CheckUpdate", "ClearLog",     "ConfirmUpdate",
-            "Login:  key  ",        "Logout",      "OpenCWD",      "ReloadNodes:force",
-            "ReloadTunnels",        "Shutdown",    "UpdateConfig:-1", "UpdateTunnel:web",
+            "AuthTunnel:4@1.2.3.4",
+            "CheckUpdate",
+            "ClearLog",
+            "ConfirmUpdate",
+            "Login:  key  ",
+            "Logout",
+            "OpenCWD",
+            "ReloadNodes:force",
+            "ReloadTunnels",
+            "Shutdown",
+            "UpdateConfig:-1",
+            "UpdateTunnel:web",
         };
         QCOMPARE(calls, expected);
     }
@@ -197,7 +208,7 @@ private Q_SLOTS:
         const auto client = openClient(m_socket);
         QElapsedTimer timer;
         timer.start();
-        auto future = client.shutdown(Empty(), {std::chrono::milliseconds(200)});
+        auto future = client.shutdown(Empty(), { std::chrono::milliseconds(200) });
         QTRY_VERIFY_WITH_TIMEOUT(future.isFinished(), callTimeoutMs);
         const auto error = errorOf(future);
         QVERIFY(error);
@@ -278,14 +289,16 @@ private Q_SLOTS:
             std::optional<VelmuxServiceAsyncClient> client = openClient(m_socket);
             int ended = 0;
             auto countEnd = [&ended](const std::optional<RpcError> &) { ++ended; };
-            auto logs = client->streamLog(Empty(), [](const Log &) {}, countEnd);
-            auto tunnels = client->streamTunnels(Empty(), [](const TunnelUpdate &) {}, countEnd);
+            auto logs = client->streamLog(
+                Empty(), [](const Log &) {}, countEnd);
+            auto tunnels = client->streamTunnels(
+                Empty(), [](const TunnelUpdate &) {}, countEnd);
             auto pending = client->checkUpdate(Empty());
             if (round % 3 == 1)
                 QTest::qWait(5);
             if (round % 2 == 0)
                 logs.reset(); // cancel one stream before the channel goes
-            client.reset();   // last client: the channel tears down
+            client.reset(); // last client: the channel tears down
             tunnels.reset();
             QTRY_VERIFY_WITH_TIMEOUT(pending.isFinished(), callTimeoutMs);
         }
@@ -338,7 +351,8 @@ private Q_SLOTS:
     void tooLongSocketPathIsAnError()
     {
         QString error;
-        const QString path = QStringLiteral("/tmp/") + QString(120, QLatin1Char('x')) + QStringLiteral("/l.sock");
+        const QString path
+            = QStringLiteral("/tmp/") + QString(120, QLatin1Char('x')) + QStringLiteral("/l.sock");
         QVERIFY(!VelmuxServiceAsyncClient::open(path, &error));
         QVERIFY2(error.contains(QStringLiteral("at most 107")), qPrintable(error));
     }

@@ -13,8 +13,7 @@ QByteArray encode(const google::protobuf::Message &message)
 
 } // namespace
 
-class TestMessages : public QObject
-{
+class TestMessages : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -25,7 +24,11 @@ private Q_SLOTS:
         tunnel.set_local_ip("127.0.0.1");
         tunnel.set_enabled(true);
         // field 1 varint 5, field 8 varint 1, field 10 length 9 "127.0.0.1"
-        QCOMPARE(encode(tunnel), QByteArray::fromHex("0805" "4001" "5209") + "127.0.0.1");
+        QCOMPARE(encode(tunnel),
+            QByteArray::fromHex("0805"
+                                "4001"
+                                "5209")
+                + "127.0.0.1");
     }
 
     void defaultsAreNotWritten()
@@ -110,7 +113,7 @@ private Q_SLOTS:
         tunnel.set_frpc_state(3);
         tunnel.set_state(Tunnel::RUNNING);
         QCOMPARE(ProtoJson::toJson(tunnel),
-                 QStringLiteral(R"({"state":"RUNNING","localIp":"127.0.0.1","localPort":22,"frpcState":3})"));
+            QStringLiteral(R"({"state":"RUNNING","localIp":"127.0.0.1","localPort":22,"frpcState":3})"));
 
         User user;
         user.mutable_group()->set_expires(1700000000);

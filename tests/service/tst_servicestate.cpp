@@ -5,8 +5,7 @@
 
 #include <QtTest>
 
-class ServiceStateTest : public QObject
-{
+class ServiceStateTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:

@@ -137,7 +137,10 @@ public:
     QList<qint64> terminated;
     QList<qint64> forced;
 
-    QList<qint64> find(const QString &executableName) const override { return running.values(executableName); }
+    QList<qint64> find(const QString &executableName) const override
+    {
+        return running.values(executableName);
+    }
     QList<qint64> findOlder(const QString &executableName) const override
     {
         QList<qint64> older = find(executableName);
@@ -145,7 +148,10 @@ public:
         return older;
     }
     bool handlesTermination(qint64 pid) const override { return !withoutHandler.contains(pid); }
-    bool isRunning(qint64 pid) const override { return std::find(running.cbegin(), running.cend(), pid) != running.cend(); }
+    bool isRunning(qint64 pid) const override
+    {
+        return std::find(running.cbegin(), running.cend(), pid) != running.cend();
+    }
     bool terminate(qint64 pid) override
     {
         if (refuseTerminate || !isRunning(pid))
@@ -207,14 +213,15 @@ struct FakePlatform {
     FakeProcesses processes;
     FakeWorkspace workspace;
     BundleInfo bundleInfo { QStringLiteral("0.1.0"), QStringLiteral("1.4.2"), QStringLiteral("0.51.3"),
-                            QStringLiteral("www.orvanefrp.example"), QStringLiteral("docs.orvanefrp.example") };
+        QStringLiteral("www.orvanefrp.example"), QStringLiteral("docs.orvanefrp.example") };
     // Empty: the model makes no connection. Tests that want one start a
     // service and put its socket here before building the model.
     QString serviceSocket;
 
     Platform platform()
     {
-        return { defaults.get(), &loginItem, &notifications, &alerts, &processes, &workspace, &bundleInfo, serviceSocket };
+        return { defaults.get(), &loginItem, &notifications, &alerts, &processes, &workspace, &bundleInfo,
+            serviceSocket };
     }
     // A fresh view of the file, as the next launch would have.
     void reopenDefaults() { defaults = std::make_unique<UserDefaults>(settingsPath); }

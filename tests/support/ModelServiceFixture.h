@@ -15,8 +15,7 @@
 // versions the fake bundle expects and the fake process table lists a
 // service, so neither the version check nor the service host steps in unless
 // a test changes that.
-class ModelServiceFixture
-{
+class ModelServiceFixture {
 public:
     // Only ever looked up in the fake process table; never signalled.
     static constexpr qint64 listedServicePid = 4000001;

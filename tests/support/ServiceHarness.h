@@ -14,8 +14,7 @@
 #include <variant>
 
 // Waits (running the event loop) for a call and returns its reply or error.
-template<class Reply>
-std::variant<Reply, RpcError> await(QFuture<Reply> future)
+template<class Reply> std::variant<Reply, RpcError> await(QFuture<Reply> future)
 {
     if (!QTest::qWaitFor([&] { return future.isFinished(); }, 10000))
         return RpcError(-1, QStringLiteral("the call did not finish"));
@@ -26,16 +25,13 @@ std::variant<Reply, RpcError> await(QFuture<Reply> future)
     }
 }
 
-template<class Reply>
-bool succeeded(const std::variant<Reply, RpcError> &result)
+template<class Reply> bool succeeded(const std::variant<Reply, RpcError> &result)
 {
     return std::holds_alternative<Reply>(result);
 }
 
 // Opens one stream and records everything it delivers.
-template<class Message>
-class StreamRecorder
-{
+template<class Message> class StreamRecorder {
 public:
     explicit StreamRecorder(const VelmuxServiceAsyncClient &client)
     {
@@ -60,11 +56,10 @@ public:
     {
         return QTest::qWaitFor([&] { return messages.size() >= count; }, timeoutMs);
     }
-    template<class Predicate>
-    bool waitForMessage(Predicate predicate, int timeoutMs = 10000)
+    template<class Predicate> bool waitForMessage(Predicate predicate, int timeoutMs = 10000)
     {
-        return QTest::qWaitFor([&] { return std::any_of(messages.begin(), messages.end(), predicate); },
-                               timeoutMs);
+        return QTest::qWaitFor(
+            [&] { return std::any_of(messages.begin(), messages.end(), predicate); }, timeoutMs);
     }
     bool waitForEnd(int timeoutMs = 10000)
     {
@@ -79,8 +74,7 @@ private:
 // fast simulated processes and recorded diagnostics and opened directories.
 // The container's name holds characters that mean something in a URI, which
 // both ends must still find the socket under.
-class ServiceHarness
-{
+class ServiceHarness {
 public:
     ServiceHarness()
         : m_container(QStringLiteral("/tmp/vsc-XXXXXX"))
@@ -128,7 +122,8 @@ public:
 
     QString socketPath() const
     {
-        return m_container.path() + QString::fromLatin1(containerName) + QStringLiteral("/Library/Caches/l.sock");
+        return m_container.path() + QString::fromLatin1(containerName)
+            + QStringLiteral("/Library/Caches/l.sock");
     }
     QString stateDir() const { return m_state.path() + QStringLiteral("/state"); }
 
