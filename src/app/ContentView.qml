@@ -162,14 +162,10 @@ Control {
                             color: Qt.rgba(0, 0, 0, 0.33)
                         }
                         // The logo is drawn round, so it needs no clipping.
-                        // Decoding it needs the image format plugins loaded
-                        // first; that happens off the main thread, so the
-                        // window's first frame does not wait for it.
                         Image {
                             anchors.fill: parent
                             source: "qrc:/orvane/Logo.svg"
                             sourceSize: Qt.size(width, height)
-                            asynchronous: true
                             smooth: true
                         }
 
