@@ -1,9 +1,13 @@
-// Start-up cost of the launcher against a bare Qt Quick window: time from
-// starting the process to its first frame, resident memory once idle, and
-// the launcher's CPU use while idle with its window hidden.
+// Start-up cost of the launcher against two baselines: time from starting the
+// process to its first frame, resident memory once idle, and the launcher's
+// CPU use while idle with its window hidden. The bare window is the floor of
+// any Qt Quick program; the controls window adds what every view of ours
+// needs anyway (the controls style and a font with Chinese glyphs), so the
+// launcher's own cost is its distance from the latter.
 //
 //   bench_startup            runs the comparison (children below) and prints figures
 //   bench_startup bare       child: an empty Qt Quick window loaded by a QML engine
+//   bench_startup controls   child: a Qt Quick Controls window with one line of Chinese
 //   bench_startup launcher   child: the launcher with its service
 //   bench_startup hidden     child: the launcher, window hidden, CPU over 10 s
 #include "AppDelegate.h"
@@ -23,7 +27,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -71,6 +77,14 @@ int runChild(const QString &mode, QApplication &app)
     if (mode == QLatin1String("bare")) {
         QQmlApplicationEngine engine;
         engine.loadData("import QtQuick\nWindow { width: 744; height: 500; visible: true }");
+        reportOnFirstFrame(qobject_cast<QQuickWindow *>(engine.rootObjects().first()));
+        return app.exec();
+    }
+    if (mode == QLatin1String("controls")) {
+        QQmlApplicationEngine engine;
+        engine.loadData("import QtQuick\nimport QtQuick.Controls.Fusion\n"
+                        "ApplicationWindow { width: 744; height: 500; visible: true\n"
+                        "    Label { anchors.centerIn: parent; text: \"设置\" } }");
         reportOnFirstFrame(qobject_cast<QQuickWindow *>(engine.rootObjects().first()));
         return app.exec();
     }
@@ -161,20 +175,29 @@ int main(int argc, char *argv[])
     settings.close();
 
     constexpr int rounds = 5;
-    std::vector<double> bareFrame, launcherFrame, bareRss, launcherRss;
+    const QStringList modes { QStringLiteral("bare"), QStringLiteral("controls"),
+        QStringLiteral("launcher") };
+    std::map<QString, std::vector<double>> frame, rss;
+    // Interleaved, so that a disturbance on the machine falls on all three.
     for (int i = 0; i < rounds; ++i) {
-        const Run bare = measure(QStringLiteral("bare"));
-        const Run launcher = measure(QStringLiteral("launcher"));
-        bareFrame.push_back(bare.frameMs);
-        launcherFrame.push_back(launcher.frameMs);
-        bareRss.push_back(double(bare.rssKiB));
-        launcherRss.push_back(double(launcher.rssKiB));
+        for (const QString &mode : modes) {
+            const Run run = measure(mode);
+            frame[mode].push_back(run.frameMs);
+            rss[mode].push_back(double(run.rssKiB));
+        }
     }
-    std::printf(
-        "time to first frame (median of %d): bare %.0f ms, launcher %.0f ms, ratio %.2f (goal <= 1.5)\n",
-        rounds, median(bareFrame), median(launcherFrame), median(launcherFrame) / median(bareFrame));
-    std::printf("idle resident memory (median): bare %.1f MiB, launcher %.1f MiB, ratio %.2f (goal <= 1.5)\n",
-        median(bareRss) / 1024, median(launcherRss) / 1024, median(launcherRss) / median(bareRss));
+    const double launcherFrame = median(frame[QStringLiteral("launcher")]);
+    const double launcherRss = median(rss[QStringLiteral("launcher")]);
+    std::printf("median of %d rounds: launcher %.0f ms to first frame, %.1f MiB resident when idle\n", rounds,
+        launcherFrame, launcherRss / 1024);
+    for (const auto &[mode, goal] :
+        { std::pair { QStringLiteral("bare"), 1.5 }, std::pair { QStringLiteral("controls"), 1.2 } }) {
+        const double baseFrame = median(frame[mode]);
+        const double baseRss = median(rss[mode]);
+        std::printf("  against %-8s %4.0f ms, %5.1f MiB: ratios %.2f time, %.2f memory (goal <= %.1f)\n",
+            qUtf8Printable(mode), baseFrame, baseRss / 1024, launcherFrame / baseFrame, launcherRss / baseRss,
+            goal);
+    }
 
     QProcess hidden;
     hidden.start(QCoreApplication::applicationFilePath(), { QStringLiteral("hidden") });

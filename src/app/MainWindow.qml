@@ -49,13 +49,17 @@ Window {
             border.width: 0.5
             border.color: Qt.darker(windowButton.colour, 1.25)
 
-            Text {
+            // Built on hover only: the bold face it needs would otherwise
+            // be loaded before the first frame for text nobody sees yet.
+            Loader {
                 anchors.centerIn: parent
-                text: windowButton.glyph
-                visible: windowButtons.hovered
-                color: "#66000000"
-                font.pixelSize: 11
-                font.bold: true
+                active: windowButtons.hovered
+                sourceComponent: Text {
+                    text: windowButton.glyph
+                    color: "#66000000"
+                    font.pixelSize: 11
+                    font.bold: true
+                }
             }
         }
     }

@@ -29,46 +29,56 @@ Control {
     leftPadding: 14
     rightPadding: 14
 
-    contentItem: Row {
-        spacing: 6
+    // Icon, text and shadow are built with the first message rather than at
+    // start; the last text stays while the toast fades out.
+    readonly property bool built: shownMessage !== ""
 
-        SymbolIcon {
-            anchors.verticalCenter: parent.verticalCenter
-            width: 16
-            height: 16
-            symbol: "checkmark.circle.fill"
-            color: root.palette.windowText
-        }
+    contentItem: Loader {
+        active: root.built
+        sourceComponent: Row {
+            spacing: 6
 
-        Label {
-            id: label
-            objectName: "noticeText"
-            anchors.verticalCenter: parent.verticalCenter
-            width: Math.min(implicitWidth, root.maximumWidth - root.leftPadding - root.rightPadding - 22)
-            text: root.shownMessage
-            textFormat: Text.PlainText
-            font.pixelSize: 13
-            font.weight: Font.Medium
-            maximumLineCount: 1
-            elide: Text.ElideMiddle
+            SymbolIcon {
+                anchors.verticalCenter: parent.verticalCenter
+                width: 16
+                height: 16
+                symbol: "checkmark.circle.fill"
+                color: root.palette.windowText
+            }
+
+            Label {
+                id: label
+                objectName: "noticeText"
+                anchors.verticalCenter: parent.verticalCenter
+                width: Math.min(implicitWidth, root.maximumWidth - root.leftPadding - root.rightPadding - 22)
+                text: root.shownMessage
+                textFormat: Text.PlainText
+                font.pixelSize: 13
+                font.weight: Font.Medium
+                maximumLineCount: 1
+                elide: Text.ElideMiddle
+            }
         }
     }
 
-    background: Item {
-        SoftShadow {
-            anchors.fill: parent
-            radius: 9
-            blur: 8
-            offsetY: 3
-            color: Qt.rgba(0, 0, 0, 0.2)
-        }
-        Rectangle {
-            anchors.fill: parent
-            radius: 9
-            color: root.palette.base
-            border.width: 1
-            border.color: Qt.rgba(root.palette.placeholderText.r, root.palette.placeholderText.g,
-                                  root.palette.placeholderText.b, root.palette.placeholderText.a * 0.25)
+    background: Loader {
+        active: root.built
+        sourceComponent: Item {
+            SoftShadow {
+                anchors.fill: parent
+                radius: 9
+                blur: 8
+                offsetY: 3
+                color: Qt.rgba(0, 0, 0, 0.2)
+            }
+            Rectangle {
+                anchors.fill: parent
+                radius: 9
+                color: root.palette.base
+                border.width: 1
+                border.color: Qt.rgba(root.palette.placeholderText.r, root.palette.placeholderText.g,
+                                      root.palette.placeholderText.b, root.palette.placeholderText.a * 0.25)
+            }
         }
     }
 }

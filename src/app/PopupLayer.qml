@@ -27,28 +27,32 @@ Control {
             onWheel: wheel => wheel.accepted = true
         }
 
-        Item {
-            id: panel
-            objectName: "popupPanel"
+        // Most sessions never show a popup: the panel and its shadow exist
+        // only while there is content, and are not built at start.
+        Loader {
             anchors.centerIn: parent
-            width: loader.implicitWidth
-            height: loader.implicitHeight
+            active: root.content !== null
+            sourceComponent: Item {
+                objectName: "popupPanel"
+                implicitWidth: loader.implicitWidth
+                implicitHeight: loader.implicitHeight
 
-            SoftShadow {
-                anchors.fill: parent
-                radius: 6
-                blur: 16
-                color: Qt.rgba(0, 0, 0, 0.33)
-            }
-            Rectangle {
-                anchors.fill: parent
-                radius: 6
-                color: root.palette.window
-            }
-            Loader {
-                id: loader
-                anchors.fill: parent
-                sourceComponent: root.content
+                SoftShadow {
+                    anchors.fill: parent
+                    radius: 6
+                    blur: 16
+                    color: Qt.rgba(0, 0, 0, 0.33)
+                }
+                Rectangle {
+                    anchors.fill: parent
+                    radius: 6
+                    color: root.palette.window
+                }
+                Loader {
+                    id: loader
+                    anchors.fill: parent
+                    sourceComponent: root.content
+                }
             }
         }
     }
