@@ -169,29 +169,35 @@ Control {
                             smooth: true
                         }
 
-                        // The quits of the tray menu, in the same order.
-                        MenuButton {
-                            objectName: "quitMenuButton"
+                        // The quits of the tray menu, in the same order. Built only
+                        // without a tray: a menu costs a noticeable part of the start.
+                        Loader {
                             anchors.fill: parent
-                            visible: !root.trayAvailable
-                            text: "菜单"
-                            focusRadius: width / 2
-                            background: null
-                            menu.x: (width - menu.width) / 2
+                            active: !root.trayAvailable
+                            sourceComponent: Component {
+                                MenuButton {
+                                    objectName: "quitMenuButton"
+                                    anchors.fill: parent
+                                    text: "菜单"
+                                    focusRadius: width / 2
+                                    background: null
+                                    menu.x: (width - menu.width) / 2
 
-                            HoverHandler {
-                                cursorShape: Qt.PointingHandCursor
-                            }
+                                    HoverHandler {
+                                        cursorShape: Qt.PointingHandCursor
+                                    }
 
-                            ActionMenuItem {
-                                objectName: "quitItem"
-                                text: "退出"
-                                onTriggered: root.quitRequested()
-                            }
-                            ActionMenuItem {
-                                objectName: "fullQuitItem"
-                                text: "彻底退出"
-                                onTriggered: root.fullQuitRequested()
+                                    ActionMenuItem {
+                                        objectName: "quitItem"
+                                        text: "退出"
+                                        onTriggered: root.quitRequested()
+                                    }
+                                    ActionMenuItem {
+                                        objectName: "fullQuitItem"
+                                        text: "彻底退出"
+                                        onTriggered: root.fullQuitRequested()
+                                    }
+                                }
                             }
                         }
                     }

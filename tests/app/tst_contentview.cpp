@@ -544,14 +544,18 @@ void TestContentView::logoOffersTheQuitsOnlyWithoutTray()
             { QStringLiteral("trayAvailable"), trayAvailable } }));
     QSignalSpy quit(m_view->root(), SIGNAL(quitRequested()));
     QSignalSpy fullQuit(m_view->root(), SIGNAL(fullQuitRequested()));
+    if (trayAvailable)
+        QTest::ignoreMessage(QtWarningMsg, "no item named quitMenuButton");
     QQuickItem *button = m_view->item(QStringLiteral("quitMenuButton"));
+    // With a tray the menu is not even built.
+    QCOMPARE(button != nullptr, !trayAvailable);
+    if (trayAvailable)
+        return;
 
     // Without a tray the logo comes first in the Tab chain.
     QTest::keyClick(&m_view->window(), Qt::Key_Tab);
-    QCOMPARE(button->hasActiveFocus(), !trayAvailable);
-    QCOMPARE(button->isVisible(), !trayAvailable);
-    if (trayAvailable)
-        return;
+    QVERIFY(button->hasActiveFocus());
+    QVERIFY(button->isVisible());
 
     QCOMPARE(ViewFixture::accessible(button)->text(QAccessible::Name), QStringLiteral("菜单"));
     auto *menu = button->property("menu").value<QObject *>();
