@@ -136,7 +136,16 @@ void LauncherModel::setPopupContent(QObject *content)
 {
     if (m_popupContent == content)
         return;
+    if (m_popupContent)
+        disconnect(m_popupContent, &QObject::destroyed, this, nullptr);
     m_popupContent = content;
+    // Content that goes away by itself empties the slot, and views hear of
+    // it: a popup layer must not stay up over nothing.
+    if (content)
+        connect(content, &QObject::destroyed, this, [this] {
+            m_popupContent = nullptr;
+            Q_EMIT popupContentChanged();
+        });
     Q_EMIT popupContentChanged();
 }
 

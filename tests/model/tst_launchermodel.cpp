@@ -159,6 +159,29 @@ private Q_SLOTS:
         QCOMPARE(QSettings(platform.settingsPath, QSettings::IniFormat).value("starredTunnelIDs"), before);
     }
 
+    void destroyedPopupEmptiesTheSlot()
+    {
+        FakePlatform platform;
+        LauncherModel model(platform.platform());
+        auto *content = new QObject;
+        model.setPopupContent(content);
+        QSignalSpy changed(&model, &LauncherModel::popupContentChanged);
+        delete content;
+        QCOMPARE(changed.count(), 1);
+        QVERIFY(!model.popupContent());
+
+        // A replaced popup going away later leaves the new one alone.
+        auto *first = new QObject;
+        QObject second;
+        model.setPopupContent(first);
+        model.setPopupContent(&second);
+        changed.clear();
+        delete first;
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(model.popupContent(), &second);
+        model.setPopupContent(nullptr);
+    }
+
     void secondNoticeGetsFullTime()
     {
         FakePlatform platform;
