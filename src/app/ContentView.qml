@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import QtQuick.Controls.Fusion
 import Orvane.Controls
+import Orvane.App
 
 // The main window's content: the sidebar with the logo and the page
 // buttons, the chosen page with the status banner below it, and over
@@ -25,7 +26,7 @@ Control {
 
     readonly property bool dark: launcher.darkAppearance
     readonly property bool reduceMotion: launcher.reduceMotion
-    readonly property bool loggedIn: launcher.connected && launcher.userStatus === 3
+    readonly property bool loggedIn: launcher.connected && launcher.userStatus === ServiceStatus.LoggedIn
 
     // The tunnel page needs a logged-in account on a live service.
     function isTabEnabled(tab) {

@@ -16,9 +16,9 @@ ActionButton {
     readonly property int kind: {
         if (!launcher.connected)
             return launcher.connectionError ? StatusBanner.Unreachable : StatusBanner.Starting
-        if (launcher.updateStatus === 2)
+        if (launcher.updateStatus === ServiceStatus.Ready)
             return StatusBanner.Ready
-        if (launcher.updateStatus === 1 && launcher.downloadTotal != 0)
+        if (launcher.updateStatus === ServiceStatus.Downloading && launcher.downloadTotal != 0)
             return StatusBanner.Downloading
         return StatusBanner.None
     }
