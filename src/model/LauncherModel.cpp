@@ -10,6 +10,7 @@
 #include "LogIntake.h"
 #include "NaturalOrder.h"
 #include "Notifications.h"
+#include "StoredAssignment.h"
 #include "StreamHandlers.h"
 #include "UserDefaults.h"
 #include "Workspace.h"
@@ -56,18 +57,6 @@ template<class T, class Signal> void assign(LauncherModel *model, T &field, cons
 // every one that arrives is announced.
 template<class T, class Signal> void replace(LauncherModel *model, T &field, const T &value, Signal changed)
 {
-    field = value;
-    Q_EMIT(model->*changed)();
-}
-
-// Stores a preference, then assigns and announces it; nothing when unchanged.
-template<class T, class Signal>
-void assignStored(LauncherModel *model, UserDefaults &defaults, const QString &key, T &field, const T &value,
-    const QVariant &stored, Signal changed)
-{
-    if (field == value)
-        return;
-    defaults.setValue(key, stored);
     field = value;
     Q_EMIT(model->*changed)();
 }

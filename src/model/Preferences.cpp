@@ -3,6 +3,7 @@
 #include "Alerts.h"
 #include "LoginItem.h"
 #include "Notifications.h"
+#include "StoredAssignment.h"
 #include "UserDefaults.h"
 
 #include <QFuture>
@@ -44,16 +45,6 @@ Preferences::Preferences(UserDefaults &defaults, LoginItem &loginItem, Notificat
     // Written back so the file always holds the mode in use; asks for
     // notification permission at every start unless notifications are off.
     setNotificationMode(m_notificationMode);
-}
-
-template<class T>
-void Preferences::assignStored(const QString &key, T &field, const T &value, void (Preferences::*changed)())
-{
-    if (field == value)
-        return;
-    m_defaults.setValue(key, value);
-    field = value;
-    Q_EMIT(this->*changed)();
 }
 
 void Preferences::setNotificationMode(int mode)
@@ -107,20 +98,24 @@ void Preferences::applyLaunchAtLogin(bool enabled, bool undoOnFailure)
 
 void Preferences::setAdvancedMode(bool enabled)
 {
-    assignStored(Key::advancedMode, m_advancedMode, enabled, &Preferences::advancedModeChanged);
+    assignStored(this, m_defaults, Key::advancedMode, m_advancedMode, enabled, enabled,
+        &Preferences::advancedModeChanged);
 }
 
 void Preferences::setAlignWindowWidth(bool enabled)
 {
-    assignStored(Key::alignWindowWidth, m_alignWindowWidth, enabled, &Preferences::alignWindowWidthChanged);
+    assignStored(this, m_defaults, Key::alignWindowWidth, m_alignWindowWidth, enabled, enabled,
+        &Preferences::alignWindowWidthChanged);
 }
 
 void Preferences::setLogFontSize(double size)
 {
-    assignStored(Key::logFontSize, m_logFontSize, size, &Preferences::logFontSizeChanged);
+    assignStored(
+        this, m_defaults, Key::logFontSize, m_logFontSize, size, size, &Preferences::logFontSizeChanged);
 }
 
 void Preferences::setLogTextWrapping(bool enabled)
 {
-    assignStored(Key::logTextWrapping, m_logTextWrapping, enabled, &Preferences::logTextWrappingChanged);
+    assignStored(this, m_defaults, Key::logTextWrapping, m_logTextWrapping, enabled, enabled,
+        &Preferences::logTextWrappingChanged);
 }

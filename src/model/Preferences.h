@@ -55,8 +55,6 @@ Q_SIGNALS:
     void logTextWrappingChanged();
 
 private:
-    template<class T>
-    void assignStored(const QString &key, T &field, const T &value, void (Preferences::*changed)());
     void requestNotificationPermission();
     void applyLaunchAtLogin(bool enabled, bool undoOnFailure);
 
