@@ -40,9 +40,9 @@ Log frpcLine(int i)
 // Bookkeeping has caught up: the list is trimmed and every record counted.
 bool bookkeepingDone(const LauncherModel &model)
 {
-    const auto &counts = model.logFilters();
+    const auto &counts = model.logs().logFilters();
     const int counted = std::accumulate(counts.cbegin(), counts.cend(), 0);
-    return model.logs().size() <= 4096 && std::size_t(counted) == model.logs().size();
+    return model.logs().records().size() <= 4096 && std::size_t(counted) == model.logs().records().size();
 }
 
 // From the moment a stopped service accepts again to the model's connected,
@@ -59,8 +59,8 @@ void reconnectLatency(int rounds)
     QElapsedTimer clock;
     clock.start();
     qint64 connectedAt = 0;
-    QObject::connect(&model, &LauncherModel::connectedChanged, &model, [&] {
-        if (model.connected())
+    QObject::connect(&model.service(), &ServiceMirror::connectedChanged, &model, [&] {
+        if (model.service().connected())
             connectedAt = clock.nsecsElapsed();
     });
     QRandomGenerator random(7);
@@ -105,7 +105,7 @@ void logIntakeOverTheSocket(int total)
         LauncherModel &model = fixture.startModel();
         if (fixture.waitConnected()) {
             qint64 applied = 0;
-            QObject::connect(&model, &LauncherModel::logAppended, &model, [&applied] { ++applied; });
+            QObject::connect(&model.logs(), &LogStore::logAppended, &model, [&applied] { ++applied; });
             constexpr int chunk = 1000;
             constexpr int window = 4 * chunk; // in flight; well under the service's per-client bound
             int sent = 0;
@@ -158,7 +158,7 @@ void logIntakeDirect(int total)
     QElapsedTimer timer;
     timer.start();
     for (const Log &line : lines)
-        model.appendLog(line);
+        model.logs().appendLog(line);
     while (!bookkeepingDone(model))
         QCoreApplication::processEvents();
     std::printf("log intake without the socket, appendLog and bookkeeping (%d messages): %.0f messages/s\n",

@@ -2,7 +2,9 @@
 // large sizes. Figures only; goals are judged by a person.
 #include "FakePlatform.h"
 #include "LauncherModel.h"
+#include "NodeModel.h"
 #include "TunnelListModel.h"
+#include "TunnelModel.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -30,7 +32,7 @@ void fill(LauncherModel &model)
         (*nodes.mutable_nodes())[id].set_name(QStringLiteral("Node %1").arg(id).toStdString());
         (*nodes.mutable_nodes())[id].set_host("node.example");
     }
-    model.mergeNodes(nodes);
+    model.service().nodes().merge(nodes);
     QCoreApplication::processEvents();
     for (int i = 0; i < tunnelCount; ++i) {
         Tunnel tunnel;
@@ -43,29 +45,29 @@ void fill(LauncherModel &model)
         tunnel.set_local_port(2000 + i % 6000);
         tunnel.set_remote(QString::number(30000 + i).toStdString());
         tunnel.set_note(i % 5 == 0 ? "backup" : "");
-        model.appendTunnel(tunnel);
+        model.tunnelStore().appendTunnel(tunnel);
     }
 }
 
 void benchDisplayedTunnels(LauncherModel &model)
 {
-    model.setTunnelFilter(QStringLiteral("web1"));
-    qsizetype shown = model.displayedTunnels().size();
+    model.tunnels().setTunnelFilter(QStringLiteral("web1"));
+    qsizetype shown = model.tunnels().displayedTunnels().size();
     QList<qint64> times;
     for (int i = 0; i < repetitions; ++i) {
         QElapsedTimer timer;
         timer.start();
-        shown = model.displayedTunnels().size();
+        shown = model.tunnels().displayedTunnels().size();
         times.append(timer.nsecsElapsed());
     }
     std::printf("displayedTunnels, %d tunnels, query \"web1\" (%lld shown): median %.3f ms (goal < 5 ms)\n",
         tunnelCount, qint64(shown), medianMs(times));
-    model.setTunnelFilter(QString());
+    model.tunnels().setTunnelFilter(QString());
     times.clear();
     for (int i = 0; i < repetitions; ++i) {
         QElapsedTimer timer;
         timer.start();
-        shown = model.displayedTunnels().size();
+        shown = model.tunnels().displayedTunnels().size();
         times.append(timer.nsecsElapsed());
     }
     std::printf("displayedTunnels, %d tunnels, no query (%lld shown): median %.3f ms\n", tunnelCount,
@@ -74,13 +76,13 @@ void benchDisplayedTunnels(LauncherModel &model)
 
 void benchListModelUpdate(LauncherModel &model)
 {
-    TunnelListModel list(&model);
+    TunnelListModel &list = model.tunnels();
     QSignalSpy changed(&list, &QAbstractItemModel::dataChanged);
     QSignalSpy moved(&list, &QAbstractItemModel::rowsMoved);
     QSignalSpy inserted(&list, &QAbstractItemModel::rowsInserted);
     QSignalSpy removed(&list, &QAbstractItemModel::rowsRemoved);
     QSignalSpy reset(&list, &QAbstractItemModel::modelReset);
-    TunnelModel *tunnel = model.tunnels().at(tunnelCount / 2);
+    TunnelModel *tunnel = model.tunnelStore().tunnels().at(tunnelCount / 2);
     QList<qint64> times;
     for (int i = 0; i < repetitions; ++i) {
         Tunnel proto = tunnel->proto();
@@ -126,7 +128,7 @@ void benchAppendLog(LauncherModel &model)
     QElapsedTimer timer;
     timer.start();
     for (int i = 0; i < records; ++i) {
-        model.appendLog(i % 2 ? frpc : service);
+        model.logs().appendLog(i % 2 ? frpc : service);
         // Deliver the bookkeeping step as the event loop would between messages.
         if (i % 64 == 63)
             QCoreApplication::processEvents();
@@ -134,7 +136,7 @@ void benchAppendLog(LauncherModel &model)
     QCoreApplication::processEvents();
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
     std::printf("appendLog with bookkeeping: %.0f records/s (goal >= 200000); %zu kept\n", records / seconds,
-        model.logs().size());
+        model.logs().records().size());
 }
 
 } // namespace

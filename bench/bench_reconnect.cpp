@@ -71,7 +71,7 @@ int main(int argc, char *argv[])
     }
     LauncherModel &model = *fixture.model;
     // Some content to mirror and drop at every cycle.
-    fixture.service.login(*model.rpc());
+    fixture.service.login(*model.commands().rpc());
 
     QList<int> checkpoints { 10, 100, cycles / 2, cycles };
     Resources atTen;

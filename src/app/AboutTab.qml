@@ -2,13 +2,14 @@ import QtQuick
 import QtQuick.Layouts
 import QtQuick.Controls.Fusion
 import Orvane.Controls
+import Orvane.Model
 
 // The product's name, the three versions a user quotes when reporting a
 // problem (launcher / service / frpc), and links to the provider's sites.
 Item {
     id: root
 
-    required property QtObject launcher
+    required property LauncherModel launcher
 
     ColumnLayout {
         anchors.fill: parent
@@ -28,7 +29,7 @@ Item {
             Layout.topMargin: 16
             Layout.fillWidth: true
             text: "版本: " + (root.launcher.launcherVersion !== "" ? root.launcher.launcherVersion : "未知")
-                  + " / " + root.launcher.serviceVersion + " / " + root.launcher.frpcVersion
+                  + " / " + root.launcher.service.serviceVersion + " / " + root.launcher.service.frpcVersion
             textFormat: Text.PlainText
             font.pixelSize: 13
             wrapMode: Text.Wrap

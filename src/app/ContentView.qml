@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import QtQuick.Controls.Fusion
 import Orvane.Controls
+import Orvane.Model
 import Orvane.App
 
 // The main window's content: the sidebar with the logo and the page
@@ -10,7 +11,7 @@ import Orvane.App
 Control {
     id: root
 
-    required property QtObject launcher
+    required property LauncherModel launcher
     // Without a tray icon the two ways to quit would be out of reach: the
     // logo then opens a menu with them.
     property bool trayAvailable: true
@@ -26,7 +27,7 @@ Control {
 
     readonly property bool dark: launcher.darkAppearance
     readonly property bool reduceMotion: launcher.reduceMotion
-    readonly property bool loggedIn: launcher.connected && launcher.userStatus === ServiceStatus.LoggedIn
+    readonly property bool loggedIn: launcher.service.connected && launcher.service.userStatus === ServiceStatus.LoggedIn
 
     // The tunnel page needs a logged-in account on a live service.
     function isTabEnabled(tab) {
@@ -275,7 +276,7 @@ Control {
         PopupLayer {
             objectName: "popupLayer"
             anchors.fill: parent
-            content: root.launcher.popupContent
+            content: root.launcher.view.popupContent
         }
 
         NoticeToast {
@@ -283,7 +284,7 @@ Control {
             anchors.top: parent.top
             anchors.topMargin: 30
             anchors.horizontalCenter: parent.horizontalCenter
-            message: root.launcher.noticeMessage
+            message: root.launcher.view.noticeMessage
             reduceMotion: root.reduceMotion
             maximumWidth: parent.width - 40
         }

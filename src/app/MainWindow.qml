@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Window
 import Orvane.Controls
+import Orvane.Model
 
 // The main window: frameless, with our own close and minimise buttons in the
 // top-left corner, moved by dragging its background and resized at its edges.
@@ -8,7 +9,7 @@ import Orvane.Controls
 Window {
     id: window
 
-    required property QtObject launcher
+    required property LauncherModel launcher
     property bool trayAvailable: true
 
     signal quitRequested()

@@ -13,6 +13,9 @@
 
 Q_IMPORT_QML_PLUGIN(Orvane_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Orvane_ControlsPlugin)
+Q_IMPORT_QML_PLUGIN(Orvane_LogsPlugin)
+Q_IMPORT_QML_PLUGIN(Orvane_ModelPlugin)
+Q_IMPORT_QML_PLUGIN(Orvane_TunnelsPlugin)
 
 namespace {
 
@@ -44,12 +47,13 @@ OrvaneLauncherApp::OrvaneLauncherApp(QObject *parent)
     platform.bundleInfo = m_bundleInfo ? &*m_bundleInfo : nullptr;
     platform.serviceSocket = ServiceSocket::pathIn(AppGroupContainer::path());
     m_model = std::make_unique<LauncherModel>(platform);
-    m_delegate = std::make_unique<AppDelegate>(*m_model, *m_model->daemon(), m_processes, m_alerts);
+    m_delegate = std::make_unique<AppDelegate>(*m_model, m_model->daemon(), m_processes, m_alerts);
 
     // Unconditional: the delegate has decided, and no window may veto it.
     connect(
         m_delegate.get(), &AppDelegate::quit, qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
-    connect(m_model.get(), &LauncherModel::terminationRequested, m_delegate.get(), &AppDelegate::requestQuit);
+    connect(&m_model->commands(), &ServiceCommands::terminationRequested, m_delegate.get(),
+        &AppDelegate::requestQuit);
     // The session ending, a terminal's Ctrl+C and a newer launcher take the
     // plain way out (the service keeps running), after a full quit if one is
     // under way.

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Fusion
 import Orvane.Controls
+import Orvane.Model
 import Orvane.App
 
 // The bar under the page that tells about the service connection and about
@@ -10,15 +11,15 @@ ActionButton {
 
     enum Kind { None, Starting, Unreachable, Ready, Downloading }
 
-    required property QtObject launcher
+    required property LauncherModel launcher
     required property bool dark
 
     readonly property int kind: {
-        if (!launcher.connected)
-            return launcher.connectionError ? StatusBanner.Unreachable : StatusBanner.Starting
-        if (launcher.updateStatus === ServiceStatus.Ready)
+        if (!launcher.service.connected)
+            return launcher.service.connectionError ? StatusBanner.Unreachable : StatusBanner.Starting
+        if (launcher.service.updateStatus === ServiceStatus.Ready)
             return StatusBanner.Ready
-        if (launcher.updateStatus === ServiceStatus.Downloading && launcher.downloadTotal != 0)
+        if (launcher.service.updateStatus === ServiceStatus.Downloading && launcher.service.downloadTotal != 0)
             return StatusBanner.Downloading
         return StatusBanner.None
     }
@@ -37,10 +38,10 @@ ActionButton {
         case StatusBanner.Unreachable:
             return "未连接到守护进程, 大部分功能将不可用, 请尝试重启启动器"
         case StatusBanner.Ready:
-            return launcher.updateUrl === "" ? "更新准备完成, 点此进行更新" : "有更新可用, 点击此处打开下载页面"
+            return launcher.service.updateUrl === "" ? "更新准备完成, 点此进行更新" : "有更新可用, 点击此处打开下载页面"
         case StatusBanner.Downloading:
-            return "下载更新中... %1MiB/%2MiB".arg(mebibytes(launcher.downloadCompleted))
-                                            .arg(mebibytes(launcher.downloadTotal))
+            return "下载更新中... %1MiB/%2MiB".arg(mebibytes(launcher.service.downloadCompleted))
+                                            .arg(mebibytes(launcher.service.downloadTotal))
         }
         return ""
     }
@@ -78,9 +79,9 @@ ActionButton {
     // An address from the service goes to the browser (the model opens only
     // web addresses); without one the service applies the update itself.
     onClicked: {
-        if (launcher.updateUrl !== "")
-            launcher.openUrl(launcher.updateUrl)
+        if (launcher.service.updateUrl !== "")
+            launcher.openUrl(launcher.service.updateUrl)
         else
-            launcher.confirmUpdate()
+            launcher.commands.confirmUpdate()
     }
 }

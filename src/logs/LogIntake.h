@@ -6,7 +6,7 @@ class Log;
 class LogDateFormatter;
 
 // Turns a service or frpc Log message into a record. Alert and Unknown
-// messages never get here: the model routes them first.
+// messages never get here: the log store routes them first.
 namespace LogIntake {
 
 // frpc output: "Tunnel/<source>", with time, level and the text of the first

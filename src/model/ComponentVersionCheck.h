@@ -3,10 +3,10 @@
 #include <QFuture>
 #include <QObject>
 
+class Alerts;
 struct BundleInfo;
 class DaemonHost;
-class LauncherModel;
-class Processes;
+class ServiceMirror;
 
 // Makes sure the service and frpc we talk to are the versions shipped with
 // this launcher. On the first mismatch it asks the service to shut down, so
@@ -17,18 +17,16 @@ class ComponentVersionCheck : public QObject {
 
 public:
     // bundle: null when the launcher's bundle information could not be read.
-    ComponentVersionCheck(LauncherModel &model, DaemonHost &daemon, Processes &processes,
-        const BundleInfo *bundle, QObject *parent = nullptr);
+    ComponentVersionCheck(ServiceMirror &mirror, DaemonHost &daemon, Alerts &alerts, const BundleInfo *bundle,
+        QObject *parent = nullptr);
 
     // Resolves to true when the service was asked to restart and the current
     // connection has to be dropped.
     QFuture<bool> run();
 
 private:
-    void waitForExit(qint64 pid, int polls, std::shared_ptr<QPromise<bool>> result);
-
-    LauncherModel &m_model;
+    ServiceMirror &m_mirror;
     DaemonHost &m_daemon;
-    Processes &m_processes;
+    Alerts &m_alerts;
     const BundleInfo *m_bundle;
 };

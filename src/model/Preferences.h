@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 
 class Alerts;
 class LoginItem;
@@ -13,6 +14,8 @@ class UserDefaults;
 // Each setter stores the value before announcing it. Main thread only.
 class Preferences : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("A part of the launcher model.")
     Q_PROPERTY(
         int notificationMode READ notificationMode WRITE setNotificationMode NOTIFY notificationModeChanged)
     Q_PROPERTY(bool launchAtLogin READ launchAtLogin WRITE setLaunchAtLogin NOTIFY launchAtLoginChanged)

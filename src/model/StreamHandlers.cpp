@@ -1,37 +1,39 @@
 #include "StreamHandlers.h"
 
 #include "ComponentVersionCheck.h"
-#include "LauncherModel.h"
+#include "LogStore.h"
+#include "ServiceCommands.h"
+#include "ServiceMirror.h"
+#include "TunnelStore.h"
 
-StreamHandlers::StreamHandlers(LauncherModel &model, ComponentVersionCheck &versionCheck)
-    : m_model(model)
-    , m_versionCheck(versionCheck)
+StreamHandlers::StreamHandlers(Parts parts)
+    : m_parts(parts)
 {
 }
 
 void StreamHandlers::setRpc(std::optional<VelmuxServiceAsyncClient> client)
 {
-    m_model.setRpc(std::move(client));
+    m_parts.commands.setRpc(std::move(client));
 }
 
 void StreamHandlers::applyStateUpdate(const StateUpdate &update)
 {
     // Only what is present is news.
     if (update.has_user())
-        m_model.setUser(update.user());
+        m_parts.mirror.setUser(update.user());
     if (update.has_nodes())
-        m_model.mergeNodes(update.nodes());
+        m_parts.mirror.nodes().merge(update.nodes());
     if (update.has_config())
-        m_model.setConfig(update.config());
+        m_parts.mirror.setConfig(update.config());
     if (update.has_update())
-        m_model.setUpdate(update.update());
+        m_parts.mirror.setUpdate(update.update());
     if (update.has_notifications())
-        m_model.setNotifications(update.notifications());
+        m_parts.mirror.setNotifications(update.notifications());
 }
 
 void StreamHandlers::applyLog(const Log &log)
 {
-    m_model.appendLog(log);
+    m_parts.logs.appendLog(log);
 }
 
 void StreamHandlers::applyTunnelUpdate(const TunnelUpdate &update)
@@ -39,16 +41,16 @@ void StreamHandlers::applyTunnelUpdate(const TunnelUpdate &update)
     const Tunnel &tunnel = update.tunnel(); // a default tunnel when absent
     switch (update.action()) {
     case TunnelUpdate::Add:
-        m_model.appendTunnel(tunnel);
+        m_parts.tunnels.appendTunnel(tunnel);
         break;
     case TunnelUpdate::Update:
-        m_model.updateTunnel(tunnel);
+        m_parts.tunnels.updateTunnel(tunnel);
         break;
     case TunnelUpdate::Delete:
-        m_model.deleteTunnel(tunnel.id());
+        m_parts.tunnels.deleteTunnel(tunnel.id());
         break;
     case TunnelUpdate::Clear_:
-        m_model.clearTunnels();
+        m_parts.tunnels.clearTunnels();
         break;
     default: // Unknown, Edit and numbers without a name change nothing
         break;
@@ -58,25 +60,27 @@ void StreamHandlers::applyTunnelUpdate(const TunnelUpdate &update)
 void StreamHandlers::applyStatsUpdate(const StatsUpdate &update)
 {
     for (const auto &[id, entry] : update.tunnels())
-        m_model.applyTunnelStats(id, entry);
+        m_parts.tunnels.applyTunnelStats(id, entry);
 }
 
 QFuture<bool> StreamHandlers::checkComponentVersions()
 {
-    return m_versionCheck.run();
+    return m_parts.versionCheck.run();
 }
 
 void StreamHandlers::setConnected(bool connected)
 {
-    m_model.setConnected(connected);
+    m_parts.mirror.setConnected(connected);
 }
 
 void StreamHandlers::setConnectionError(bool error)
 {
-    m_model.setConnectionError(error);
+    m_parts.mirror.setConnectionError(error);
 }
 
 void StreamHandlers::resetServiceMirrors()
 {
-    m_model.resetServiceState();
+    m_parts.mirror.reset();
+    m_parts.logs.clearLogs();
+    m_parts.tunnels.reset();
 }

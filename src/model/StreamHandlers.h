@@ -3,13 +3,24 @@
 #include "ConnectionTarget.h"
 
 class ComponentVersionCheck;
-class LauncherModel;
+class LogStore;
+class ServiceCommands;
+class ServiceMirror;
+class TunnelStore;
 
-// Applies what the service's streams bring to the launcher model, and hands
-// the connection the model's client, flags and version check.
+// Applies what the service's streams bring to the launcher's parts, and
+// hands the connection's client to the commands.
 class StreamHandlers : public ConnectionTarget {
 public:
-    StreamHandlers(LauncherModel &model, ComponentVersionCheck &versionCheck);
+    struct Parts {
+        ServiceMirror &mirror;
+        ServiceCommands &commands;
+        TunnelStore &tunnels;
+        LogStore &logs;
+        ComponentVersionCheck &versionCheck;
+    };
+
+    explicit StreamHandlers(Parts parts);
 
     void setRpc(std::optional<VelmuxServiceAsyncClient> client) override;
     void applyStateUpdate(const StateUpdate &update) override;
@@ -22,6 +33,5 @@ public:
     void resetServiceMirrors() override;
 
 private:
-    LauncherModel &m_model;
-    ComponentVersionCheck &m_versionCheck;
+    Parts m_parts;
 };

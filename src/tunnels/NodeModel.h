@@ -3,11 +3,14 @@
 #include "velmux.pb.h"
 
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 
 // One node of the service, as the tunnel views and the web page read it.
 // Replaced whole when the service sends the node again.
 class NodeModel : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Nodes come from the service.")
     Q_PROPERTY(int id READ id CONSTANT)
     Q_PROPERTY(QString name READ name CONSTANT)
     Q_PROPERTY(QString host READ host CONSTANT)

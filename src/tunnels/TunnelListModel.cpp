@@ -1,14 +1,36 @@
 #include "TunnelListModel.h"
 
-#include "LauncherModel.h"
+#include "NodeDirectory.h"
+#include "StoredAssignment.h"
 #include "TunnelModel.h"
+#include "TunnelStore.h"
+#include "UserDefaults.h"
 
 #include <QHash>
 #include <QSet>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
+
+namespace Key {
+const QString tunnelSortField = QStringLiteral("tunnelSortField");
+const QString tunnelSortDescending = QStringLiteral("tunnelSortDescending");
+const QString tunnelSortStarredFirst = QStringLiteral("tunnelSortStarredFirst");
+const QString starredTunnelIDs = QStringLiteral("starredTunnelIDs");
+} // namespace Key
+
+// Reads a stored star: whole numbers that fit a tunnel id; anything else in
+// the list is skipped.
+std::optional<qint32> starredId(const QVariant &element)
+{
+    bool ok = false;
+    const qint64 number = element.toString().trimmed().toLongLong(&ok);
+    if (!ok || number < std::numeric_limits<qint32>::min() || number > std::numeric_limits<qint32>::max())
+        return std::nullopt;
+    return qint32(number);
+}
 
 // Indices (into positions) of a longest strictly increasing subsequence.
 QList<qsizetype> longestIncreasingRun(const QList<qsizetype> &positions)
@@ -33,27 +55,154 @@ QList<qsizetype> longestIncreasingRun(const QList<qsizetype> &positions)
 
 } // namespace
 
-TunnelListModel::TunnelListModel(LauncherModel *model, QObject *parent)
+TunnelListModel::TunnelListModel(const TunnelStore &store, UserDefaults &defaults, QObject *parent)
     : QAbstractListModel(parent)
-    , m_model(model)
+    , m_store(store)
+    , m_defaults(defaults)
 {
-    const auto membershipSignals = {
-        &LauncherModel::tunnelsChanged,
-        &LauncherModel::nodesChanged,
-        &LauncherModel::tunnelFilterChanged,
-        &LauncherModel::tunnelStateFilterChanged,
-        &LauncherModel::tunnelTypeFilterChanged,
-        &LauncherModel::tunnelStarFilterChanged,
-        &LauncherModel::tunnelSortFieldChanged,
-        &LauncherModel::tunnelSortDescendingChanged,
-        &LauncherModel::tunnelSortStarredFirstChanged,
+    readStoredOptions();
+    connect(&m_store, &TunnelStore::tunnelsChanged, this, &TunnelListModel::refresh);
+    connect(&m_store.nodes(), &NodeDirectory::nodesChanged, this, &TunnelListModel::refresh);
+    const auto optionSignals = {
+        &TunnelListModel::tunnelFilterChanged,
+        &TunnelListModel::tunnelStateFilterChanged,
+        &TunnelListModel::tunnelTypeFilterChanged,
+        &TunnelListModel::tunnelStarFilterChanged,
+        &TunnelListModel::tunnelSortFieldChanged,
+        &TunnelListModel::tunnelSortDescendingChanged,
+        &TunnelListModel::tunnelSortStarredFirstChanged,
     };
-    for (const auto signal : membershipSignals)
-        connect(m_model, signal, this, &TunnelListModel::refresh);
-    connect(m_model, &LauncherModel::starredTunnelIDsChanged, this, &TunnelListModel::onStarsChanged);
-    connect(m_model, &LauncherModel::tunnelProtoChanged, this, &TunnelListModel::onTunnelChanged);
-    connect(m_model, &LauncherModel::tunnelStatsChanged, this, &TunnelListModel::onStatsChanged);
+    for (const auto signal : optionSignals)
+        connect(this, signal, this, &TunnelListModel::refresh);
+    connect(this, &TunnelListModel::starredTunnelIDsChanged, this, &TunnelListModel::onStarsChanged);
+    connect(&m_store, &TunnelStore::tunnelProtoChanged, this, &TunnelListModel::onTunnelChanged);
+    connect(&m_store, &TunnelStore::tunnelStatsChanged, this, &TunnelListModel::onStatsChanged);
+    // A deleted tunnel's star goes with it; a cleared list keeps the stars.
+    connect(&m_store, &TunnelStore::tunnelDeleted, this, [this](qint32 id) {
+        if (m_options.starredIds.contains(id)) {
+            QSet<qint32> stars = m_options.starredIds;
+            stars.remove(id);
+            setStarredTunnelIDs(stars);
+        }
+    });
     refresh();
+}
+
+void TunnelListModel::readStoredOptions()
+{
+    m_defaults.registerDefaults({
+        { Key::tunnelSortField, QStringLiteral("name") },
+        { Key::tunnelSortDescending, false },
+        { Key::tunnelSortStarredFirst, true },
+        { Key::starredTunnelIDs, QVariantList() },
+    });
+    m_options.sortField
+        = TunnelListOptions::fromRawValue<TunnelSortField>(m_defaults.stringValue(Key::tunnelSortField))
+              .value_or(TunnelSortField::Name);
+    m_options.sortDescending = m_defaults.boolValue(Key::tunnelSortDescending);
+    m_options.starredFirst = m_defaults.boolValue(Key::tunnelSortStarredFirst);
+    for (const QVariant &element : m_defaults.arrayValue(Key::starredTunnelIDs)) {
+        if (const auto id = starredId(element))
+            m_options.starredIds.insert(*id);
+    }
+}
+
+void TunnelListModel::setTunnelFilter(const QString &filter)
+{
+    if (m_options.text == filter)
+        return;
+    m_options.text = filter;
+    Q_EMIT tunnelFilterChanged();
+}
+
+void TunnelListModel::setTunnelStateFilter(TunnelStateFilter filter)
+{
+    assignFilter(m_options.stateFilter, filter, &TunnelListModel::tunnelStateFilterChanged);
+}
+
+void TunnelListModel::setTunnelTypeFilter(TunnelTypeFilter filter)
+{
+    assignFilter(m_options.typeFilter, filter, &TunnelListModel::tunnelTypeFilterChanged);
+}
+
+void TunnelListModel::setTunnelStarFilter(bool starredOnly)
+{
+    assignFilter(m_options.starredOnly, starredOnly, &TunnelListModel::tunnelStarFilterChanged);
+}
+
+template<class T>
+void TunnelListModel::assignFilter(T &field, const T &value, void (TunnelListModel::*changed)())
+{
+    if (field == value)
+        return;
+    const bool wasActive = isTunnelFilterActive();
+    field = value;
+    Q_EMIT(this->*changed)();
+    if (wasActive != isTunnelFilterActive())
+        Q_EMIT tunnelFilterActiveChanged();
+}
+
+void TunnelListModel::setTunnelSortField(TunnelSortField field)
+{
+    assignStored(this, m_defaults, Key::tunnelSortField, m_options.sortField, field,
+        TunnelListOptions::rawValue(field), &TunnelListModel::tunnelSortFieldChanged);
+}
+
+void TunnelListModel::setTunnelSortDescending(bool descending)
+{
+    assignStored(this, m_defaults, Key::tunnelSortDescending, m_options.sortDescending, descending,
+        descending, &TunnelListModel::tunnelSortDescendingChanged);
+}
+
+void TunnelListModel::setTunnelSortStarredFirst(bool starredFirst)
+{
+    assignStored(this, m_defaults, Key::tunnelSortStarredFirst, m_options.starredFirst, starredFirst,
+        starredFirst, &TunnelListModel::tunnelSortStarredFirstChanged);
+}
+
+void TunnelListModel::setStarredTunnelIDs(const QSet<qint32> &ids)
+{
+    QList<qint64> sorted(ids.cbegin(), ids.cend());
+    std::sort(sorted.begin(), sorted.end());
+    QVariantList stored;
+    for (const qint64 id : sorted)
+        stored.append(id);
+    m_defaults.setValue(Key::starredTunnelIDs, stored);
+    m_options.starredIds = ids;
+    Q_EMIT starredTunnelIDsChanged();
+}
+
+bool TunnelListModel::isTunnelFilterActive() const
+{
+    return m_options.stateFilter != TunnelStateFilter::All || m_options.typeFilter != TunnelTypeFilter::All
+        || m_options.starredOnly;
+}
+
+void TunnelListModel::toggleTunnelStar(int id)
+{
+    QSet<qint32> stars = m_options.starredIds;
+    if (!stars.remove(id))
+        stars.insert(id);
+    setStarredTunnelIDs(stars);
+}
+
+void TunnelListModel::clearTunnelFilters()
+{
+    setTunnelStateFilter(TunnelStateFilter::All);
+    setTunnelTypeFilter(TunnelTypeFilter::All);
+    setTunnelStarFilter(false);
+}
+
+QList<int> TunnelListModel::starredTunnelIDList() const
+{
+    QList<int> ids(m_options.starredIds.cbegin(), m_options.starredIds.cend());
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+QList<TunnelModel *> TunnelListModel::displayedTunnels() const
+{
+    return tunnelListQuery().apply(m_store.tunnels());
 }
 
 int TunnelListModel::rowCount(const QModelIndex &parent) const
@@ -71,7 +220,7 @@ QVariant TunnelListModel::data(const QModelIndex &index, int role) const
     case TunnelIdRole:
         return tunnel->id();
     case StarredRole:
-        return m_model->isTunnelStarred(tunnel->id());
+        return isTunnelStarred(tunnel->id());
     default:
         return {};
     }
@@ -84,7 +233,7 @@ QHash<int, QByteArray> TunnelListModel::roleNames() const
 
 void TunnelListModel::refresh()
 {
-    const QList<TunnelModel *> target = m_model->displayedTunnels();
+    const QList<TunnelModel *> target = displayedTunnels();
     removeGone(target);
     moveToOrder(target);
     insertNew(target);
@@ -95,7 +244,7 @@ void TunnelListModel::onTunnelChanged(TunnelModel *tunnel)
 {
     // Only this tunnel changed, and the order of the others among themselves
     // does not depend on it: its row alone appears, goes, moves or changes.
-    const TunnelListQuery query = m_model->tunnelListQuery();
+    const TunnelListQuery query = tunnelListQuery();
     const qsizetype row = m_rows.indexOf(tunnel);
     const bool shown = query.matches(*tunnel, query.normalizedText());
     if (row < 0 && !shown)

@@ -1,18 +1,42 @@
 #pragma once
 
+#include "TunnelListOptions.h"
+#include "TunnelListQuery.h"
+
 #include <QAbstractListModel>
 #include <QList>
+#include <QSet>
+#include <QtQml/qqmlregistration.h>
 
-class LauncherModel;
-class TunnelListQuery;
 class TunnelModel;
+class TunnelStore;
+class UserDefaults;
 
-// The tunnel grid's rows: the model's displayed tunnels, kept in step with
-// every change of the tunnels, nodes, filters, sort options and stars through
-// the smallest set of remove, move and insert changes, so the grid animates
-// and only changed cards rebuild.
+// The tunnel grid's rows: the store's tunnels that pass the list's filters,
+// in the list's order. It owns those options (the text query, the state, type
+// and starred filters, the sort, the stars; all but the filters are stored)
+// and keeps the rows in step with every change of the tunnels, nodes and
+// options through the smallest set of remove, move and insert changes, so the
+// grid animates and only changed cards rebuild.
 class TunnelListModel : public QAbstractListModel {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("A part of the launcher model.")
+    Q_PROPERTY(QString tunnelFilter READ tunnelFilter WRITE setTunnelFilter NOTIFY tunnelFilterChanged)
+    Q_PROPERTY(TunnelListOptions::TunnelStateFilter tunnelStateFilter READ tunnelStateFilter WRITE
+            setTunnelStateFilter NOTIFY tunnelStateFilterChanged)
+    Q_PROPERTY(TunnelListOptions::TunnelTypeFilter tunnelTypeFilter READ tunnelTypeFilter WRITE
+            setTunnelTypeFilter NOTIFY tunnelTypeFilterChanged)
+    Q_PROPERTY(
+        bool tunnelStarFilter READ tunnelStarFilter WRITE setTunnelStarFilter NOTIFY tunnelStarFilterChanged)
+    Q_PROPERTY(bool isTunnelFilterActive READ isTunnelFilterActive NOTIFY tunnelFilterActiveChanged)
+    Q_PROPERTY(TunnelListOptions::TunnelSortField tunnelSortField READ tunnelSortField WRITE
+            setTunnelSortField NOTIFY tunnelSortFieldChanged)
+    Q_PROPERTY(bool tunnelSortDescending READ tunnelSortDescending WRITE setTunnelSortDescending NOTIFY
+            tunnelSortDescendingChanged)
+    Q_PROPERTY(bool tunnelSortStarredFirst READ tunnelSortStarredFirst WRITE setTunnelSortStarredFirst NOTIFY
+            tunnelSortStarredFirstChanged)
+    Q_PROPERTY(QList<int> starredTunnelIDs READ starredTunnelIDList NOTIFY starredTunnelIDsChanged)
 
 public:
     enum Role {
@@ -22,13 +46,58 @@ public:
     };
     Q_ENUM(Role)
 
-    explicit TunnelListModel(LauncherModel *model, QObject *parent = nullptr);
+    // Reads the stored options from defaults, and stores every change there.
+    TunnelListModel(const TunnelStore &store, UserDefaults &defaults, QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
+    QString tunnelFilter() const { return m_options.text; }
+    void setTunnelFilter(const QString &filter);
+    TunnelStateFilter tunnelStateFilter() const { return m_options.stateFilter; }
+    void setTunnelStateFilter(TunnelStateFilter filter);
+    TunnelTypeFilter tunnelTypeFilter() const { return m_options.typeFilter; }
+    void setTunnelTypeFilter(TunnelTypeFilter filter);
+    bool tunnelStarFilter() const { return m_options.starredOnly; }
+    void setTunnelStarFilter(bool starredOnly);
+    TunnelSortField tunnelSortField() const { return m_options.sortField; }
+    void setTunnelSortField(TunnelSortField field);
+    bool tunnelSortDescending() const { return m_options.sortDescending; }
+    void setTunnelSortDescending(bool descending);
+    bool tunnelSortStarredFirst() const { return m_options.starredFirst; }
+    void setTunnelSortStarredFirst(bool starredFirst);
+    const QSet<qint32> &starredTunnelIDs() const { return m_options.starredIds; }
+    void setStarredTunnelIDs(const QSet<qint32> &ids);
+
+    // State, type or starred filter set; the text query does not count.
+    bool isTunnelFilterActive() const;
+    Q_INVOKABLE void toggleTunnelStar(int id);
+    Q_INVOKABLE bool isTunnelStarred(int id) const { return m_options.starredIds.contains(id); }
+    Q_INVOKABLE void clearTunnelFilters();
+
+    // The filter and order the options make now.
+    TunnelListQuery tunnelListQuery() const { return TunnelListQuery(m_options); }
+    // The store's tunnels that show, in order: the rows once every change has
+    // been applied.
+    QList<TunnelModel *> displayedTunnels() const;
+
+Q_SIGNALS:
+    void tunnelFilterChanged();
+    void tunnelStateFilterChanged();
+    void tunnelTypeFilterChanged();
+    void tunnelStarFilterChanged();
+    void tunnelFilterActiveChanged();
+    void tunnelSortFieldChanged();
+    void tunnelSortDescendingChanged();
+    void tunnelSortStarredFirstChanged();
+    void starredTunnelIDsChanged();
+
 private:
+    void readStoredOptions();
+    template<class T> void assignFilter(T &field, const T &value, void (TunnelListModel::*changed)());
+    QList<int> starredTunnelIDList() const;
+
     void refresh();
     void onTunnelChanged(TunnelModel *tunnel);
     void onStatsChanged(TunnelModel *tunnel);
@@ -38,6 +107,8 @@ private:
     void moveToOrder(const QList<TunnelModel *> &target);
     void insertNew(const QList<TunnelModel *> &target);
 
-    LauncherModel *m_model;
+    const TunnelStore &m_store;
+    UserDefaults &m_defaults;
+    TunnelListQuery::Options m_options;
     QList<TunnelModel *> m_rows;
 };

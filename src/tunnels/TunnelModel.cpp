@@ -1,8 +1,10 @@
 #include "TunnelModel.h"
 
 #include "FormatTraffic.h"
-#include "LauncherModel.h"
+#include "NodeDirectory.h"
 #include "NodeModel.h"
+#include "TunnelCommands.h"
+#include "TunnelStore.h"
 
 namespace {
 
@@ -18,12 +20,12 @@ bool isOneOf(const QString &type, std::initializer_list<QStringView> types)
 
 } // namespace
 
-TunnelModel::TunnelModel(Tunnel proto, LauncherModel *model, QObject *parent)
+TunnelModel::TunnelModel(Tunnel proto, const TunnelStore &store, QObject *parent)
     : QObject(parent)
-    , m_model(model)
+    , m_store(store)
     , m_proto(std::move(proto))
 {
-    connect(m_model, &LauncherModel::nodesChanged, this, &TunnelModel::placeChanged);
+    connect(&m_store.nodes(), &NodeDirectory::nodesChanged, this, &TunnelModel::placeChanged);
 }
 
 void TunnelModel::setProto(Tunnel proto)
@@ -71,7 +73,7 @@ QString TunnelModel::displayType() const
 
 QString TunnelModel::nodeName() const
 {
-    if (const NodeModel *node = m_model->node(m_proto.node()))
+    if (const NodeModel *node = m_store.nodes().node(m_proto.node()))
         return node->name();
     return QStringLiteral("未知节点");
 }
@@ -100,7 +102,7 @@ QString TunnelModel::connectionAddress() const
     if (isOneOf(type, { u"http", u"https" }))
         return type + QStringLiteral("://") + remote;
     if (isOneOf(type, { u"tcp", u"udp", u"etcp", u"eudp" })) {
-        const NodeModel *node = m_model->node(m_proto.node());
+        const NodeModel *node = m_store.nodes().node(m_proto.node());
         if (node && !node->host().isEmpty())
             return node->host() + u':' + remote;
     }
@@ -119,20 +121,13 @@ QString TunnelModel::totalDownload() const
 
 QFuture<void> TunnelModel::setEnabled(bool enabled)
 {
-    const auto &rpc = m_model->rpc();
-    if (!rpc)
-        return QtFuture::makeReadyFuture();
-    TunnelUpdate request;
-    request.set_action(TunnelUpdate::Update);
-    request.mutable_tunnel()->set_id(m_proto.id());
-    request.mutable_tunnel()->set_enabled(enabled);
-    return rpc->updateTunnel(request).then([](const TunnelUpdate &) {});
+    return m_store.commands().switchTunnel(m_proto.id(), enabled);
 }
 
 const TunnelModel::SearchKeys &TunnelModel::searchKeys() const
 {
     if (!m_searchKeys) {
-        const QCollator &collator = m_model->collator();
+        const QCollator &collator = m_store.collator();
         const QString name = this->name();
         const QString displayType = this->displayType();
         m_searchKeys.emplace(SearchKeys {

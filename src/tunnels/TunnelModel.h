@@ -5,17 +5,20 @@
 #include <QCollatorSortKey>
 #include <QFuture>
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
-class LauncherModel;
+class TunnelStore;
 
 // One tunnel of the service, with every text the tunnel views show. The
 // service's record (proto) and traffic counters (stats) are replaced whole by
-// the connection; the texts are derived from them and from the model's nodes
-// on each read.
+// the connection; the texts are derived from them and from the service's
+// nodes on each read.
 class TunnelModel : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Tunnels come from the service.")
     Q_PROPERTY(int id READ id NOTIFY protoChanged)
     Q_PROPERTY(QString name READ name NOTIFY protoChanged)
     Q_PROPERTY(int state READ state NOTIFY protoChanged)
@@ -31,9 +34,8 @@ class TunnelModel : public QObject {
     Q_PROPERTY(int connections READ connections NOTIFY statsChanged)
 
 public:
-    TunnelModel(Tunnel proto, LauncherModel *model, QObject *parent = nullptr);
+    TunnelModel(Tunnel proto, const TunnelStore &store, QObject *parent = nullptr);
 
-    LauncherModel *model() const { return m_model; }
     const Tunnel &proto() const { return m_proto; }
     void setProto(Tunnel proto);
     const StatsEntry &stats() const { return m_stats; }
@@ -56,9 +58,7 @@ public:
     QString totalDownload() const;
     int connections() const { return m_stats.connections(); }
 
-    // Sends UpdateTunnel carrying only the id and the flag. Succeeds at once,
-    // sending nothing, while there is no connection; a failed call fails the
-    // future with an RpcError.
+    // Asks the service to switch the tunnel (see TunnelCommands::switchTunnel).
     QFuture<void> setEnabled(bool enabled);
 
     // Lower-cased texts for the search and collation keys for sorting,
@@ -77,12 +77,12 @@ public:
 
 Q_SIGNALS:
     void protoChanged();
-    // nodeName and connectionAddress: the proto or the model's nodes changed.
+    // nodeName and connectionAddress: the proto or the nodes changed.
     void placeChanged();
     void statsChanged();
 
 private:
-    LauncherModel *m_model;
+    const TunnelStore &m_store;
     Tunnel m_proto;
     StatsEntry m_stats;
     mutable std::optional<SearchKeys> m_searchKeys;

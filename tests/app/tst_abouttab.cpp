@@ -1,4 +1,4 @@
-#include "FakeLauncher.h"
+#include "LauncherForViews.h"
 #include "ViewFixture.h"
 
 #include <QQuickItem>
@@ -19,7 +19,7 @@ private:
     void show();
     QQuickItem *button(const QString &title) const;
 
-    std::unique_ptr<FakeLauncher> m_launcher;
+    std::unique_ptr<LauncherForViews> m_launcher;
     std::unique_ptr<ViewFixture> m_view;
 };
 
@@ -27,13 +27,13 @@ void TestAboutTab::init()
 {
     QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
     m_view = std::make_unique<ViewFixture>();
-    m_launcher = std::make_unique<FakeLauncher>();
+    m_launcher = std::make_unique<LauncherForViews>();
 }
 
 void TestAboutTab::show()
 {
     QVERIFY(m_view->load(QUrl(QStringLiteral("qrc:/qt/qml/Orvane/App/AboutTab.qml")),
-        { { QStringLiteral("launcher"), QVariant::fromValue(m_launcher.get()) } }, QSize(560, 400)));
+        { { QStringLiteral("launcher"), QVariant::fromValue(m_launcher->model()) } }, QSize(560, 400)));
 }
 
 QQuickItem *TestAboutTab::button(const QString &title) const
@@ -67,7 +67,7 @@ void TestAboutTab::versionLine()
     QFETCH(QString, service);
     QFETCH(QString, frpc);
     QFETCH(QString, line);
-    m_launcher->launcherVersion = launcher;
+    m_launcher->platform().bundleInfo.launcherVersion = launcher;
     show();
     // The service versions arrive later, with the first state message.
     m_launcher->set("serviceVersion", service);
@@ -92,20 +92,20 @@ void TestAboutTab::linksOpenProviderSites()
 {
     QFETCH(QString, title);
     QFETCH(QString, address);
-    m_launcher->providerHost = QStringLiteral("www.orvane.test");
-    m_launcher->providerDocsHost = QStringLiteral("docs.orvane.test");
+    m_launcher->platform().bundleInfo.providerHost = QStringLiteral("www.orvane.test");
+    m_launcher->platform().bundleInfo.providerDocsHost = QStringLiteral("docs.orvane.test");
     show();
 
     QQuickItem *link = button(title);
     QVERIFY(link);
     m_view->click(link);
-    QCOMPARE(m_launcher->openedUrls, QStringList { address });
+    QCOMPARE(m_launcher->openedUrls(), QStringList { address });
 }
 
 void TestAboutTab::linkWithoutHostIsHidden()
 {
-    m_launcher->providerHost = QStringLiteral("www.orvane.test");
-    m_launcher->providerDocsHost = QString();
+    m_launcher->platform().bundleInfo.providerHost = QStringLiteral("www.orvane.test");
+    m_launcher->platform().bundleInfo.providerDocsHost = QString();
     show();
     QVERIFY(button(QStringLiteral("官网"))->isVisible());
     QVERIFY(button(QStringLiteral("管理面板"))->isVisible());

@@ -4,6 +4,8 @@
 #include "DaemonHost.h"
 #include "FakePlatform.h"
 #include "LauncherModel.h"
+#include "NodeModel.h"
+#include "TunnelModel.h"
 #include "WindowWidthAlignment.h"
 
 #include <QAction>
@@ -20,7 +22,7 @@ private:
         FakePlatform platform;
         LauncherModel model { platform.platform() };
         bool trayAvailable = true;
-        AppDelegate delegate { model, *model.daemon(), platform.processes, platform.alerts,
+        AppDelegate delegate { model, model.daemon(), platform.processes, platform.alerts,
             [this] { return trayAvailable; } };
         QWindow window;
         QSignalSpy quit { &delegate, &AppDelegate::quit };
@@ -236,7 +238,7 @@ private Q_SLOTS:
         f.item(2)->trigger();
         QCOMPARE(f.quit.count(), 1);
         QVERIFY(f.platform.processes.isRunning(77));
-        QVERIFY(!f.model.daemon()->shuttingDown());
+        QVERIFY(!f.model.daemon().shuttingDown());
     }
 
     void fullQuitWaitsForTheServiceAndAnswersOtherQuitsLater()
@@ -244,12 +246,12 @@ private Q_SLOTS:
         Fixture f;
         f.platform.processes.running.insert(DaemonHost::serviceExecutable, 77);
         f.delegate.start();
-        QTRY_COMPARE(f.model.daemon()->process(), std::optional<qint64>(77));
+        QTRY_COMPARE(f.model.daemon().process(), std::optional<qint64>(77));
 
         f.item(3)->trigger();
         QVERIFY(!f.item(2)->isEnabled());
         QVERIFY(!f.item(3)->isEnabled());
-        QVERIFY(f.model.daemon()->shuttingDown());
+        QVERIFY(f.model.daemon().shuttingDown());
         f.delegate.requestQuit(); // e.g. an update asking to quit meanwhile
         QTest::qWait(300);
         QCOMPARE(f.quit.count(), 0);
@@ -258,7 +260,7 @@ private Q_SLOTS:
         f.platform.processes.remove(77); // the service ends
         QTRY_COMPARE(f.quit.count(), 1);
         QCOMPARE(f.platform.alerts.closedAll, 1);
-        QVERIFY(f.model.daemon()->shutdownComplete());
+        QVERIFY(f.model.daemon().shutdownComplete());
         QCOMPARE(f.platform.workspace.starts, 0);
     }
 
@@ -268,7 +270,7 @@ private Q_SLOTS:
         Fixture f;
         f.platform.processes.running.insert(DaemonHost::serviceExecutable, 77);
         f.delegate.start();
-        QTRY_COMPARE(f.model.daemon()->process(), std::optional<qint64>(77));
+        QTRY_COMPARE(f.model.daemon().process(), std::optional<qint64>(77));
 
         f.delegate.quitFully();
         f.delegate.quitFully();

@@ -1,4 +1,5 @@
-#include "FakeLauncher.h"
+#include "LauncherForViews.h"
+#include "NumberFormat.h"
 #include "ViewFixture.h"
 
 #include <QAccessible>
@@ -11,13 +12,13 @@ namespace {
 
 const QUrl contentView(QStringLiteral("qrc:/qt/qml/Orvane/App/ContentView.qml"));
 
-enum Tab { Tunnel, Log, Settings, About };
+enum Tab { TunnelPage, LogPage, SettingsPage, AboutPage };
 
 const char *const pageNames[] = { "tunnelPage", "logPage", "settingsPage", "aboutPage" };
 
 // Every page once, each a change from the one before (the view starts on
 // the settings page).
-const Tab everyPage[] = { Tunnel, Log, About, Settings };
+const Tab everyPage[] = { TunnelPage, LogPage, AboutPage, SettingsPage };
 
 enum KeyRoute { CtrlDigit, ArrowsAndReturn, ArrowsAndSpace };
 
@@ -52,6 +53,8 @@ private Q_SLOTS:
     void currentPageIsSelectedAndCheckedForScreenReaders();
     void downloadBannerWritesMebibytesAsPrintf_data();
     void downloadBannerWritesMebibytesAsPrintf();
+    void numberFormatWritesAsPrintf_data();
+    void numberFormatWritesAsPrintf();
     void logoOffersTheQuitsOnlyWithoutTray_data();
     void logoOffersTheQuitsOnlyWithoutTray();
 
@@ -63,14 +66,14 @@ private:
     QString pageName() const;
     QString bannerText() const;
 
-    std::unique_ptr<FakeLauncher> m_launcher;
+    std::unique_ptr<LauncherForViews> m_launcher;
     std::unique_ptr<ViewFixture> m_view;
 };
 
 void TestContentView::init()
 {
     QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
-    m_launcher = std::make_unique<FakeLauncher>();
+    m_launcher = std::make_unique<LauncherForViews>();
     m_view = std::make_unique<ViewFixture>();
 }
 
@@ -82,8 +85,8 @@ void TestContentView::cleanup()
 
 void TestContentView::show()
 {
-    QVERIFY(
-        m_view->load(contentView, { { QStringLiteral("launcher"), QVariant::fromValue(m_launcher.get()) } }));
+    QVERIFY(m_view->load(
+        contentView, { { QStringLiteral("launcher"), QVariant::fromValue(m_launcher->model()) } }));
 }
 
 void TestContentView::logIn()
@@ -94,7 +97,7 @@ void TestContentView::logIn()
 
 QQuickItem *TestContentView::focusedTab() const
 {
-    for (Tab candidate : { Tunnel, Log, Settings, About }) {
+    for (Tab candidate : { TunnelPage, LogPage, SettingsPage, AboutPage }) {
         if (tab(candidate)->hasActiveFocus())
             return tab(candidate);
     }
@@ -125,8 +128,8 @@ void TestContentView::layout()
     QCOMPARE(logo->size(), QSizeF(116, 116));
     QCOMPARE(logo->mapToScene({}).x() + 58, 90.0);
 
-    const QRectF first = tab(Tunnel)->mapRectToScene(tab(Tunnel)->boundingRect());
-    const QRectF second = tab(Log)->mapRectToScene(tab(Log)->boundingRect());
+    const QRectF first = tab(TunnelPage)->mapRectToScene(tab(TunnelPage)->boundingRect());
+    const QRectF second = tab(LogPage)->mapRectToScene(tab(LogPage)->boundingRect());
     QCOMPARE(first.height(), 44.0);
     QCOMPARE(first.left(), 20.0);
     QCOMPARE(first.width(), 140.0);
@@ -196,7 +199,7 @@ void TestContentView::banner()
         QVERIFY(area.height() >= 32);
 
         m_view->click(banner);
-        QCOMPARE(m_launcher->confirmUpdateCalls + m_launcher->openedUrls.size(), clickable ? 1 : 0);
+        QCOMPARE(m_launcher->confirmUpdateCalls() + m_launcher->openedUrls().size(), clickable ? 1 : 0);
     }
 }
 
@@ -215,14 +218,14 @@ void TestContentView::readyBannerAction()
     QFETCH(QString, updateUrl);
     QFETCH(int, confirmations);
     QFETCH(QStringList, opened);
-    m_launcher->connected = true;
-    m_launcher->updateStatus = 2;
-    m_launcher->updateUrl = updateUrl;
+    m_launcher->set("connected", true);
+    m_launcher->set("updateStatus", 2);
+    m_launcher->set("updateUrl", updateUrl);
     show();
 
     m_view->click(m_view->item(QStringLiteral("banner")));
-    QCOMPARE(m_launcher->confirmUpdateCalls, confirmations);
-    QCOMPARE(m_launcher->openedUrls, opened);
+    QCOMPARE(m_launcher->confirmUpdateCalls(), confirmations);
+    QCOMPARE(m_launcher->openedUrls(), opened);
 }
 
 void TestContentView::tunnelTabNeedsLoggedInService_data()
@@ -246,48 +249,51 @@ void TestContentView::tunnelTabNeedsLoggedInService()
     m_launcher->set("connected", connected);
     m_launcher->set("userStatus", userStatus);
 
-    QCOMPARE(tab(Tunnel)->isEnabled(), enabled);
-    m_view->click(tab(Tunnel));
+    QCOMPARE(tab(TunnelPage)->isEnabled(), enabled);
+    m_view->click(tab(TunnelPage));
     QCOMPARE(pageName(), enabled ? QStringLiteral("tunnelPage") : QStringLiteral("settingsPage"));
 
     // The other pages never depend on the service.
-    for (Tab other : { Log, Settings, About }) {
+    for (Tab other : { LogPage, SettingsPage, AboutPage }) {
         QVERIFY(tab(other)->isEnabled());
     }
-    m_view->click(tab(Log));
+    m_view->click(tab(LogPage));
     QCOMPARE(pageName(), QStringLiteral("logPage"));
 }
 
 void TestContentView::tabBackgrounds()
 {
-    m_launcher->reduceMotion = true;
+    m_launcher->set("reduceMotion", true);
     show();
     const auto tint = [this](Tab tab) {
         const auto *capsule = this->tab(tab)->findChild<QQuickItem *>(QStringLiteral("capsule"));
         return qRound(capsule->property("color").value<QColor>().alphaF() * 1000);
     };
     // The secondary colour is black at 50 % in light appearance.
-    QCOMPARE(tint(Settings), 75);
-    QCOMPARE(tint(Log), 0);
-    QCOMPARE(this->tab(Settings)->height() / 2,
-        this->tab(Settings)->findChild<QQuickItem *>(QStringLiteral("capsule"))->property("radius").toReal());
+    QCOMPARE(tint(SettingsPage), 75);
+    QCOMPARE(tint(LogPage), 0);
+    QCOMPARE(this->tab(SettingsPage)->height() / 2,
+        this->tab(SettingsPage)
+            ->findChild<QQuickItem *>(QStringLiteral("capsule"))
+            ->property("radius")
+            .toReal());
 
     // Without motion the hover tint lands on the next turn of the event
     // loop, not after a fade.
-    m_view->hover(tab(Log));
+    m_view->hover(tab(LogPage));
     QCoreApplication::processEvents();
-    QCOMPARE(tint(Log), 45);
-    m_view->hover(tab(Tunnel));
-    QCOMPARE(tint(Tunnel), 0);
+    QCOMPARE(tint(LogPage), 45);
+    m_view->hover(tab(TunnelPage));
+    QCOMPARE(tint(TunnelPage), 0);
 }
 
 void TestContentView::startsOnSettingsAndSwitchesPages()
 {
     show();
     QCOMPARE(pageName(), QStringLiteral("settingsPage"));
-    QCOMPARE(tab(Settings)->property("current").toInt(), int(Settings));
+    QCOMPARE(tab(SettingsPage)->property("current").toInt(), int(SettingsPage));
 
-    m_view->click(tab(About));
+    m_view->click(tab(AboutPage));
     QCOMPARE(pageName(), QStringLiteral("settingsPage"));
     QTRY_COMPARE(pageName(), QStringLiteral("aboutPage"));
     QQuickItem *page = m_view->item(QStringLiteral("page"));
@@ -300,8 +306,8 @@ void TestContentView::twoQuickClicksShowOnlyTheSecondPage()
     QQuickItem *page = m_view->item(QStringLiteral("page"));
     QSignalSpy loaded(page, SIGNAL(loaded()));
 
-    m_view->click(tab(Log));
-    m_view->click(tab(About));
+    m_view->click(tab(LogPage));
+    m_view->click(tab(AboutPage));
     QTRY_COMPARE(pageName(), QStringLiteral("aboutPage"));
     QTRY_COMPARE(page->opacity(), 1.0);
     // The log page was never loaded on the way.
@@ -310,9 +316,9 @@ void TestContentView::twoQuickClicksShowOnlyTheSecondPage()
 
 void TestContentView::reduceMotionSwitchesAtOnce()
 {
-    m_launcher->reduceMotion = true;
+    m_launcher->set("reduceMotion", true);
     show();
-    m_view->click(tab(Log));
+    m_view->click(tab(LogPage));
     QCOMPARE(pageName(), QStringLiteral("logPage"));
     QCOMPARE(m_view->item(QStringLiteral("page"))->opacity(), 1.0);
 }
@@ -333,8 +339,9 @@ void TestContentView::noticeToastFollowsMessage()
     QCOMPARE(area.height(), 36.0);
     QVERIFY(qAbs(area.center().x() - m_view->root()->width() / 2) <= 0.5);
 
-    m_launcher->set("noticeMessage", QString());
-    // It fades out with its text still readable.
+    // The notice ends after its time; the toast fades out with its text
+    // still readable.
+    QTRY_VERIFY_WITH_TIMEOUT(m_launcher->model()->view().noticeMessage().isEmpty(), 4000);
     QCOMPARE(m_view->item(QStringLiteral("noticeText"))->property("text").toString(),
         QStringLiteral("已复制到剪贴板"));
     QTRY_VERIFY(!toast->isVisible());
@@ -342,19 +349,19 @@ void TestContentView::noticeToastFollowsMessage()
 
 void TestContentView::noticeToastAppearsAtOnceWithReduceMotion()
 {
-    m_launcher->reduceMotion = true;
+    m_launcher->set("reduceMotion", true);
     show();
     QQuickItem *toast = m_view->item(QStringLiteral("noticeToast"));
     m_launcher->set("noticeMessage", QStringLiteral("已复制到剪贴板"));
     QVERIFY(toast->isVisible());
     QCOMPARE(toast->opacity(), 1.0);
-    m_launcher->set("noticeMessage", QString());
+    QTRY_VERIFY_WITH_TIMEOUT(m_launcher->model()->view().noticeMessage().isEmpty(), 4000);
     QVERIFY(!toast->isVisible());
 }
 
 void TestContentView::longNoticeIsCutInTheMiddle()
 {
-    m_launcher->reduceMotion = true;
+    m_launcher->set("reduceMotion", true);
     show();
     const QString message = QStringLiteral("开头") + QString(200, QChar(u'长')) + QStringLiteral("结尾");
     m_launcher->set("noticeMessage", message);
@@ -385,7 +392,7 @@ void TestContentView::popupLayerShowsModelContent()
 
     // The page below cannot be clicked while the popup is up.
     m_launcher->set("reduceMotion", true);
-    m_view->click(tab(About));
+    m_view->click(tab(AboutPage));
     QCOMPARE(pageName(), QStringLiteral("settingsPage"));
 
     m_launcher->set("popupContent", QVariant::fromValue<QQmlComponent *>(nullptr));
@@ -394,7 +401,7 @@ void TestContentView::popupLayerShowsModelContent()
 
 void TestContentView::switchesEveryPageThroughThePressAction()
 {
-    m_launcher->reduceMotion = true;
+    m_launcher->set("reduceMotion", true);
     show();
     logIn();
     for (Tab target : everyPage) {
@@ -414,7 +421,7 @@ void TestContentView::switchesEveryPageThroughKeys_data()
 void TestContentView::switchesEveryPageThroughKeys()
 {
     QFETCH(int, route);
-    m_launcher->reduceMotion = true;
+    m_launcher->set("reduceMotion", true);
     show();
     logIn();
     QQuickWindow *window = &m_view->window();
@@ -422,8 +429,8 @@ void TestContentView::switchesEveryPageThroughKeys()
     if (route != CtrlDigit) {
         // Tab reaches the sidebar first.
         QTest::keyClick(window, Qt::Key_Tab);
-        QCOMPARE(focusedTab(), tab(Tunnel));
-        QVERIFY(tab(Tunnel)->findChild<QQuickItem *>(QStringLiteral("focusRing"))->isVisible());
+        QCOMPARE(focusedTab(), tab(TunnelPage));
+        QVERIFY(tab(TunnelPage)->findChild<QQuickItem *>(QStringLiteral("focusRing"))->isVisible());
     }
     for (Tab target : everyPage) {
         if (route == CtrlDigit) {
@@ -447,37 +454,37 @@ void TestContentView::switchesEveryPageThroughKeys()
 
 void TestContentView::disabledTabRefusesPressActionAndKeys()
 {
-    m_launcher->reduceMotion = true;
+    m_launcher->set("reduceMotion", true);
     show();
-    QVERIFY(!tab(Tunnel)->isEnabled());
+    QVERIFY(!tab(TunnelPage)->isEnabled());
 
-    ViewFixture::accessiblePress(tab(Tunnel));
+    ViewFixture::accessiblePress(tab(TunnelPage));
     QCOMPARE(pageName(), QStringLiteral("settingsPage"));
     QTest::keyClick(&m_view->window(), Qt::Key_1, Qt::ControlModifier);
     QCOMPARE(pageName(), QStringLiteral("settingsPage"));
 
     // Tab passes over it.
     QTest::keyClick(&m_view->window(), Qt::Key_Tab);
-    QCOMPARE(focusedTab(), tab(Log));
+    QCOMPARE(focusedTab(), tab(LogPage));
 
     // The arrows pass over it, round the ends.
     QTest::keyClick(&m_view->window(), Qt::Key_2, Qt::ControlModifier);
     QCOMPARE(pageName(), QStringLiteral("logPage"));
-    QCOMPARE(focusedTab(), tab(Log));
+    QCOMPARE(focusedTab(), tab(LogPage));
     QTest::keyClick(&m_view->window(), Qt::Key_Up);
-    QCOMPARE(focusedTab(), tab(About));
+    QCOMPARE(focusedTab(), tab(AboutPage));
     QTest::keyClick(&m_view->window(), Qt::Key_Down);
-    QCOMPARE(focusedTab(), tab(Log));
+    QCOMPARE(focusedTab(), tab(LogPage));
     QCOMPARE(pageName(), QStringLiteral("logPage"));
 }
 
 void TestContentView::currentPageIsSelectedAndCheckedForScreenReaders()
 {
-    m_launcher->reduceMotion = true;
+    m_launcher->set("reduceMotion", true);
     show();
     const auto states = [this] {
         QList<std::pair<bool, bool>> states;
-        for (Tab candidate : { Tunnel, Log, Settings, About }) {
+        for (Tab candidate : { TunnelPage, LogPage, SettingsPage, AboutPage }) {
             const QAccessible::State state = ViewFixture::accessible(tab(candidate))->state();
             states.append({ state.selected, state.checked && state.checkable });
         }
@@ -486,17 +493,17 @@ void TestContentView::currentPageIsSelectedAndCheckedForScreenReaders()
     using States = QList<std::pair<bool, bool>>;
     QCOMPARE(states(), (States { { false, false }, { false, false }, { true, true }, { false, false } }));
 
-    m_view->click(tab(About));
+    m_view->click(tab(AboutPage));
     QCOMPARE(states(), (States { { false, false }, { false, false }, { false, false }, { true, true } }));
 
     // A screen reader turning accessibility on makes Qt copy each button's
     // own check state (none) to what it exposes; the page's state returns.
-    QObject *exposed = ViewFixture::accessibleProperties(tab(About));
+    QObject *exposed = ViewFixture::accessibleProperties(tab(AboutPage));
     QVERIFY(exposed);
     exposed->setProperty("checked", false);
     exposed->setProperty("checkable", false);
     QCOMPARE(states(), (States { { false, false }, { false, false }, { false, false }, { true, true } }));
-    m_view->click(tab(Log));
+    m_view->click(tab(LogPage));
     QCOMPARE(states(), (States { { false, false }, { true, true }, { false, false }, { false, false } }));
 }
 
@@ -509,12 +516,9 @@ void TestContentView::downloadBannerWritesMebibytesAsPrintf_data()
     QTest::newRow("0.125") << 0.125 << "0.12";
     QTest::newRow("0.375") << 0.375 << "0.38";
     QTest::newRow("0.625") << 0.625 << "0.62";
-    // 1.005 is a little less than that in binary.
-    QTest::newRow("1.005") << 1.005 << "1.00";
     QTest::newRow("0") << 0.0 << "0.00";
-    QTest::newRow("big, with a tie") << 1099511627776.125 << "1099511627776.12";
-    // toFixed writes an exponent from 1e21 on.
-    QTest::newRow("beyond 1e21") << 1e21 << "1000000000000000000000.00";
+    // The most the service's byte counts can carry.
+    QTest::newRow("largest") << 4294967295.0 / 1048576 << "4096.00";
 }
 
 void TestContentView::downloadBannerWritesMebibytesAsPrintf()
@@ -525,8 +529,26 @@ void TestContentView::downloadBannerWritesMebibytesAsPrintf()
     m_launcher->set("connected", true);
     m_launcher->set("updateStatus", 1);
     m_launcher->set("downloadCompleted", mebibytes * 1048576);
-    m_launcher->set("downloadTotal", 2e21 * 1048576);
-    QCOMPARE(bannerText(), QStringLiteral("下载更新中... %1MiB/2000000000000000000000.00MiB").arg(text));
+    m_launcher->set("downloadTotal", 2000.0 * 1048576);
+    QCOMPARE(bannerText(), QStringLiteral("下载更新中... %1MiB/2000.00MiB").arg(text));
+}
+
+void TestContentView::numberFormatWritesAsPrintf_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("text");
+    // 1.005 is a little less than that in binary.
+    QTest::newRow("1.005") << 1.005 << "1.00";
+    QTest::newRow("big, with a tie") << 1099511627776.125 << "1099511627776.12";
+    // toFixed writes an exponent from 1e21 on.
+    QTest::newRow("beyond 1e21") << 1e21 << "1000000000000000000000.00";
+}
+
+void TestContentView::numberFormatWritesAsPrintf()
+{
+    QFETCH(double, value);
+    QFETCH(QString, text);
+    QCOMPARE(NumberFormat::fixed(value, 2), text);
 }
 
 void TestContentView::logoOffersTheQuitsOnlyWithoutTray_data()
@@ -540,7 +562,7 @@ void TestContentView::logoOffersTheQuitsOnlyWithoutTray()
 {
     QFETCH(bool, trayAvailable);
     QVERIFY(m_view->load(contentView,
-        { { QStringLiteral("launcher"), QVariant::fromValue(m_launcher.get()) },
+        { { QStringLiteral("launcher"), QVariant::fromValue(m_launcher->model()) },
             { QStringLiteral("trayAvailable"), trayAvailable } }));
     QSignalSpy quit(m_view->root(), SIGNAL(quitRequested()));
     QSignalSpy fullQuit(m_view->root(), SIGNAL(fullQuitRequested()));

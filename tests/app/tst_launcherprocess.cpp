@@ -6,8 +6,10 @@
 #include "DaemonHost.h"
 #include "LauncherModel.h"
 #include "LinuxProcesses.h"
+#include "NodeModel.h"
 #include "OrvaneLauncherApp.h"
 #include "ProcessStat.h"
+#include "TunnelModel.h"
 #include "VisibleAlerts.h"
 
 #include <QApplication>
@@ -197,7 +199,7 @@ private Q_SLOTS:
         QVERIFY(app.start());
         // The service host starts the service beside the program; the launcher
         // connects to it.
-        QTRY_VERIFY_WITH_TIMEOUT(app.model().connected(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(app.model().service().connected(), 15000);
         QCOMPARE(services().size(), 1);
 
         // The create-tunnel group opens a window of its own per request.
@@ -233,7 +235,7 @@ private Q_SLOTS:
         OrvaneLauncherApp app;
         QSignalSpy quit(&app.delegate(), &AppDelegate::quit);
         QVERIFY(app.start());
-        QTRY_VERIFY_WITH_TIMEOUT(app.model().connected(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(app.model().service().connected(), 15000);
         const auto windows = QGuiApplication::topLevelWindows();
         const auto main = std::find_if(windows.begin(), windows.end(),
             [](QWindow *window) { return window->objectName() == QLatin1String("main"); });
@@ -243,7 +245,7 @@ private Q_SLOTS:
         QCOMPARE((*main)->property("trayAvailable").toBool(), app.delegate().trayAvailable());
 
         QTest::keySequence(*main, keys);
-        QCOMPARE(app.model().daemon()->shuttingDown(), full);
+        QCOMPARE(app.model().daemon().shuttingDown(), full);
         QTRY_COMPARE_WITH_TIMEOUT(quit.count(), 1, 15000);
         QCOMPARE(services().isEmpty(), full);
     }
@@ -254,11 +256,11 @@ private Q_SLOTS:
     {
         OrvaneLauncherApp app;
         QVERIFY(app.start());
-        QTRY_VERIFY_WITH_TIMEOUT(app.model().connected(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(app.model().service().connected(), 15000);
         app.delegate().quitFully();
         ::raise(SIGTERM);
         QCOMPARE(runUntilQuit(std::chrono::seconds(20)), 0);
-        QVERIFY(app.model().daemon()->shutdownComplete());
+        QVERIFY(app.model().daemon().shutdownComplete());
         QVERIFY(services().isEmpty());
     }
 
@@ -268,9 +270,9 @@ private Q_SLOTS:
     {
         OrvaneLauncherApp app;
         QVERIFY(app.start());
-        QTRY_VERIFY_WITH_TIMEOUT(app.model().connected(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(app.model().service().connected(), 15000);
         bool followedUp = false;
-        app.model().runCommand([&app] { return app.model().sendLogin(QString()); }, {},
+        app.model().commands().runCommand([&app] { return app.model().commands().sendLogin(QString()); }, {},
             [&followedUp](bool) { followedUp = true; });
         QTRY_COMPARE(visibleAlerts().size(), 1);
 

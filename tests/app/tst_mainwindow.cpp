@@ -1,7 +1,7 @@
 // The main window as a whole: its own close and minimise buttons, the two
 // quits from the keyboard and, without a tray, from the window itself, and
 // what a screen reader finds in it on every page.
-#include "FakeLauncher.h"
+#include "LauncherForViews.h"
 #include "ViewFixture.h"
 
 #include <QAccessible>
@@ -132,15 +132,15 @@ private Q_SLOTS:
 private:
     QQuickWindow *show(bool trayAvailable);
 
-    std::unique_ptr<FakeLauncher> m_launcher;
+    std::unique_ptr<LauncherForViews> m_launcher;
     std::unique_ptr<ViewFixture> m_view;
 };
 
 void TestMainWindow::init()
 {
     QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
-    m_launcher = std::make_unique<FakeLauncher>();
-    m_launcher->reduceMotion = true;
+    m_launcher = std::make_unique<LauncherForViews>();
+    m_launcher->set("reduceMotion", true);
     m_view = std::make_unique<ViewFixture>();
 }
 
@@ -153,7 +153,7 @@ void TestMainWindow::cleanup()
 QQuickWindow *TestMainWindow::show(bool trayAvailable)
 {
     return m_view->loadWindow(mainWindow,
-        { { QStringLiteral("launcher"), QVariant::fromValue(m_launcher.get()) },
+        { { QStringLiteral("launcher"), QVariant::fromValue(m_launcher->model()) },
             { QStringLiteral("trayAvailable"), trayAvailable } });
 }
 
@@ -220,8 +220,8 @@ void TestMainWindow::tabGoesFromTheTopLeftRoundTheWindow()
 {
     QFETCH(bool, trayAvailable);
     QFETCH(QStringList, order);
-    m_launcher->connected = true;
-    m_launcher->userStatus = 3;
+    m_launcher->set("connected", true);
+    m_launcher->set("userStatus", 3);
     QQuickWindow *window = show(trayAvailable);
     QVERIFY(window);
     // The settings page holds nothing to focus and, with the service
@@ -279,9 +279,9 @@ void TestMainWindow::screenReaderFindsEveryControlNamedAndWorking()
 {
     QFETCH(bool, trayAvailable);
     // Every page usable, and the banner a button.
-    m_launcher->connected = true;
-    m_launcher->userStatus = 3;
-    m_launcher->updateStatus = 2;
+    m_launcher->set("connected", true);
+    m_launcher->set("userStatus", 3);
+    m_launcher->set("updateStatus", 2);
     QQuickWindow *window = show(trayAvailable);
     QVERIFY(window);
     if (!trayAvailable) {

@@ -1,5 +1,7 @@
 #include "FakePlatform.h"
 #include "LauncherModel.h"
+#include "NodeModel.h"
+#include "TunnelModel.h"
 
 #include <QDateTime>
 #include <QSignalSpy>
@@ -94,9 +96,9 @@ private Q_SLOTS:
         QFETCH(QString, data);
         FakePlatform platform;
         LauncherModel model(platform.platform());
-        model.appendLog(message(Log::Frpc, source, data));
-        QCOMPARE(model.logs().size(), 1u);
-        const LogModel &record = *model.logs().back();
+        model.logs().appendLog(message(Log::Frpc, source, data));
+        QCOMPARE(model.logs().records().size(), 1u);
+        const LogModel &record = *model.logs().records().back();
         QTEST(record.source, "recordSource");
         QTEST(record.time, "time");
         QTEST(record.level, "level");
@@ -125,9 +127,9 @@ private Q_SLOTS:
         FakePlatform platform;
         LauncherModel model(platform.platform());
         const QString data = QStringLiteral("2024/01/02 03:04:05 [E] not parsed for the service");
-        model.appendLog(message(Log::Category(category), QStringLiteral("svc"), data, level, 0));
-        QCOMPARE(model.logs().size(), 1u);
-        const LogModel &record = *model.logs().back();
+        model.logs().appendLog(message(Log::Category(category), QStringLiteral("svc"), data, level, 0));
+        QCOMPARE(model.logs().records().size(), 1u);
+        const LogModel &record = *model.logs().records().back();
         QTEST(record.level, "expected");
         QCOMPARE(record.source, QStringLiteral("svc"));
         QCOMPARE(record.data, data);
@@ -139,9 +141,9 @@ private Q_SLOTS:
         qputenv("TZ", "Asia/Tokyo");
         FakePlatform platform;
         LauncherModel model(platform.platform());
-        model.appendLog(
+        model.logs().appendLog(
             message(Log::Service, QStringLiteral("svc"), QStringLiteral("x"), Log::Info, 1714571109));
-        QCOMPARE(model.logs().back()->time, QStringLiteral("2024/05/01 22:45:09"));
+        QCOMPARE(model.logs().records().back()->time, QStringLiteral("2024/05/01 22:45:09"));
         qunsetenv("TZ");
     }
 
@@ -149,12 +151,12 @@ private Q_SLOTS:
     {
         FakePlatform platform;
         LauncherModel model(platform.platform());
-        QSignalSpy filters(&model, &LauncherModel::logFiltersChanged);
-        model.appendLog(message(Log::Alert, QStringLiteral("t1"), QStringLiteral("started")));
-        model.appendLog(message(Log::Unknown, QStringLiteral("t1"), QStringLiteral("?")));
+        QSignalSpy filters(&model.logs(), &LogStore::logFiltersChanged);
+        model.logs().appendLog(message(Log::Alert, QStringLiteral("t1"), QStringLiteral("started")));
+        model.logs().appendLog(message(Log::Unknown, QStringLiteral("t1"), QStringLiteral("?")));
         QCoreApplication::processEvents();
-        QVERIFY(model.logs().empty());
-        QVERIFY(model.logFilters().isEmpty());
+        QVERIFY(model.logs().records().empty());
+        QVERIFY(model.logs().logFilters().isEmpty());
         QCOMPARE(filters.count(), 0);
     }
 
@@ -162,11 +164,11 @@ private Q_SLOTS:
     {
         FakePlatform platform;
         LauncherModel model(platform.platform());
-        model.appendLog(message(Log::Service, QStringLiteral("svc"), QStringLiteral("a")));
-        model.appendLog(message(Log::Frpc, QStringLiteral("t1"), QStringLiteral("b")));
-        QCOMPARE(model.logs().size(), 2u);
-        QVERIFY(model.logFilters().isEmpty());
-        QTRY_COMPARE(model.logFilters(), (QMap<QString, int> { { "svc", 1 }, { "Tunnel/t1", 1 } }));
+        model.logs().appendLog(message(Log::Service, QStringLiteral("svc"), QStringLiteral("a")));
+        model.logs().appendLog(message(Log::Frpc, QStringLiteral("t1"), QStringLiteral("b")));
+        QCOMPARE(model.logs().records().size(), 2u);
+        QVERIFY(model.logs().logFilters().isEmpty());
+        QTRY_COMPARE(model.logs().logFilters(), (QMap<QString, int> { { "svc", 1 }, { "Tunnel/t1", 1 } }));
     }
 
     void boundKeepsNewest_data()
@@ -181,18 +183,18 @@ private Q_SLOTS:
         QFETCH(bool, burst);
         FakePlatform platform;
         LauncherModel model(platform.platform());
-        QSignalSpy trimmed(&model, &LauncherModel::logsTrimmed);
+        QSignalSpy trimmed(&model.logs(), &LogStore::logsTrimmed);
         const int total = 4097;
         for (int i = 0; i < total; ++i) {
-            model.appendLog(message(Log::Service, QStringLiteral("svc"), QString::number(i)));
+            model.logs().appendLog(message(Log::Service, QStringLiteral("svc"), QString::number(i)));
             if (!burst)
                 QCoreApplication::processEvents();
         }
         QCoreApplication::processEvents();
-        QCOMPARE(model.logs().size(), 4096u);
-        QCOMPARE(model.logs().front()->data, QStringLiteral("1"));
-        QCOMPARE(model.logs().back()->data, QStringLiteral("4096"));
-        QCOMPARE(model.logFilters(), (QMap<QString, int> { { "svc", 4096 } }));
+        QCOMPARE(model.logs().records().size(), 4096u);
+        QCOMPARE(model.logs().records().front()->data, QStringLiteral("1"));
+        QCOMPARE(model.logs().records().back()->data, QStringLiteral("4096"));
+        QCOMPARE(model.logs().logFilters(), (QMap<QString, int> { { "svc", 4096 } }));
         qsizetype trimmedTotal = 0;
         for (const auto &arguments : trimmed)
             trimmedTotal += arguments.first().value<qsizetype>();
@@ -203,11 +205,11 @@ private Q_SLOTS:
     {
         FakePlatform platform;
         LauncherModel model(platform.platform());
-        model.appendLog(message(Log::Service, QStringLiteral("old"), QStringLiteral("first")));
+        model.logs().appendLog(message(Log::Service, QStringLiteral("old"), QStringLiteral("first")));
         for (int i = 0; i < 4096; ++i)
-            model.appendLog(message(Log::Frpc, QStringLiteral("t"), QStringLiteral("x")));
+            model.logs().appendLog(message(Log::Frpc, QStringLiteral("t"), QStringLiteral("x")));
         QCoreApplication::processEvents();
-        QCOMPARE(model.logFilters(), (QMap<QString, int> { { "Tunnel/t", 4096 } }));
+        QCOMPARE(model.logs().logFilters(), (QMap<QString, int> { { "Tunnel/t", 4096 } }));
     }
 
     // More records arrive before their bookkeeping than the bound holds: the
@@ -217,24 +219,24 @@ private Q_SLOTS:
         FakePlatform platform;
         LauncherModel model(platform.platform());
         for (int i = 0; i < 3000; ++i)
-            model.appendLog(message(Log::Service, QStringLiteral("a"), QStringLiteral("x")));
+            model.logs().appendLog(message(Log::Service, QStringLiteral("a"), QStringLiteral("x")));
         for (int i = 0; i < 3000; ++i)
-            model.appendLog(message(Log::Service, QStringLiteral("b"), QStringLiteral("x")));
+            model.logs().appendLog(message(Log::Service, QStringLiteral("b"), QStringLiteral("x")));
         QCoreApplication::processEvents();
-        QCOMPARE(model.logs().size(), 4096u);
-        QCOMPARE(model.logFilters(), (QMap<QString, int> { { "a", 1096 }, { "b", 3000 } }));
+        QCOMPARE(model.logs().records().size(), 4096u);
+        QCOMPARE(model.logs().logFilters(), (QMap<QString, int> { { "a", 1096 }, { "b", 3000 } }));
     }
 
     void clearBeforeBookkeeping()
     {
         FakePlatform platform;
         LauncherModel model(platform.platform());
-        model.appendLog(message(Log::Service, QStringLiteral("a"), QStringLiteral("x")));
-        model.clearLogs();
-        model.appendLog(message(Log::Service, QStringLiteral("b"), QStringLiteral("y")));
+        model.logs().appendLog(message(Log::Service, QStringLiteral("a"), QStringLiteral("x")));
+        model.logs().clearLogs();
+        model.logs().appendLog(message(Log::Service, QStringLiteral("b"), QStringLiteral("y")));
         QCoreApplication::processEvents();
-        QCOMPARE(model.logFilters(), (QMap<QString, int> { { "b", 1 } }));
-        QCOMPARE(model.logs().size(), 1u);
+        QCOMPARE(model.logs().logFilters(), (QMap<QString, int> { { "b", 1 } }));
+        QCOMPARE(model.logs().records().size(), 1u);
     }
 };
 

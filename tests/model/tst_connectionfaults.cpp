@@ -26,7 +26,7 @@ Log serviceLine(const std::string &data)
 
 bool hasLog(const LauncherModel &model, const QString &data)
 {
-    return std::any_of(model.logs().cbegin(), model.logs().cend(),
+    return std::any_of(model.logs().records().cbegin(), model.logs().records().cend(),
         [&](const LogRecord &record) { return record->data == data; });
 }
 
@@ -79,8 +79,8 @@ void ConnectionFaultsTest::socketSpeakingNoGrpc()
 
     LauncherModel &model = fixture.startModel();
     QTRY_VERIFY_WITH_TIMEOUT(accepted >= 3, 15000);
-    QVERIFY(!model.connected());
-    QVERIFY(model.tunnels().isEmpty() && model.logs().empty());
+    QVERIFY(!model.service().connected());
+    QVERIFY(model.tunnelStore().tunnels().isEmpty() && model.logs().records().empty());
 
     // The real service takes the socket over; the launcher finds it.
     garbage.close();
@@ -117,8 +117,8 @@ void ConnectionFaultsTest::messageOverTheLimit()
     QVERIFY(fixture.waitConnected(false));
     QVERIFY(fixture.waitConnected());
     QVERIFY(logGetsThrough(fixture, QStringLiteral("after the huge message")));
-    QVERIFY(model.update().release_note().empty());
-    for (const LogRecord &record : model.logs())
+    QVERIFY(model.service().update().release_note().empty());
+    for (const LogRecord &record : model.logs().records())
         QVERIFY(record->data.size() < 1024 * 1024);
 }
 
@@ -127,10 +127,10 @@ void ConnectionFaultsTest::serviceCrashingRepeatedly()
     ModelServiceFixture fixture;
     QVERIFY(fixture.connect());
     LauncherModel &model = *fixture.model;
-    QVERIFY(fixture.service.login(*model.rpc()));
+    QVERIFY(fixture.service.login(*model.commands().rpc()));
 
     for (int round = 0; round < 6; ++round) {
-        QTRY_VERIFY(!model.tunnels().isEmpty());
+        QTRY_VERIFY(!model.tunnelStore().tunnels().isEmpty());
         // Keep traffic on every stream while the service dies.
         for (int i = 0; i < 200; ++i)
             fixture.control().push(serviceLine("busy " + std::to_string(i)));
@@ -141,7 +141,7 @@ void ConnectionFaultsTest::serviceCrashingRepeatedly()
             QTimer::singleShot(1, fixture.service.core.get(), [&] { fixture.control().crash(); });
         }
         QVERIFY2(fixture.waitConnected(false), qPrintable(QString::number(round)));
-        QTRY_VERIFY(!model.rpc());
+        QTRY_VERIFY(!model.commands().rpc());
         QVERIFY(fixture.startService());
         QVERIFY2(fixture.waitConnected(), qPrintable(QString::number(round)));
     }
@@ -174,7 +174,7 @@ void ConnectionFaultsTest::serviceProcessKilledRepeatedly()
         ::kill(static_cast<pid_t>(process->processId()), SIGKILL);
         QVERIFY(process->waitForFinished(10000));
         QVERIFY(fixture.waitConnected(false));
-        QTRY_VERIFY(!model.rpc());
+        QTRY_VERIFY(!model.commands().rpc());
         first = std::make_unique<QProcess>();
         QVERIFY(startProcess(*first));
         QVERIFY2(fixture.waitConnected(), qPrintable(QString::number(round)));

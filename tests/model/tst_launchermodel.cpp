@@ -1,5 +1,7 @@
 #include "FakePlatform.h"
 #include "LauncherModel.h"
+#include "NodeModel.h"
+#include "TunnelModel.h"
 
 #include <QFile>
 #include <QSettings>
@@ -19,24 +21,25 @@ private Q_SLOTS:
         QCOMPARE(model.preferences().alignWindowWidth(), true);
         QCOMPARE(model.preferences().logFontSize(), 12.0);
         QCOMPARE(model.preferences().logTextWrapping(), true);
-        QCOMPARE(model.tunnelSortField(), TunnelSortField::Name);
-        QCOMPARE(model.tunnelSortDescending(), false);
-        QCOMPARE(model.tunnelSortStarredFirst(), true);
-        QVERIFY(model.starredTunnelIDs().isEmpty());
+        QCOMPARE(model.tunnels().tunnelSortField(), TunnelSortField::Name);
+        QCOMPARE(model.tunnels().tunnelSortDescending(), false);
+        QCOMPARE(model.tunnels().tunnelSortStarredFirst(), true);
+        QVERIFY(model.tunnels().starredTunnelIDs().isEmpty());
         QCOMPARE(model.preferences().launchAtLogin(), false);
-        QVERIFY(!model.connected());
-        QVERIFY(!model.connectionError());
-        QVERIFY(model.noticeMessage().isNull());
-        QVERIFY(!model.popupContent());
-        QVERIFY(!model.rpc());
-        QCOMPARE(model.bundledComponentCheckState(), BundledComponentCheckState::Initial);
-        QCOMPARE(model.user().status(), User::Unknown);
-        QCOMPARE(model.update().status(), SoftwareUpdate::NoUpdate);
-        QVERIFY(model.tunnels().isEmpty() && model.nodes().isEmpty() && model.logs().empty());
-        QVERIFY(model.tunnelFilter().isEmpty());
-        QCOMPARE(model.tunnelStateFilter(), TunnelStateFilter::All);
-        QCOMPARE(model.tunnelTypeFilter(), TunnelTypeFilter::All);
-        QVERIFY(!model.tunnelStarFilter());
+        QVERIFY(!model.service().connected());
+        QVERIFY(!model.service().connectionError());
+        QVERIFY(model.view().noticeMessage().isNull());
+        QVERIFY(!model.view().popupContent());
+        QVERIFY(!model.commands().rpc());
+        QCOMPARE(model.service().bundledComponentCheckState(), BundledComponentCheckState::Initial);
+        QCOMPARE(model.service().user().status(), User::Unknown);
+        QCOMPARE(model.service().update().status(), SoftwareUpdate::NoUpdate);
+        QVERIFY(model.tunnelStore().tunnels().isEmpty() && model.service().nodes().nodes().isEmpty()
+            && model.logs().records().empty());
+        QVERIFY(model.tunnels().tunnelFilter().isEmpty());
+        QCOMPARE(model.tunnels().tunnelStateFilter(), TunnelStateFilter::All);
+        QCOMPARE(model.tunnels().tunnelTypeFilter(), TunnelTypeFilter::All);
+        QVERIFY(!model.tunnels().tunnelStarFilter());
         // The mode is written back at start and permission asked for.
         QCOMPARE(QSettings(platform.settingsPath, QSettings::IniFormat).value("notificationMode").toInt(), 0);
         QCOMPARE(platform.notifications.permissionRequests, 1);
@@ -61,14 +64,14 @@ private Q_SLOTS:
             model.preferences().setAlignWindowWidth(false);
             model.preferences().setLogFontSize(14.5);
             model.preferences().setLogTextWrapping(false);
-            model.setTunnelSortField(TunnelSortField::Type);
-            model.setTunnelSortDescending(true);
-            model.setTunnelSortStarredFirst(false);
-            model.toggleTunnelStar(30);
-            model.toggleTunnelStar(-4);
-            model.toggleTunnelStar(7);
-            model.setTunnelFilter(QStringLiteral("web"));
-            model.setTunnelStarFilter(true);
+            model.tunnels().setTunnelSortField(TunnelSortField::Type);
+            model.tunnels().setTunnelSortDescending(true);
+            model.tunnels().setTunnelSortStarredFirst(false);
+            model.tunnels().toggleTunnelStar(30);
+            model.tunnels().toggleTunnelStar(-4);
+            model.tunnels().toggleTunnelStar(7);
+            model.tunnels().setTunnelFilter(QStringLiteral("web"));
+            model.tunnels().setTunnelStarFilter(true);
         }
         const QSettings file(platform.settingsPath, QSettings::IniFormat);
         QCOMPARE(file.value("tunnelSortField").toString(), QStringLiteral("type"));
@@ -81,13 +84,13 @@ private Q_SLOTS:
         QCOMPARE(model.preferences().alignWindowWidth(), false);
         QCOMPARE(model.preferences().logFontSize(), 14.5);
         QCOMPARE(model.preferences().logTextWrapping(), false);
-        QCOMPARE(model.tunnelSortField(), TunnelSortField::Type);
-        QCOMPARE(model.tunnelSortDescending(), true);
-        QCOMPARE(model.tunnelSortStarredFirst(), false);
-        QCOMPARE(model.starredTunnelIDs(), QSet<qint32>({ -4, 7, 30 }));
+        QCOMPARE(model.tunnels().tunnelSortField(), TunnelSortField::Type);
+        QCOMPARE(model.tunnels().tunnelSortDescending(), true);
+        QCOMPARE(model.tunnels().tunnelSortStarredFirst(), false);
+        QCOMPARE(model.tunnels().starredTunnelIDs(), QSet<qint32>({ -4, 7, 30 }));
         // Filters start afresh.
-        QVERIFY(model.tunnelFilter().isEmpty());
-        QVERIFY(!model.tunnelStarFilter());
+        QVERIFY(model.tunnels().tunnelFilter().isEmpty());
+        QVERIFY(!model.tunnels().tunnelStarFilter());
     }
 
     void storedForms_data()
@@ -125,8 +128,8 @@ private Q_SLOTS:
         platform.reopenDefaults();
 
         LauncherModel model(platform.platform());
-        QTEST(model.tunnelSortField(), "sortField");
-        QTEST(model.starredTunnelIDs(), "stars");
+        QTEST(model.tunnels().tunnelSortField(), "sortField");
+        QTEST(model.tunnels().starredTunnelIDs(), "stars");
         QTEST(model.preferences().advancedMode(), "advancedMode");
         QTEST(model.preferences().logFontSize(), "logFontSize");
     }
@@ -136,11 +139,11 @@ private Q_SLOTS:
         FakePlatform platform;
         LauncherModel model(platform.platform());
         QString storedWhenAnnounced;
-        connect(&model, &LauncherModel::tunnelSortFieldChanged, this, [&] {
+        connect(&model.tunnels(), &TunnelListModel::tunnelSortFieldChanged, this, [&] {
             storedWhenAnnounced
                 = QSettings(platform.settingsPath, QSettings::IniFormat).value("tunnelSortField").toString();
         });
-        model.setTunnelSortField(TunnelSortField::Id);
+        model.tunnels().setTunnelSortField(TunnelSortField::Id);
         QCOMPARE(storedWhenAnnounced, QStringLiteral("id"));
     }
 
@@ -148,14 +151,14 @@ private Q_SLOTS:
     {
         FakePlatform platform;
         LauncherModel model(platform.platform());
-        model.toggleTunnelStar(5);
+        model.tunnels().toggleTunnelStar(5);
         const QVariant before
             = QSettings(platform.settingsPath, QSettings::IniFormat).value("starredTunnelIDs");
-        QSignalSpy changed(&model, &LauncherModel::starredTunnelIDsChanged);
-        model.toggleTunnelStar(8);
-        model.toggleTunnelStar(8);
+        QSignalSpy changed(&model.tunnels(), &TunnelListModel::starredTunnelIDsChanged);
+        model.tunnels().toggleTunnelStar(8);
+        model.tunnels().toggleTunnelStar(8);
         QCOMPARE(changed.count(), 2);
-        QCOMPARE(model.starredTunnelIDs(), QSet<qint32> { 5 });
+        QCOMPARE(model.tunnels().starredTunnelIDs(), QSet<qint32> { 5 });
         QCOMPARE(QSettings(platform.settingsPath, QSettings::IniFormat).value("starredTunnelIDs"), before);
     }
 
@@ -164,36 +167,36 @@ private Q_SLOTS:
         FakePlatform platform;
         LauncherModel model(platform.platform());
         auto *content = new QObject;
-        model.setPopupContent(content);
-        QSignalSpy changed(&model, &LauncherModel::popupContentChanged);
+        model.view().setPopupContent(content);
+        QSignalSpy changed(&model.view(), &ViewState::popupContentChanged);
         delete content;
         QCOMPARE(changed.count(), 1);
-        QVERIFY(!model.popupContent());
+        QVERIFY(!model.view().popupContent());
 
         // A replaced popup going away later leaves the new one alone.
         auto *first = new QObject;
         QObject second;
-        model.setPopupContent(first);
-        model.setPopupContent(&second);
+        model.view().setPopupContent(first);
+        model.view().setPopupContent(&second);
         changed.clear();
         delete first;
         QCOMPARE(changed.count(), 0);
-        QCOMPARE(model.popupContent(), &second);
-        model.setPopupContent(nullptr);
+        QCOMPARE(model.view().popupContent(), &second);
+        model.view().setPopupContent(nullptr);
     }
 
     void secondNoticeGetsFullTime()
     {
         FakePlatform platform;
         LauncherModel model(platform.platform());
-        model.showNotice(QStringLiteral("first"));
+        model.view().showNotice(QStringLiteral("first"));
         QTest::qWait(1000);
-        model.showNotice(QStringLiteral("second"));
-        QCOMPARE(model.noticeGeneration(), 2);
+        model.view().showNotice(QStringLiteral("second"));
+        QCOMPARE(model.view().noticeGeneration(), 2);
         // The first notice's timer fires about now and must leave the second.
         QTest::qWait(2000);
-        QCOMPARE(model.noticeMessage(), QStringLiteral("second"));
-        QTRY_VERIFY_WITH_TIMEOUT(model.noticeMessage().isNull(), 3000);
+        QCOMPARE(model.view().noticeMessage(), QStringLiteral("second"));
+        QTRY_VERIFY_WITH_TIMEOUT(model.view().noticeMessage().isNull(), 3000);
     }
 
     void permissionAskedForShownModes_data()
@@ -292,9 +295,9 @@ private Q_SLOTS:
         FakePlatform platform;
         LauncherModel model(platform.platform());
         QTest::qWait(4000);
-        QVERIFY(!model.connectionError());
-        QTRY_VERIFY_WITH_TIMEOUT(model.connectionError(), 3000);
-        QVERIFY(!model.connected());
+        QVERIFY(!model.service().connectionError());
+        QTRY_VERIFY_WITH_TIMEOUT(model.service().connectionError(), 3000);
+        QVERIFY(!model.service().connected());
     }
 
     void tunnelListOperations()
@@ -306,24 +309,24 @@ private Q_SLOTS:
         seven.set_name("a");
         StatsEntry early;
         early.set_total_ul(99);
-        model.applyTunnelStats(7, early); // counters before the tunnel
-        TunnelModel *first = model.appendTunnel(seven);
-        TunnelModel *second = model.appendTunnel(seven);
-        QCOMPARE(model.tunnels().size(), 2);
+        model.tunnelStore().applyTunnelStats(7, early); // counters before the tunnel
+        TunnelModel *first = model.tunnelStore().appendTunnel(seven);
+        TunnelModel *second = model.tunnelStore().appendTunnel(seven);
+        QCOMPARE(model.tunnelStore().tunnels().size(), 2);
         QCOMPARE(first->stats().total_ul(), 99);
 
         seven.set_name("renamed");
-        model.updateTunnel(seven);
+        model.tunnelStore().updateTunnel(seven);
         QCOMPARE(first->name(), QStringLiteral("a")); // a later step
         QTRY_COMPARE(first->name(), QStringLiteral("renamed"));
         QCOMPARE(second->name(), QStringLiteral("a"));
         QCOMPARE(first->stats().total_ul(), 99);
 
-        model.toggleTunnelStar(7);
-        model.deleteTunnel(7);
-        QVERIFY(model.tunnels().isEmpty());
-        QVERIFY(!model.tunnelStats().contains(7));
-        QVERIFY(model.starredTunnelIDs().isEmpty());
+        model.tunnels().toggleTunnelStar(7);
+        model.tunnelStore().deleteTunnel(7);
+        QVERIFY(model.tunnelStore().tunnels().isEmpty());
+        QVERIFY(!model.tunnelStore().tunnelStats().contains(7));
+        QVERIFY(model.tunnels().starredTunnelIDs().isEmpty());
     }
 
     void staleUpdateInSameBatch_data()
@@ -343,21 +346,21 @@ private Q_SLOTS:
         Tunnel tunnel;
         tunnel.set_id(5);
         tunnel.set_name("old");
-        model.appendTunnel(tunnel);
+        model.tunnelStore().appendTunnel(tunnel);
 
         tunnel.set_name("A");
-        model.updateTunnel(tunnel);
+        model.tunnelStore().updateTunnel(tunnel);
         if (clear)
-            model.clearTunnels();
+            model.tunnelStore().clearTunnels();
         else
-            model.deleteTunnel(5);
+            model.tunnelStore().deleteTunnel(5);
         tunnel.set_name("B");
-        TunnelModel *added = model.appendTunnel(tunnel);
+        TunnelModel *added = model.tunnelStore().appendTunnel(tunnel);
         QCoreApplication::processEvents();
         QCOMPARE(added->name(), QStringLiteral("B"));
 
         tunnel.set_name("C"); // a later update still applies
-        model.updateTunnel(tunnel);
+        model.tunnelStore().updateTunnel(tunnel);
         QTRY_COMPARE(added->name(), QStringLiteral("C"));
     }
 
@@ -367,14 +370,14 @@ private Q_SLOTS:
         LauncherModel model(platform.platform());
         Tunnel tunnel;
         tunnel.set_id(4);
-        model.appendTunnel(tunnel);
-        model.toggleTunnelStar(9);
-        QSignalSpy stars(&model, &LauncherModel::starredTunnelIDsChanged);
-        model.deleteTunnel(4);
+        model.tunnelStore().appendTunnel(tunnel);
+        model.tunnels().toggleTunnelStar(9);
+        QSignalSpy stars(&model.tunnels(), &TunnelListModel::starredTunnelIDsChanged);
+        model.tunnelStore().deleteTunnel(4);
         QCOMPARE(stars.count(), 0);
-        model.deleteTunnel(9); // starred, not listed: its star goes
+        model.tunnelStore().deleteTunnel(9); // starred, not listed: its star goes
         QCOMPARE(stars.count(), 1);
-        QVERIFY(model.starredTunnelIDs().isEmpty());
+        QVERIFY(model.tunnels().starredTunnelIDs().isEmpty());
     }
 
     void clearKeepsStarsAndCounters()
@@ -383,13 +386,13 @@ private Q_SLOTS:
         LauncherModel model(platform.platform());
         Tunnel tunnel;
         tunnel.set_id(3);
-        model.appendTunnel(tunnel);
-        model.applyTunnelStats(3, StatsEntry());
-        model.toggleTunnelStar(3);
-        model.clearTunnels();
-        QVERIFY(model.tunnels().isEmpty());
-        QVERIFY(model.tunnelStats().contains(3));
-        QCOMPARE(model.starredTunnelIDs(), QSet<qint32> { 3 });
+        model.tunnelStore().appendTunnel(tunnel);
+        model.tunnelStore().applyTunnelStats(3, StatsEntry());
+        model.tunnels().toggleTunnelStar(3);
+        model.tunnelStore().clearTunnels();
+        QVERIFY(model.tunnelStore().tunnels().isEmpty());
+        QVERIFY(model.tunnelStore().tunnelStats().contains(3));
+        QCOMPARE(model.tunnels().starredTunnelIDs(), QSet<qint32> { 3 });
     }
 
     void nodesMergeLater()
@@ -399,14 +402,14 @@ private Q_SLOTS:
         NodeList list;
         (*list.mutable_nodes())[1].set_name("one");
         (*list.mutable_nodes())[2].set_name("two");
-        model.mergeNodes(list);
-        QVERIFY(model.nodes().isEmpty());
-        QTRY_COMPARE(model.nodes().size(), 2);
+        model.service().nodes().merge(list);
+        QVERIFY(model.service().nodes().nodes().isEmpty());
+        QTRY_COMPARE(model.service().nodes().nodes().size(), 2);
         NodeList later;
         (*later.mutable_nodes())[2].set_name("deux");
-        model.mergeNodes(later);
-        QTRY_COMPARE(model.node(2)->name(), QStringLiteral("deux"));
-        QCOMPARE(model.node(1)->name(), QStringLiteral("one")); // kept
+        model.service().nodes().merge(later);
+        QTRY_COMPARE(model.service().nodes().node(2)->name(), QStringLiteral("deux"));
+        QCOMPARE(model.service().nodes().node(1)->name(), QStringLiteral("one")); // kept
     }
 
     void resetEmptiesMirrorsKeepsPreferences()
@@ -415,19 +418,22 @@ private Q_SLOTS:
         LauncherModel model(platform.platform());
         User user;
         user.set_status(User::LoggedIn);
-        model.setUser(user);
-        model.appendTunnel(Tunnel());
-        model.toggleTunnelStar(1);
+        model.service().setUser(user);
+        model.tunnelStore().appendTunnel(Tunnel());
+        model.tunnels().toggleTunnelStar(1);
         model.preferences().setAdvancedMode(true);
         Log line;
         line.set_category(Log::Service);
-        model.appendLog(line);
-        QTRY_COMPARE(model.logFilters().size(), 1);
+        model.logs().appendLog(line);
+        QTRY_COMPARE(model.logs().logFilters().size(), 1);
 
-        model.resetServiceState();
-        QCOMPARE(model.user().status(), User::Unknown);
-        QVERIFY(model.tunnels().isEmpty() && model.logs().empty() && model.logFilters().isEmpty());
-        QCOMPARE(model.starredTunnelIDs(), QSet<qint32> { 1 });
+        model.service().reset();
+        model.logs().clearLogs();
+        model.tunnelStore().reset();
+        QCOMPARE(model.service().user().status(), User::Unknown);
+        QVERIFY(model.tunnelStore().tunnels().isEmpty() && model.logs().records().empty()
+            && model.logs().logFilters().isEmpty());
+        QCOMPARE(model.tunnels().starredTunnelIDs(), QSet<qint32> { 1 });
         QVERIFY(model.preferences().advancedMode());
     }
 
@@ -438,9 +444,10 @@ private Q_SLOTS:
     {
         FakePlatform platform;
         LauncherModel model(platform.platform());
-        QSignalSpy termination(&model, &LauncherModel::terminationRequested);
+        QSignalSpy termination(&model.commands(), &ServiceCommands::terminationRequested);
         QStringList steps;
-        model.runCommand([&] { return model.sendReloadTunnels(); }, [&] { steps << QStringLiteral("then"); },
+        model.commands().runCommand([&] { return model.commands().sendReloadTunnels(); },
+            [&] { steps << QStringLiteral("then"); },
             [&](bool ok) { steps << (ok ? QStringLiteral("ok") : QStringLiteral("failed")); });
         QTRY_COMPARE(steps, QStringList({ QStringLiteral("then"), QStringLiteral("failed") }));
         QCOMPARE(platform.alerts.shown.size(), 1);
@@ -448,11 +455,11 @@ private Q_SLOTS:
         QCOMPARE(termination.count(), 0);
 
         // Confirming an update with nobody to send it to quits at once.
-        model.confirmUpdate();
+        model.commands().confirmUpdate();
         QCOMPARE(termination.count(), 1);
         QTest::qWait(50);
         QCOMPARE(platform.alerts.shown.size(), 1);
-        QCOMPARE(model.update().status(), SoftwareUpdate::NoUpdate);
+        QCOMPARE(model.service().update().status(), SoftwareUpdate::NoUpdate);
     }
 };
 

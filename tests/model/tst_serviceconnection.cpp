@@ -50,7 +50,7 @@ Log logMessage(Log::Category category, Log::Level level, const char *source, con
 
 bool hasLog(const LauncherModel &model, const QString &data)
 {
-    return std::any_of(model.logs().cbegin(), model.logs().cend(),
+    return std::any_of(model.logs().records().cbegin(), model.logs().records().cend(),
         [&](const LogRecord &record) { return record->data == data; });
 }
 
@@ -229,25 +229,25 @@ void ServiceConnectionTest::duplicateTunnelIds()
     control.push(tunnelMessage(TunnelUpdate::Add, 7, "first"));
     control.push(tunnelMessage(TunnelUpdate::Add, 7, "second"));
     control.push(tunnelMessage(TunnelUpdate::Add, 8, "other"));
-    QTRY_COMPARE(model.tunnels().size(), 3);
-    TunnelModel *first = model.tunnels().at(0);
+    QTRY_COMPARE(model.tunnelStore().tunnels().size(), 3);
+    TunnelModel *first = model.tunnelStore().tunnels().at(0);
 
     control.push(tunnelMessage(TunnelUpdate::Update, 7, "renamed"));
-    QTRY_COMPARE(model.tunnels().at(0)->name(), QStringLiteral("renamed"));
-    QCOMPARE(model.tunnels().at(0), first);
-    QCOMPARE(model.tunnels().at(1)->name(), QStringLiteral("second"));
-    QCOMPARE(model.tunnels().at(2)->name(), QStringLiteral("other"));
+    QTRY_COMPARE(model.tunnelStore().tunnels().at(0)->name(), QStringLiteral("renamed"));
+    QCOMPARE(model.tunnelStore().tunnels().at(0), first);
+    QCOMPARE(model.tunnelStore().tunnels().at(1)->name(), QStringLiteral("second"));
+    QCOMPARE(model.tunnelStore().tunnels().at(2)->name(), QStringLiteral("other"));
 
     control.push(statsMessage(7, counters(1, 2, 3)));
-    QTRY_VERIFY(model.tunnelStats().contains(7));
-    model.toggleTunnelStar(7);
-    model.toggleTunnelStar(8);
+    QTRY_VERIFY(model.tunnelStore().tunnelStats().contains(7));
+    model.tunnels().toggleTunnelStar(7);
+    model.tunnels().toggleTunnelStar(8);
 
     control.push(tunnelMessage(TunnelUpdate::Delete, 7));
-    QTRY_COMPARE(model.tunnels().size(), 1);
-    QCOMPARE(model.tunnels().at(0)->id(), 8);
-    QVERIFY(!model.tunnelStats().contains(7));
-    QCOMPARE(model.starredTunnelIDs(), QSet<qint32> { 8 });
+    QTRY_COMPARE(model.tunnelStore().tunnels().size(), 1);
+    QCOMPARE(model.tunnelStore().tunnels().at(0)->id(), 8);
+    QVERIFY(!model.tunnelStore().tunnelStats().contains(7));
+    QCOMPARE(model.tunnels().starredTunnelIDs(), QSet<qint32> { 8 });
 }
 
 void ServiceConnectionTest::statsBeforeAdd()
@@ -257,11 +257,11 @@ void ServiceConnectionTest::statsBeforeAdd()
     LauncherModel &model = *fixture.model;
 
     fixture.control().push(statsMessage(9, counters(100, 200, 3)));
-    QTRY_VERIFY(model.tunnelStats().contains(9));
-    QVERIFY(model.tunnels().isEmpty());
+    QTRY_VERIFY(model.tunnelStore().tunnelStats().contains(9));
+    QVERIFY(model.tunnelStore().tunnels().isEmpty());
     fixture.control().push(tunnelMessage(TunnelUpdate::Add, 9, "late"));
-    QTRY_COMPARE(model.tunnels().size(), 1);
-    const StatsEntry &stats = model.tunnels().at(0)->stats();
+    QTRY_COMPARE(model.tunnelStore().tunnels().size(), 1);
+    const StatsEntry &stats = model.tunnelStore().tunnels().at(0)->stats();
     QCOMPARE(stats.total_ul(), 100);
     QCOMPARE(stats.total_dl(), 200);
     QCOMPARE(stats.connections(), 3);
@@ -279,18 +279,18 @@ void ServiceConnectionTest::clearThenAddsKeepsStarsAndCounters()
     StatsUpdate stats = statsMessage(1, counters(10, 11, 1));
     (*stats.mutable_tunnels())[2] = counters(20, 21, 2);
     control.push(stats);
-    QTRY_COMPARE(model.tunnels().size(), 2);
-    QTRY_COMPARE(model.tunnelStats().size(), 2);
-    model.toggleTunnelStar(1);
+    QTRY_COMPARE(model.tunnelStore().tunnels().size(), 2);
+    QTRY_COMPARE(model.tunnelStore().tunnelStats().size(), 2);
+    model.tunnels().toggleTunnelStar(1);
 
     control.push(tunnelMessage(TunnelUpdate::Clear_, 0));
     control.push(tunnelMessage(TunnelUpdate::Add, 2, "two again"));
     control.push(tunnelMessage(TunnelUpdate::Add, 3, "three"));
-    QTRY_VERIFY(model.tunnels().size() == 2 && model.tunnels().at(1)->id() == 3);
-    QCOMPARE(model.tunnels().at(0)->name(), QStringLiteral("two again"));
-    QCOMPARE(model.tunnels().at(0)->stats().total_dl(), 21);
-    QCOMPARE(model.starredTunnelIDs(), QSet<qint32> { 1 });
-    QCOMPARE(model.tunnelStats().value(1).total_ul(), 10);
+    QTRY_VERIFY(model.tunnelStore().tunnels().size() == 2 && model.tunnelStore().tunnels().at(1)->id() == 3);
+    QCOMPARE(model.tunnelStore().tunnels().at(0)->name(), QStringLiteral("two again"));
+    QCOMPARE(model.tunnelStore().tunnels().at(0)->stats().total_dl(), 21);
+    QCOMPARE(model.tunnels().starredTunnelIDs(), QSet<qint32> { 1 });
+    QCOMPARE(model.tunnelStore().tunnelStats().value(1).total_ul(), 10);
 }
 
 void ServiceConnectionTest::stateUpdateCarriesOnlyPresentFields()
@@ -309,32 +309,32 @@ void ServiceConnectionTest::stateUpdateCarriesOnlyPresentFields()
     node.set_name("Beta");
     (*nodes.mutable_nodes()->mutable_nodes())[2] = node;
     control.push(nodes);
-    QTRY_VERIFY(model.node(1) && model.node(2));
+    QTRY_VERIFY(model.service().nodes().node(1) && model.service().nodes().node(2));
 
-    const std::string user = model.user().SerializeAsString();
-    const std::string config = model.config().SerializeAsString();
-    const std::string notifications = model.notifications().SerializeAsString();
-    QVERIFY(model.user().status() != User::Unknown); // the snapshot came
+    const std::string user = model.service().user().SerializeAsString();
+    const std::string config = model.service().config().SerializeAsString();
+    const std::string notifications = model.service().notifications().SerializeAsString();
+    QVERIFY(model.service().user().status() != User::Unknown); // the snapshot came
 
     StateUpdate onlyUpdate;
     onlyUpdate.mutable_update()->set_status(SoftwareUpdate::Ready);
     onlyUpdate.mutable_update()->set_update_url("https://provider.example/new");
     control.push(onlyUpdate);
-    QTRY_COMPARE(model.update().status(), SoftwareUpdate::Ready);
-    QCOMPARE(model.updateUrl(), QStringLiteral("https://provider.example/new"));
-    QVERIFY(model.user().SerializeAsString() == user);
-    QVERIFY(model.config().SerializeAsString() == config);
-    QVERIFY(model.notifications().SerializeAsString() == notifications);
-    QCOMPARE(model.node(1)->name(), QStringLiteral("Alpha"));
+    QTRY_COMPARE(model.service().update().status(), SoftwareUpdate::Ready);
+    QCOMPARE(model.service().updateUrl(), QStringLiteral("https://provider.example/new"));
+    QVERIFY(model.service().user().SerializeAsString() == user);
+    QVERIFY(model.service().config().SerializeAsString() == config);
+    QVERIFY(model.service().notifications().SerializeAsString() == notifications);
+    QCOMPARE(model.service().nodes().node(1)->name(), QStringLiteral("Alpha"));
 
     // A node left out of a later list stays until the connection ends.
     StateUpdate onlyBeta;
     node.set_name("Beta 2");
     (*onlyBeta.mutable_nodes()->mutable_nodes())[2] = node;
     control.push(onlyBeta);
-    QTRY_COMPARE(model.node(2)->name(), QStringLiteral("Beta 2"));
-    QVERIFY(model.node(1));
-    QCOMPARE(model.update().status(), SoftwareUpdate::Ready);
+    QTRY_COMPARE(model.service().nodes().node(2)->name(), QStringLiteral("Beta 2"));
+    QVERIFY(model.service().nodes().node(1));
+    QCOMPARE(model.service().update().status(), SoftwareUpdate::Ready);
 }
 
 void ServiceConnectionTest::logStreamEndingResetsTheModel()
@@ -344,12 +344,12 @@ void ServiceConnectionTest::logStreamEndingResetsTheModel()
     ServiceControl &control = fixture.control();
     control.holdFirstMessages(Kind::Tunnels, true);
     LauncherModel &model = fixture.startModel();
-    QSignalSpy connectedChanges(&model, &LauncherModel::connectedChanged);
+    QSignalSpy connectedChanges(&model.service(), &ServiceMirror::connectedChanged);
 
     // The log stream is open and has delivered; end it before the
     // connection is up.
     QTRY_COMPARE(control.clientCount(Kind::Tunnels), 1);
-    QTRY_VERIFY(!model.logs().empty());
+    QTRY_VERIFY(!model.logs().records().empty());
     control.push(logMessage(Log::Service, Log::Info, "Service", "last line"));
     QTRY_VERIFY(hasLog(model, QStringLiteral("last line")));
     control.endStream(Kind::Log, grpc::Status::OK);
@@ -358,15 +358,15 @@ void ServiceConnectionTest::logStreamEndingResetsTheModel()
     control.holdFirstMessages(Kind::Tunnels, false);
 
     QTRY_COMPARE(connectedChanges.count(), 2);
-    QVERIFY(!model.connected());
-    QTRY_VERIFY(model.logs().empty());
-    QVERIFY(model.logFilters().isEmpty());
-    QVERIFY(model.tunnels().isEmpty());
-    QCOMPARE(model.user().status(), User::Unknown);
+    QVERIFY(!model.service().connected());
+    QTRY_VERIFY(model.logs().records().empty());
+    QVERIFY(model.logs().logFilters().isEmpty());
+    QVERIFY(model.tunnelStore().tunnels().isEmpty());
+    QCOMPARE(model.service().user().status(), User::Unknown);
 
     control.holdFirstMessages(Kind::State, false);
     QVERIFY(fixture.waitConnected());
-    QVERIFY(!model.logs().empty()); // the service's backlog again
+    QVERIFY(!model.logs().records().empty()); // the service's backlog again
 }
 
 void ServiceConnectionTest::nodesOfAnEndedConnectionStayGone()
@@ -390,7 +390,7 @@ void ServiceConnectionTest::nodesOfAnEndedConnectionStayGone()
         control.endStream(Kind::State, grpc::Status::OK);
         QVERIFY(fixture.waitConnected(false));
         QTest::qWait(100);
-        QVERIFY2(model.nodes().isEmpty(), qPrintable(QString::number(round)));
+        QVERIFY2(model.service().nodes().nodes().isEmpty(), qPrintable(QString::number(round)));
         control.holdFirstMessages(Kind::State, false);
         QVERIFY(fixture.waitConnected());
     }
@@ -401,32 +401,32 @@ void ServiceConnectionTest::serviceStoppingWhileUpThenBack()
     ModelServiceFixture fixture;
     QVERIFY(fixture.connect());
     LauncherModel &model = *fixture.model;
-    QVERIFY(fixture.service.login(*model.rpc()));
-    QTRY_VERIFY(!model.tunnels().isEmpty());
-    QTRY_VERIFY(!model.nodes().isEmpty());
-    QCOMPARE(model.user().status(), User::LoggedIn);
-    QVERIFY(!model.logs().empty());
-    const qsizetype tunnelCount = model.tunnels().size();
+    QVERIFY(fixture.service.login(*model.commands().rpc()));
+    QTRY_VERIFY(!model.tunnelStore().tunnels().isEmpty());
+    QTRY_VERIFY(!model.service().nodes().nodes().isEmpty());
+    QCOMPARE(model.service().user().status(), User::LoggedIn);
+    QVERIFY(!model.logs().records().empty());
+    const qsizetype tunnelCount = model.tunnelStore().tunnels().size();
 
     fixture.service.core->stop();
     QVERIFY(fixture.waitConnected(false));
-    QTRY_VERIFY(!model.rpc());
-    QTRY_VERIFY(model.tunnels().isEmpty());
-    QVERIFY(model.logs().empty());
-    QVERIFY(model.nodes().isEmpty());
-    QVERIFY(model.tunnelStats().isEmpty());
-    QCOMPARE(model.user().status(), User::Unknown);
-    QVERIFY(model.connectionError()); // stays set once a connection was up
+    QTRY_VERIFY(!model.commands().rpc());
+    QTRY_VERIFY(model.tunnelStore().tunnels().isEmpty());
+    QVERIFY(model.logs().records().empty());
+    QVERIFY(model.service().nodes().nodes().isEmpty());
+    QVERIFY(model.tunnelStore().tunnelStats().isEmpty());
+    QCOMPARE(model.service().user().status(), User::Unknown);
+    QVERIFY(model.service().connectionError()); // stays set once a connection was up
 
     // Attempts keep failing while nobody listens.
     QTest::qWait(500);
-    QVERIFY(!model.connected());
+    QVERIFY(!model.service().connected());
 
     QVERIFY(fixture.startService());
     QVERIFY(fixture.waitConnected());
-    QVERIFY(model.rpc());
-    QCOMPARE(model.user().status(), User::LoggedIn); // the service kept the account
-    QTRY_COMPARE(model.tunnels().size(), tunnelCount);
+    QVERIFY(model.commands().rpc());
+    QCOMPARE(model.service().user().status(), User::LoggedIn); // the service kept the account
+    QTRY_COMPARE(model.tunnelStore().tunnels().size(), tunnelCount);
 }
 
 void ServiceConnectionTest::versionCheckDropsTheConnectionBeforeUp()
@@ -436,7 +436,7 @@ void ServiceConnectionTest::versionCheckDropsTheConnectionBeforeUp()
     fixture.platform.processes.running.clear();
     QVERIFY(fixture.startService(fixture.service.options()));
     LauncherModel &model = fixture.startModel();
-    QSignalSpy connectedChanges(&model, &LauncherModel::connectedChanged);
+    QSignalSpy connectedChanges(&model.service(), &ServiceMirror::connectedChanged);
     int shutdownRequests = 0;
     bool connectedBeforeShutdown = false;
     QObject::connect(fixture.service.core.get(), &ServiceCore::exitRequested, &model, [&] {
@@ -448,7 +448,7 @@ void ServiceConnectionTest::versionCheckDropsTheConnectionBeforeUp()
     QCOMPARE(shutdownRequests, 1);
     QVERIFY(!connectedBeforeShutdown);
     QCOMPARE(connectedChanges.count(), 1);
-    QCOMPARE(model.bundledComponentCheckState(), BundledComponentCheckState::Completed);
+    QCOMPARE(model.service().bundledComponentCheckState(), BundledComponentCheckState::Completed);
     QTRY_COMPARE(fixture.platform.alerts.shown.size(), 1);
     QCOMPARE(fixture.platform.alerts.shown.at(0).title, QStringLiteral("启动器组件异常"));
 }
@@ -486,7 +486,8 @@ void ServiceConnectionTest::runnerAlerts()
         QStringLiteral("ClearLog"), grpc::Status(grpc::StatusCode(code), message.toStdString()));
 
     QStringList steps;
-    model.runCommand([&] { return model.sendClearLog(); }, [&] { steps << QStringLiteral("then"); },
+    model.commands().runCommand([&] { return model.commands().sendClearLog(); },
+        [&] { steps << QStringLiteral("then"); },
         [&](bool ok) { steps << (ok ? QStringLiteral("ok") : QStringLiteral("failed")); });
     QTRY_COMPARE(steps, QStringList({ QStringLiteral("then"), QStringLiteral("failed") }));
     QCOMPARE(fixture.platform.alerts.shown.size(), 1);
@@ -496,7 +497,8 @@ void ServiceConnectionTest::runnerAlerts()
     // The same command going through: no alert.
     fixture.control().clearFailure(QStringLiteral("ClearLog"));
     steps.clear();
-    model.runCommand([&] { return model.sendClearLog(); }, [&] { steps << QStringLiteral("then"); },
+    model.commands().runCommand([&] { return model.commands().sendClearLog(); },
+        [&] { steps << QStringLiteral("then"); },
         [&](bool ok) { steps << (ok ? QStringLiteral("ok") : QStringLiteral("failed")); });
     QTRY_COMPARE(steps, QStringList({ QStringLiteral("then"), QStringLiteral("ok") }));
     QCOMPARE(fixture.platform.alerts.shown.size(), 1);
@@ -526,13 +528,13 @@ void ServiceConnectionTest::settingsFlippedInARow()
             QStringLiteral("UpdateConfig"), grpc::Status(grpc::StatusCode::UNKNOWN, refusal.toStdString()));
     }
 
-    ServiceConfig last = model.config();
+    ServiceConfig last = model.service().config();
     last.set_bypass_proxy(true);
     last.set_frpc_force_tls(true);
     last.set_update_interval(-1);
-    model.setBypassProxy(true);
-    model.setFrpcForceTls(true);
-    model.setAutoUpdateCheck(false);
+    model.settings().setBypassProxy(true);
+    model.settings().setFrpcForceTls(true);
+    model.settings().setAutoUpdateCheck(false);
 
     if (refusal.isNull()) {
         const auto applied = [&] {
@@ -548,14 +550,14 @@ void ServiceConnectionTest::settingsFlippedInARow()
         QCOMPARE(configs.size(), 2u);
         for (const std::string &config : configs)
             QVERIFY(config == last.SerializeAsString());
-        QTRY_VERIFY(model.config().SerializeAsString() == last.SerializeAsString());
+        QTRY_VERIFY(model.service().config().SerializeAsString() == last.SerializeAsString());
         QVERIFY(fixture.platform.alerts.shown.isEmpty());
     } else {
         QTRY_COMPARE(fixture.platform.alerts.shown.size(), 2);
         for (const FakeAlerts::Shown &alert : fixture.platform.alerts.shown)
             QCOMPARE(alert.title, refusal);
         // The local change stays until the service sends its configuration again.
-        QVERIFY(model.config().SerializeAsString() == last.SerializeAsString());
+        QVERIFY(model.service().config().SerializeAsString() == last.SerializeAsString());
     }
 }
 
@@ -591,17 +593,19 @@ void ServiceConnectionTest::checkUpdateOutcomes()
     const QList<FakeAlerts::Shown> &alerts = fixture.platform.alerts.shown;
 
     int finished = 0;
-    auto check = [&] { model.runCommand([&] { return model.sendCheckUpdate(); }, [&] { ++finished; }); };
+    auto check = [&] {
+        model.commands().runCommand([&] { return model.commands().sendCheckUpdate(); }, [&] { ++finished; });
+    };
     if (status == SoftwareUpdate::Ready) {
         // The first check starts the download; once it is done, a second
         // check finds the update ready.
         check();
         QTRY_COMPARE(finished, 1);
-        QTRY_COMPARE(model.update().status(), SoftwareUpdate::Ready);
+        QTRY_COMPARE(model.service().update().status(), SoftwareUpdate::Ready);
     }
     check();
     QTRY_COMPARE(finished, status == SoftwareUpdate::Ready ? 2 : 1);
-    QCOMPARE(int(model.update().status()), status);
+    QCOMPARE(int(model.service().update().status()), status);
     if (title.isNull()) {
         QTest::qWait(100);
         QVERIFY(alerts.isEmpty());
@@ -620,18 +624,18 @@ void ServiceConnectionTest::confirmUpdate()
     QVERIFY(fixture.startService(options));
     LauncherModel &model = fixture.startModel();
     QVERIFY(fixture.waitConnected());
-    QSignalSpy termination(&model, &LauncherModel::terminationRequested);
+    QSignalSpy termination(&model.commands(), &ServiceCommands::terminationRequested);
     QSignalSpy serviceExit(fixture.service.core.get(), &ServiceCore::exitRequested);
 
     // Nothing to install yet: the service says so and the launcher stays.
-    model.confirmUpdate();
+    model.commands().confirmUpdate();
     QTRY_COMPARE(fixture.platform.alerts.shown.size(), 1);
     QCOMPARE(fixture.platform.alerts.shown.at(0).title, QStringLiteral("当前没有可安装的更新"));
     QCOMPARE(termination.count(), 0);
 
-    model.runCommand([&] { return model.sendCheckUpdate(); });
-    QTRY_COMPARE(model.update().status(), SoftwareUpdate::Ready);
-    model.confirmUpdate();
+    model.commands().runCommand([&] { return model.commands().sendCheckUpdate(); });
+    QTRY_COMPARE(model.service().update().status(), SoftwareUpdate::Ready);
+    model.commands().confirmUpdate();
     QTRY_COMPARE(termination.count(), 1);
     QTRY_COMPARE(serviceExit.count(), 1);
     QCOMPARE(fixture.platform.alerts.shown.size(), 1);
@@ -682,15 +686,15 @@ void ServiceConnectionTest::notificationFilter()
     }
     // Never a log record, whatever the mode.
     QVERIFY(!hasLog(model, QStringLiteral("隧道启动成功")));
-    QTRY_VERIFY(model.logFilters().contains(QStringLiteral("Service")));
-    QVERIFY(!model.logFilters().contains(QStringLiteral("web-ssh")));
+    QTRY_VERIFY(model.logs().logFilters().contains(QStringLiteral("Service")));
+    QVERIFY(!model.logs().logFilters().contains(QStringLiteral("web-ssh")));
 }
 
 void ServiceConnectionTest::fullShutdownAsksTheConnectedService()
 {
     ModelServiceFixture fixture;
     QVERIFY(fixture.connect());
-    DaemonHost &daemon = *fixture.model->daemon();
+    DaemonHost &daemon = fixture.model->daemon();
     // The listed service goes away once the real one was asked to stop.
     QObject::connect(fixture.service.core.get(), &ServiceCore::exitRequested, fixture.model.get(),
         [&] { fixture.platform.processes.remove(ModelServiceFixture::listedServicePid); });

@@ -6,7 +6,9 @@
 #include "FakePlatform.h"
 #include "LauncherModel.h"
 #include "LinuxProcesses.h"
+#include "NodeModel.h"
 #include "ServiceSocket.h"
+#include "TunnelModel.h"
 
 #include <QProcess>
 #include <QSignalSpy>
@@ -59,9 +61,9 @@ void VersionRestartTest::mismatchSurvivingARestartIsReportedOnce()
 
     startService();
     LauncherModel model(facilities);
-    QSignalSpy connectedChanges(&model, &LauncherModel::connectedChanged);
+    QSignalSpy connectedChanges(&model.service(), &ServiceMirror::connectedChanged);
 
-    QTRY_VERIFY_WITH_TIMEOUT(model.connected(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(model.service().connected(), 20000);
     // The first service was asked to shut down and did so by itself; the
     // launcher was never connected to it.
     QCOMPARE(services.size(), std::size_t(2));
@@ -70,7 +72,7 @@ void VersionRestartTest::mismatchSurvivingARestartIsReportedOnce()
     QCOMPARE(services.at(0)->exitStatus(), QProcess::NormalExit);
     QCOMPARE(services.at(0)->exitCode(), 0);
     QCOMPARE(connectedChanges.count(), 1);
-    QCOMPARE(model.bundledComponentCheckState(), BundledComponentCheckState::Completed);
+    QCOMPARE(model.service().bundledComponentCheckState(), BundledComponentCheckState::Completed);
 
     QTRY_COMPARE(platform.alerts.shown.size(), 1);
     QCOMPARE(platform.alerts.shown.at(0).title, QStringLiteral("启动器组件异常"));
@@ -83,8 +85,9 @@ void VersionRestartTest::mismatchSurvivingARestartIsReportedOnce()
     // Once reported, later services with other versions are taken as they are.
     services.at(1)->terminate();
     QVERIFY(services.at(1)->waitForFinished(10000));
-    QVERIFY(!model.connected() || QTest::qWaitFor([&] { return !model.connected(); }, 10000));
-    QTRY_VERIFY_WITH_TIMEOUT(model.connected(), 20000);
+    QVERIFY(
+        !model.service().connected() || QTest::qWaitFor([&] { return !model.service().connected(); }, 10000));
+    QTRY_VERIFY_WITH_TIMEOUT(model.service().connected(), 20000);
     QCOMPARE(services.size(), std::size_t(3));
     QCOMPARE(services.at(2)->state(), QProcess::Running);
     QTest::qWait(200);

@@ -3,7 +3,9 @@
 #include "DaemonHost.h"
 #include "FakePlatform.h"
 #include "LauncherModel.h"
+#include "NodeModel.h"
 #include "ServiceHarness.h"
+#include "TunnelModel.h"
 
 #include <QEventLoop>
 #include <QTimer>
@@ -47,16 +49,16 @@ public:
     // itself, so benchmarks can time it: QTest's waits sleep between looks.
     bool waitConnected(bool connected = true, int timeoutMs = 10000)
     {
-        if (model->connected() == connected)
+        if (model->service().connected() == connected)
             return true;
         QEventLoop loop;
-        QObject::connect(model.get(), &LauncherModel::connectedChanged, &loop, [&] {
-            if (model->connected() == connected)
+        QObject::connect(&model->service(), &ServiceMirror::connectedChanged, &loop, [&] {
+            if (model->service().connected() == connected)
                 loop.quit();
         });
         QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
         loop.exec();
-        return model->connected() == connected;
+        return model->service().connected() == connected;
     }
 
     // Service and model up and connected.

@@ -11,6 +11,9 @@
 
 Q_IMPORT_QML_PLUGIN(Orvane_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Orvane_ControlsPlugin)
+Q_IMPORT_QML_PLUGIN(Orvane_LogsPlugin)
+Q_IMPORT_QML_PLUGIN(Orvane_ModelPlugin)
+Q_IMPORT_QML_PLUGIN(Orvane_TunnelsPlugin)
 
 ViewFixture::ViewFixture()
     : m_window(std::make_unique<QQuickWindow>())

@@ -2,6 +2,8 @@
 
 #include "FakePlatform.h"
 #include "LauncherModel.h"
+#include "NodeModel.h"
+#include "TunnelModel.h"
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -64,8 +66,8 @@ struct TunnelFixture {
             (*nodes.mutable_nodes())[id].set_id(id);
             (*nodes.mutable_nodes())[id].set_name(name);
         }
-        model.mergeNodes(nodes);
-        QTRY_COMPARE(model.nodes().size(), 5);
+        model.service().nodes().merge(nodes);
+        QTRY_COMPARE(model.service().nodes().nodes().size(), 5);
         const Row rows[] = {
             { 12, "alpha", "tcp", 1, true, 22, "127.0.0.1", "30012", "" },
             { 120, "beta", "udp", 2, false, 8080, "127.0.0.1", "30120", "" },
@@ -78,13 +80,13 @@ struct TunnelFixture {
             { 8, "zeta", "", 5, false, 9, "", "", "" },
         };
         for (const Row &row : rows)
-            model.appendTunnel(make(row));
+            model.tunnelStore().appendTunnel(make(row));
     }
 
     QList<int> displayedIds() const
     {
         QList<int> ids;
-        for (const TunnelModel *tunnel : model.displayedTunnels())
+        for (const TunnelModel *tunnel : model.tunnels().displayedTunnels())
             ids.append(tunnel->id());
         return ids;
     }

@@ -81,14 +81,14 @@ private Q_SLOTS:
         TunnelFixture fixture;
         fixture.fill();
         LauncherModel &model = fixture.model;
-        model.setTunnelFilter(options.query);
-        model.setTunnelStateFilter(options.state);
-        model.setTunnelTypeFilter(options.type);
-        model.setTunnelStarFilter(options.starredOnly);
-        model.setTunnelSortField(options.field);
-        model.setTunnelSortDescending(options.descending);
-        model.setTunnelSortStarredFirst(options.starredFirst);
-        model.setStarredTunnelIDs(options.stars);
+        model.tunnels().setTunnelFilter(options.query);
+        model.tunnels().setTunnelStateFilter(options.state);
+        model.tunnels().setTunnelTypeFilter(options.type);
+        model.tunnels().setTunnelStarFilter(options.starredOnly);
+        model.tunnels().setTunnelSortField(options.field);
+        model.tunnels().setTunnelSortDescending(options.descending);
+        model.tunnels().setTunnelSortStarredFirst(options.starredFirst);
+        model.tunnels().setStarredTunnelIDs(options.stars);
         QTEST(fixture.displayedIds(), "ids");
     }
 
@@ -108,11 +108,12 @@ private Q_SLOTS:
         TunnelFixture fixture;
         for (const auto &[id, name] :
             { std::pair { 3, "web" }, std::pair { 9, "WEB" }, std::pair { 2, "Web" } })
-            fixture.model.appendTunnel(TunnelFixture::make({ id, name, "tcp", 4, true, 1, "", "", "" }));
+            fixture.model.tunnelStore().appendTunnel(
+                TunnelFixture::make({ id, name, "tcp", 4, true, 1, "", "", "" }));
         QFETCH(TunnelSortField, field);
         QFETCH(bool, descending);
-        fixture.model.setTunnelSortField(field);
-        fixture.model.setTunnelSortDescending(descending);
+        fixture.model.tunnels().setTunnelSortField(field);
+        fixture.model.tunnels().setTunnelSortDescending(descending);
         QTEST(fixture.displayedIds(), "ids");
     }
 
@@ -122,16 +123,16 @@ private Q_SLOTS:
         fixture.fill();
         const LauncherModel &model = fixture.model;
         const auto tunnel = [&](int id) -> const TunnelModel & {
-            return **std::find_if(model.tunnels().cbegin(), model.tunnels().cend(),
-                [id](const TunnelModel *t) { return t->id() == id; });
+            return **std::find_if(model.tunnelStore().tunnels().cbegin(),
+                model.tunnelStore().tunnels().cend(), [id](const TunnelModel *t) { return t->id() == id; });
         };
-        QCOMPARE(model.compareTunnels(tunnel(5), tunnel(6)), -1); // Web2, web10
-        QCOMPARE(model.compareTunnels(tunnel(6), tunnel(5)), 1);
-        QCOMPARE(model.compareTunnels(tunnel(5), tunnel(5)), 0);
-        QVERIFY(model.tunnelSortsBefore(tunnel(5), tunnel(6)));
-        QVERIFY(!model.tunnelSortsBefore(tunnel(5), tunnel(5)));
-        QVERIFY(model.tunnelMatchesFilters(tunnel(120), QStringLiteral("80")));
-        QVERIFY(!model.tunnelMatchesFilters(tunnel(1234), QStringLiteral("80")));
+        QCOMPARE(model.tunnels().tunnelListQuery().compare(tunnel(5), tunnel(6)), -1); // Web2, web10
+        QCOMPARE(model.tunnels().tunnelListQuery().compare(tunnel(6), tunnel(5)), 1);
+        QCOMPARE(model.tunnels().tunnelListQuery().compare(tunnel(5), tunnel(5)), 0);
+        QVERIFY(model.tunnels().tunnelListQuery().sortsBefore(tunnel(5), tunnel(6)));
+        QVERIFY(!model.tunnels().tunnelListQuery().sortsBefore(tunnel(5), tunnel(5)));
+        QVERIFY(model.tunnels().tunnelListQuery().matches(tunnel(120), QStringLiteral("80")));
+        QVERIFY(!model.tunnels().tunnelListQuery().matches(tunnel(1234), QStringLiteral("80")));
     }
 
     void clearFiltersKeepsText()
@@ -139,17 +140,17 @@ private Q_SLOTS:
         TunnelFixture fixture;
         fixture.fill();
         LauncherModel &model = fixture.model;
-        model.setTunnelFilter(QStringLiteral("web"));
-        QVERIFY(!model.isTunnelFilterActive());
-        QSignalSpy active(&model, &LauncherModel::tunnelFilterActiveChanged);
-        model.setTunnelTypeFilter(TunnelTypeFilter::Other);
-        model.setTunnelStarFilter(true);
-        QVERIFY(model.isTunnelFilterActive());
+        model.tunnels().setTunnelFilter(QStringLiteral("web"));
+        QVERIFY(!model.tunnels().isTunnelFilterActive());
+        QSignalSpy active(&model.tunnels(), &TunnelListModel::tunnelFilterActiveChanged);
+        model.tunnels().setTunnelTypeFilter(TunnelTypeFilter::Other);
+        model.tunnels().setTunnelStarFilter(true);
+        QVERIFY(model.tunnels().isTunnelFilterActive());
         QCOMPARE(active.count(), 1);
-        model.clearTunnelFilters();
-        QVERIFY(!model.isTunnelFilterActive());
+        model.tunnels().clearTunnelFilters();
+        QVERIFY(!model.tunnels().isTunnelFilterActive());
         QCOMPARE(active.count(), 2);
-        QCOMPARE(model.tunnelFilter(), QStringLiteral("web"));
+        QCOMPARE(model.tunnels().tunnelFilter(), QStringLiteral("web"));
         QCOMPARE(fixture.displayedIds(), QList<int>({ 5, 6 }));
     }
 
@@ -157,9 +158,9 @@ private Q_SLOTS:
     {
         TunnelFixture fixture;
         fixture.fill();
-        Tunnel renamed = fixture.model.tunnels().first()->proto(); // alpha, 12
+        Tunnel renamed = fixture.model.tunnelStore().tunnels().first()->proto(); // alpha, 12
         renamed.set_name("zz");
-        fixture.model.tunnels().first()->setProto(renamed);
+        fixture.model.tunnelStore().tunnels().first()->setProto(renamed);
         QCOMPARE(fixture.displayedIds().last(), 12);
     }
 };

@@ -39,7 +39,7 @@ struct WatchedList {
     }
 
     TunnelFixture fixture;
-    TunnelListModel list { &fixture.model };
+    TunnelListModel &list = fixture.model.tunnels();
     QAbstractItemModelTester tester { &list, QAbstractItemModelTester::FailureReportingMode::QtTest };
     ChangeCounter changes { list };
 };
@@ -54,35 +54,35 @@ private Q_SLOTS:
     {
         TunnelFixture fixture;
         LauncherModel &model = fixture.model;
-        TunnelListModel list(&model);
+        TunnelListModel &list = model.tunnels();
         QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::QtTest);
         fixture.fill();
         QCOMPARE(rowIds(list), fixture.displayedIds());
 
-        model.setTunnelFilter(QStringLiteral("#12"));
+        model.tunnels().setTunnelFilter(QStringLiteral("#12"));
         QCOMPARE(rowIds(list), fixture.displayedIds());
-        model.setTunnelFilter(QString());
-        model.setTunnelSortDescending(true);
+        model.tunnels().setTunnelFilter(QString());
+        model.tunnels().setTunnelSortDescending(true);
         QCOMPARE(rowIds(list), fixture.displayedIds());
-        model.setTunnelSortField(TunnelSortField::Type);
+        model.tunnels().setTunnelSortField(TunnelSortField::Type);
         QCOMPARE(rowIds(list), fixture.displayedIds());
-        model.toggleTunnelStar(312);
+        model.tunnels().toggleTunnelStar(312);
         QCOMPARE(rowIds(list), fixture.displayedIds());
         QCOMPARE(list.data(list.index(0), TunnelListModel::StarredRole).toBool(), true);
-        model.setTunnelTypeFilter(TunnelTypeFilter::Http);
+        model.tunnels().setTunnelTypeFilter(TunnelTypeFilter::Http);
         QCOMPARE(rowIds(list), fixture.displayedIds());
-        model.clearTunnelFilters();
-        model.setTunnelFilter(QStringLiteral("tokyo"));
+        model.tunnels().clearTunnelFilters();
+        model.tunnels().setTunnelFilter(QStringLiteral("tokyo"));
         NodeList renamed;
         (*renamed.mutable_nodes())[2].set_name("Tokyo 2");
-        model.mergeNodes(renamed);
+        model.service().nodes().merge(renamed);
         QTRY_COMPARE(rowIds(list), QList<int>({ 120, 12 }));
-        model.setTunnelFilter(QString());
-        model.deleteTunnel(5);
+        model.tunnels().setTunnelFilter(QString());
+        model.tunnelStore().deleteTunnel(5);
         QCOMPARE(rowIds(list), fixture.displayedIds());
-        model.appendTunnel(TunnelFixture::make({ 77, "omega", "tcp", 1, true, 1, "", "", "" }));
+        model.tunnelStore().appendTunnel(TunnelFixture::make({ 77, "omega", "tcp", 1, true, 1, "", "", "" }));
         QCOMPARE(rowIds(list), fixture.displayedIds());
-        model.clearTunnels();
+        model.tunnelStore().clearTunnels();
         QCOMPARE(list.rowCount(), 0);
     }
 
@@ -90,10 +90,10 @@ private Q_SLOTS:
     {
         WatchedList watched;
         auto &[fixture, list, tester, changes] = watched;
-        TunnelModel *beta = fixture.model.tunnels().at(1);
+        TunnelModel *beta = fixture.model.tunnelStore().tunnels().at(1);
         Tunnel proto = beta->proto();
         proto.set_enabled(true);
-        fixture.model.updateTunnel(proto);
+        fixture.model.tunnelStore().updateTunnel(proto);
         QTRY_COMPARE(changes.changed.count(), 1);
         const QModelIndex changed = changes.changed.first().first().toModelIndex();
         QCOMPARE(changed.row(), 1);
@@ -103,7 +103,7 @@ private Q_SLOTS:
 
         StatsEntry stats;
         stats.set_total_dl(5);
-        fixture.model.applyTunnelStats(120, stats);
+        fixture.model.tunnelStore().applyTunnelStats(120, stats);
         QCOMPARE(changes.changed.count(), 2);
     }
 
@@ -111,9 +111,9 @@ private Q_SLOTS:
     {
         WatchedList watched;
         auto &[fixture, list, tester, changes] = watched;
-        Tunnel proto = fixture.model.tunnels().first()->proto(); // alpha, first row
+        Tunnel proto = fixture.model.tunnelStore().tunnels().first()->proto(); // alpha, first row
         proto.set_name("zz top");
-        fixture.model.tunnels().first()->setProto(proto);
+        fixture.model.tunnelStore().tunnels().first()->setProto(proto);
         QCOMPARE(rowIds(list), fixture.displayedIds());
         QCOMPARE(changes.moved.count(), 1);
         QCOMPARE(changes.inserted.count() + changes.removed.count() + changes.reset.count(), 0);
@@ -123,7 +123,7 @@ private Q_SLOTS:
     {
         WatchedList watched;
         auto &[fixture, list, tester, changes] = watched;
-        fixture.model.setTunnelSortDescending(true);
+        fixture.model.tunnels().setTunnelSortDescending(true);
         QCOMPARE(rowIds(list), fixture.displayedIds());
         QCOMPARE(changes.moved.count(), list.rowCount() - 1);
         QCOMPARE(changes.reset.count(), 0);
@@ -133,10 +133,10 @@ private Q_SLOTS:
     {
         TunnelFixture fixture;
         fixture.fill();
-        fixture.model.setTunnelStateFilter(TunnelStateFilter::Enabled);
-        TunnelListModel list(&fixture.model);
+        fixture.model.tunnels().setTunnelStateFilter(TunnelStateFilter::Enabled);
+        TunnelListModel &list = fixture.model.tunnels();
         ChangeCounter changes(list);
-        TunnelModel *beta = fixture.model.tunnels().at(1); // disabled
+        TunnelModel *beta = fixture.model.tunnelStore().tunnels().at(1); // disabled
         Tunnel proto = beta->proto();
         proto.set_name("beta 2");
         beta->setProto(proto);
@@ -154,7 +154,7 @@ private Q_SLOTS:
     void roleNames()
     {
         TunnelFixture fixture;
-        TunnelListModel list(&fixture.model);
+        TunnelListModel &list = fixture.model.tunnels();
         const QHash<int, QByteArray> roles = list.roleNames();
         QCOMPARE(roles.value(TunnelListModel::TunnelRole), QByteArray("tunnel"));
         QCOMPARE(roles.value(TunnelListModel::TunnelIdRole), QByteArray("tunnelId"));

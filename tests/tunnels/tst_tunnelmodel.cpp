@@ -2,6 +2,8 @@
 #include "FakeVelmuxServer.h"
 #include "FormatTraffic.h"
 #include "LauncherModel.h"
+#include "NodeModel.h"
+#include "TunnelModel.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -29,8 +31,8 @@ void addNode(LauncherModel &model, int id, const char *name, const char *host)
     node.set_id(id);
     node.set_name(name);
     node.set_host(host);
-    model.mergeNodes(list);
-    QTRY_VERIFY(model.node(id));
+    model.service().nodes().merge(list);
+    QTRY_VERIFY(model.service().nodes().node(id));
 }
 
 } // namespace
@@ -121,7 +123,8 @@ private Q_SLOTS:
         LauncherModel model(platform.platform());
         addNode(model, 1, "Node one", "h.example");
         addNode(model, 2, "", "");
-        TunnelModel *tunnel = model.appendTunnel(makeTunnel(type.constData(), remote.constData(), node));
+        TunnelModel *tunnel
+            = model.tunnelStore().appendTunnel(makeTunnel(type.constData(), remote.constData(), node));
         QTEST(tunnel->displayType(), "displayType");
         QTEST(tunnel->connectionSummary(), "summary");
         QTEST(tunnel->connectionAddress(), "address");
@@ -132,7 +135,7 @@ private Q_SLOTS:
     {
         FakePlatform platform;
         LauncherModel model(platform.platform());
-        TunnelModel *tunnel = model.appendTunnel(makeTunnel("tcp", "80"));
+        TunnelModel *tunnel = model.tunnelStore().appendTunnel(makeTunnel("tcp", "80"));
         QCOMPARE(tunnel->nodeName(), QStringLiteral("未知节点"));
         QSignalSpy place(tunnel, &TunnelModel::placeChanged);
         addNode(model, 1, "late", "l.example");
@@ -158,7 +161,7 @@ private Q_SLOTS:
         LauncherModel model(platform.platform());
         Tunnel proto = makeTunnel("tcp", "1");
         proto.set_note(note.toStdString());
-        TunnelModel *tunnel = model.appendTunnel(proto);
+        TunnelModel *tunnel = model.tunnelStore().appendTunnel(proto);
         QTEST(tunnel->hasNote(), "hasNote");
         QTEST(tunnel->idWithNote(), "idWithNote");
     }
@@ -167,7 +170,7 @@ private Q_SLOTS:
     {
         FakePlatform platform;
         LauncherModel model(platform.platform());
-        TunnelModel *tunnel = model.appendTunnel(makeTunnel("tcp", "1"));
+        TunnelModel *tunnel = model.tunnelStore().appendTunnel(makeTunnel("tcp", "1"));
         QFuture<void> done = tunnel->setEnabled(true);
         QVERIFY(done.isFinished());
         done.waitForFinished(); // does not throw
@@ -183,13 +186,13 @@ private Q_SLOTS:
         FakePlatform platform;
         LauncherModel model(platform.platform());
         QString error;
-        model.setRpc(VelmuxServiceAsyncClient::open(socket, &error));
-        QVERIFY2(model.rpc(), qPrintable(error));
+        model.commands().setRpc(VelmuxServiceAsyncClient::open(socket, &error));
+        QVERIFY2(model.commands().rpc(), qPrintable(error));
 
         Tunnel proto = makeTunnel("tcp", "23456");
         proto.set_name("web");
         proto.set_note("note");
-        TunnelModel *tunnel = model.appendTunnel(proto);
+        TunnelModel *tunnel = model.tunnelStore().appendTunnel(proto);
         QFuture<void> done = tunnel->setEnabled(true);
         QTRY_VERIFY_WITH_TIMEOUT(done.isFinished(), 10000);
         QVERIFY(!done.isCanceled());
@@ -213,7 +216,7 @@ private Q_SLOTS:
             code = e.code();
         }
         QCOMPARE(code, int(grpc::StatusCode::PERMISSION_DENIED));
-        model.rpc()->close();
+        model.commands().rpc()->close();
     }
 };
 

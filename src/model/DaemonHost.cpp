@@ -2,8 +2,9 @@
 
 #include "Alerts.h"
 #include "Diagnostic.h"
-#include "LauncherModel.h"
 #include "Processes.h"
+#include "ServiceCommands.h"
+#include "ServiceMirror.h"
 #include "Workspace.h"
 
 #include <QFuture>
@@ -17,10 +18,11 @@ enum StartFailureAnswer { Retry, Ignore, Terminate };
 
 } // namespace
 
-DaemonHost::DaemonHost(LauncherModel &model, Processes &processes, Workspace &workspace, Alerts &alerts,
-    const DaemonTiming &timing, QObject *parent)
+DaemonHost::DaemonHost(const ServiceMirror &mirror, ServiceCommands &commands, Processes &processes,
+    Workspace &workspace, Alerts &alerts, const DaemonTiming &timing, QObject *parent)
     : QObject(parent)
-    , m_model(model)
+    , m_mirror(mirror)
+    , m_commands(commands)
     , m_processes(processes)
     , m_workspace(workspace)
     , m_alerts(alerts)
@@ -59,7 +61,7 @@ void DaemonHost::watch()
     refreshProcess();
     if (m_process) {
         m_attempts = 0;
-    } else if (m_model.connected()) {
+    } else if (m_mirror.connected()) {
         // Some service answers even though we cannot see its process.
         m_attempts = 0;
     } else {
@@ -105,17 +107,11 @@ void DaemonHost::scheduleWatch()
 
 void DaemonHost::shutdown(std::function<void()> done)
 {
-    auto waitForExit = [this, done = std::move(done)] {
+    m_shutdownComplete = false;
+    m_commands.sendShutdown(shutdownLimit).then(this, [this, done = std::move(done)] {
         refreshProcess();
         pollExit(0, done);
-    };
-    const auto client = m_model.rpc();
-    if (!client) {
-        waitForExit();
-        return;
-    }
-    // Any answer, including an error or the time limit, moves on to the wait.
-    client->shutdown(Empty(), { shutdownLimit }).then(this, [waitForExit](QFuture<Empty>) { waitForExit(); });
+    });
 }
 
 void DaemonHost::pollExit(int polls, std::function<void()> done)

@@ -9,8 +9,9 @@
 #include <optional>
 
 class Alerts;
-class LauncherModel;
 class Processes;
+class ServiceCommands;
+class ServiceMirror;
 class Workspace;
 
 // Keeps the service process around: looks for it every watch period and starts it
@@ -22,8 +23,8 @@ class DaemonHost : public QObject {
 public:
     static inline const QString serviceExecutable = QStringLiteral("velmux-service");
 
-    DaemonHost(LauncherModel &model, Processes &processes, Workspace &workspace, Alerts &alerts,
-        const DaemonTiming &timing = {}, QObject *parent = nullptr);
+    DaemonHost(const ServiceMirror &mirror, ServiceCommands &commands, Processes &processes,
+        Workspace &workspace, Alerts &alerts, const DaemonTiming &timing = {}, QObject *parent = nullptr);
 
     // The oldest running service of this installation.
     std::optional<qint64> findService() const;
@@ -32,10 +33,12 @@ public:
     bool shuttingDown() const { return m_shuttingDown; }
     // Stops the watch loop for good: nothing is started behind a shutdown.
     void setShuttingDown();
+    // The last shutdown has finished.
     bool shutdownComplete() const { return m_shutdownComplete; }
 
     // Asks the service to shut down (5 s limit), waits up to the exit grace
-    // for its process to end, forces it after that, then calls done.
+    // for its process to end, forces it after that, then calls done. For the
+    // full quit and for restarting a service of the wrong version alike.
     void shutdown(std::function<void()> done);
 
 Q_SIGNALS:
@@ -49,7 +52,8 @@ private:
     void refreshProcess();
     void pollExit(int polls, std::function<void()> done);
 
-    LauncherModel &m_model;
+    const ServiceMirror &m_mirror;
+    ServiceCommands &m_commands;
     Processes &m_processes;
     Workspace &m_workspace;
     Alerts &m_alerts;

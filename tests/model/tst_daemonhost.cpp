@@ -4,6 +4,8 @@
 #include "DaemonHost.h"
 #include "FakePlatform.h"
 #include "LauncherModel.h"
+#include "NodeModel.h"
+#include "TunnelModel.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -34,7 +36,7 @@ struct HostFixture {
     DaemonHost &start()
     {
         model = std::make_unique<LauncherModel>(platform.platform(), timing);
-        return *model->daemon();
+        return model->daemon();
     }
     void listService(qint64 pid) { platform.processes.running.insert(DaemonHost::serviceExecutable, pid); }
 };
@@ -68,7 +70,7 @@ void DaemonHostTest::liveConnectionWithoutProcessStartsNothing()
 {
     HostFixture fixture;
     fixture.start();
-    fixture.model->setConnected(true);
+    fixture.model->service().setConnected(true);
     QTest::qWait(rounds(2.5));
     QCOMPARE(fixture.platform.workspace.starts, 0);
     QVERIFY(fixture.platform.alerts.shown.isEmpty());

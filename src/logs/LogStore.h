@@ -1,0 +1,49 @@
+#pragma once
+
+#include "LogDateFormatter.h"
+#include "LogList.h"
+#include "velmux.pb.h"
+
+#include <QMap>
+#include <QObject>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include <deque>
+
+// The log records the launcher keeps: oldest first, at most 4096 once the
+// bookkeeping has run, and how many each source has.
+class LogStore : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("A part of the launcher model.")
+    Q_PROPERTY(QVariantMap logFilters READ logFiltersForViews NOTIFY logFiltersChanged)
+
+public:
+    using QObject::QObject;
+
+    const std::deque<LogRecord> &records() const { return m_logs.records(); }
+    // Records per source.
+    const QMap<QString, int> &logFilters() const { return m_logs.sourceCounts(); }
+    // Takes one message of the log stream: drops Unknown, hands Alert on
+    // (statusAlert) and appends everything else. Counting and trimming
+    // follow as a separate step.
+    void appendLog(const Log &message);
+    void clearLogs();
+
+Q_SIGNALS:
+    // Incremental changes, for views that follow the list.
+    void logAppended(const LogRecord &record);
+    void logsTrimmed(qsizetype count);
+    void logsCleared();
+    void logFiltersChanged();
+    // An Alert message: for the desktop notifications, not the list.
+    void statusAlert(const Log &message);
+
+private:
+    void countNextLog();
+    QVariantMap logFiltersForViews() const;
+
+    LogList m_logs;
+    LogDateFormatter m_logDateFormatter;
+};

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QFuture>
+#include <QObject>
+#include <QPointer>
+#include <QtQml/qqmlregistration.h>
+
+class Alerts;
+
+// What several views share and no service knows of: the short notice at the
+// bottom of the window, the one modal popup, and warning alerts.
+class ViewState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("A part of the launcher model.")
+    // A QML Component the main window shows as its one modal popup, or null.
+    Q_PROPERTY(QObject *popupContent READ popupContent WRITE setPopupContent NOTIFY popupContentChanged)
+    Q_PROPERTY(QString noticeMessage READ noticeMessage NOTIFY noticeMessageChanged)
+
+public:
+    explicit ViewState(Alerts &alerts, QObject *parent = nullptr);
+
+    QObject *popupContent() const { return m_popupContent; }
+    // Content that goes away by itself empties the slot again.
+    void setPopupContent(QObject *content);
+
+    // Null while no notice shows.
+    QString noticeMessage() const { return m_noticeMessage; }
+    int noticeGeneration() const { return m_noticeGeneration; }
+    // Shows the message for 2.5 seconds; a newer notice replaces it and gets
+    // its own full 2.5 seconds.
+    Q_INVOKABLE void showNotice(const QString &message);
+    // A warning alert; the future finishes when the user dismisses it.
+    QFuture<void> showAlert(const QString &title, const QString &message);
+
+Q_SIGNALS:
+    void popupContentChanged();
+    void noticeMessageChanged();
+
+private:
+    Alerts &m_alerts;
+    QPointer<QObject> m_popupContent;
+    QString m_noticeMessage;
+    int m_noticeGeneration = 0;
+};
