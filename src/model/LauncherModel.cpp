@@ -1,5 +1,6 @@
 #include "LauncherModel.h"
 
+#include "Assignment.h"
 #include "BundleInfo.h"
 #include "ComponentVersionCheck.h"
 #include "ConnectLoop.h"
@@ -90,18 +91,12 @@ QString LauncherModel::providerDocsHost() const
 
 void LauncherModel::setReduceMotion(bool reduce)
 {
-    if (m_reduceMotion == reduce)
-        return;
-    m_reduceMotion = reduce;
-    Q_EMIT reduceMotionChanged();
+    assignChanged(this, m_reduceMotion, reduce, &LauncherModel::reduceMotionChanged);
 }
 
 void LauncherModel::setDarkAppearance(bool dark)
 {
-    if (m_darkAppearance == dark)
-        return;
-    m_darkAppearance = dark;
-    Q_EMIT darkAppearanceChanged();
+    assignChanged(this, m_darkAppearance, dark, &LauncherModel::darkAppearanceChanged);
 }
 
 void LauncherModel::openUrl(const QString &url)

@@ -1,19 +1,15 @@
 #include "ServiceMirror.h"
 
+#include "Assignment.h"
+
 void ServiceMirror::setConnected(bool connected)
 {
-    if (m_connected == connected)
-        return;
-    m_connected = connected;
-    Q_EMIT connectedChanged();
+    assignChanged(this, m_connected, connected, &ServiceMirror::connectedChanged);
 }
 
 void ServiceMirror::setConnectionError(bool error)
 {
-    if (m_connectionError == error)
-        return;
-    m_connectionError = error;
-    Q_EMIT connectionErrorChanged();
+    assignChanged(this, m_connectionError, error, &ServiceMirror::connectionErrorChanged);
 }
 
 void ServiceMirror::setBundledComponentCheckState(BundledComponentCheckState state)
@@ -23,28 +19,23 @@ void ServiceMirror::setBundledComponentCheckState(BundledComponentCheckState sta
 
 void ServiceMirror::setUser(const User &user)
 {
-    m_user = user;
-    Q_EMIT userChanged();
+    assignAnnounced(this, m_user, user, &ServiceMirror::userChanged);
 }
 
 void ServiceMirror::setNotifications(const NotificationList &notifications)
 {
-    m_notifications = notifications;
-    Q_EMIT notificationsChanged();
+    assignAnnounced(this, m_notifications, notifications, &ServiceMirror::notificationsChanged);
 }
 
 void ServiceMirror::setConfig(const ServiceConfig &config)
 {
-    m_config = config;
-    Q_EMIT configChanged();
+    assignAnnounced(this, m_config, config, &ServiceMirror::configChanged);
 }
 
 void ServiceMirror::setUpdate(const SoftwareUpdate &update)
 {
-    m_update = update;
-    Q_EMIT updateChanged();
+    assignAnnounced(this, m_update, update, &ServiceMirror::updateChanged);
 }
-
 void ServiceMirror::reset()
 {
     setUser(User());

@@ -1,5 +1,6 @@
 #include "TunnelListModel.h"
 
+#include "Assignment.h"
 #include "NodeDirectory.h"
 #include "StoredAssignment.h"
 #include "TunnelModel.h"
@@ -109,10 +110,7 @@ void TunnelListModel::readStoredOptions()
 
 void TunnelListModel::setTunnelFilter(const QString &filter)
 {
-    if (m_options.text == filter)
-        return;
-    m_options.text = filter;
-    Q_EMIT tunnelFilterChanged();
+    assignChanged(this, m_options.text, filter, &TunnelListModel::tunnelFilterChanged);
 }
 
 void TunnelListModel::setTunnelStateFilter(TunnelStateFilter filter)
@@ -133,11 +131,8 @@ void TunnelListModel::setTunnelStarFilter(bool starredOnly)
 template<class T>
 void TunnelListModel::assignFilter(T &field, const T &value, void (TunnelListModel::*changed)())
 {
-    if (field == value)
-        return;
     const bool wasActive = isTunnelFilterActive();
-    field = value;
-    Q_EMIT(this->*changed)();
+    assignChanged(this, field, value, changed);
     if (wasActive != isTunnelFilterActive())
         Q_EMIT tunnelFilterActiveChanged();
 }
