@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Fusion
 import Orvane.Controls
 import Orvane.App
 
@@ -11,7 +10,6 @@ ActionButton {
     enum Kind { None, Starting, Unreachable, Ready, Downloading }
 
     required property QtObject launcher
-    required property bool dark
 
     readonly property int kind: {
         if (!launcher.connected)
@@ -49,7 +47,7 @@ ActionButton {
     rightPadding: 14
     topPadding: 6
     bottomPadding: 6
-    focusRadius: 12
+    focusRadius: Theme.panelRadius
     implicitHeight: Math.max(32, implicitContentHeight + topPadding + bottomPadding)
 
     contentItem: Text {
@@ -57,7 +55,7 @@ ActionButton {
         text: root.text
         textFormat: Text.PlainText
         color: "white"
-        font.pixelSize: 16
+        font.pixelSize: Theme.headlineFontSize
         font.weight: Font.Medium
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
@@ -65,8 +63,7 @@ ActionButton {
     }
 
     background: GlassPanel {
-        fill: root.kind === StatusBanner.Unreachable ? (root.dark ? "#ff9f0a" : "#ff9500") : Qt.rgba(0, 0.5, 0.5, 1)
-        dark: root.dark
+        fill: root.kind === StatusBanner.Unreachable ? (Theme.dark ? "#ff9f0a" : "#ff9500") : Qt.rgba(0, 0.5, 0.5, 1)
         sheen: 0.03
         shade: 0.02
     }

@@ -1,4 +1,5 @@
 #include "FakeLauncher.h"
+#include "Theme.h"
 #include "ViewFixture.h"
 
 #include <QAccessible>
@@ -38,6 +39,7 @@ private Q_SLOTS:
     void tunnelTabNeedsLoggedInService_data();
     void tunnelTabNeedsLoggedInService();
     void tabBackgrounds();
+    void appearanceReachesEveryViewInside();
     void startsOnSettingsAndSwitchesPages();
     void twoQuickClicksShowOnlyTheSecondPage();
     void reduceMotionSwitchesAtOnce();
@@ -241,7 +243,7 @@ void TestContentView::tunnelTabNeedsLoggedInService()
     QFETCH(bool, connected);
     QFETCH(int, userStatus);
     QFETCH(bool, enabled);
-    m_launcher->set("reduceMotion", true);
+    m_view->theme().setReduceMotion(true);
     show();
     m_launcher->set("connected", connected);
     m_launcher->set("userStatus", userStatus);
@@ -260,7 +262,7 @@ void TestContentView::tunnelTabNeedsLoggedInService()
 
 void TestContentView::tabBackgrounds()
 {
-    m_launcher->reduceMotion = true;
+    m_view->theme().setReduceMotion(true);
     show();
     const auto tint = [this](Tab tab) {
         const auto *capsule = this->tab(tab)->findChild<QQuickItem *>(QStringLiteral("capsule"));
@@ -279,6 +281,28 @@ void TestContentView::tabBackgrounds()
     QCOMPARE(tint(Log), 45);
     m_view->hover(tab(Tunnel));
     QCOMPARE(tint(Tunnel), 0);
+}
+
+void TestContentView::appearanceReachesEveryViewInside()
+{
+    m_view->theme().setReduceMotion(true);
+    show();
+    const auto windowColour = [this] {
+        return m_view->root()->property("palette").value<QObject *>()->property("window").value<QColor>();
+    };
+    const auto currentTint = [this] {
+        const auto *capsule = tab(Settings)->findChild<QQuickItem *>(QStringLiteral("capsule"));
+        return capsule->property("color").value<QColor>();
+    };
+    QCOMPARE(windowColour(), QColor(0xec, 0xec, 0xee));
+    QCOMPARE(currentTint().black(), 255);
+
+    // The page button's tint comes from the inherited secondary colour:
+    // white at 55 % in dark appearance.
+    m_view->theme().setDark(true);
+    QCOMPARE(windowColour(), QColor(0x1e, 0x1e, 0x21));
+    QCOMPARE(currentTint().rgb(), qRgb(255, 255, 255));
+    QCOMPARE(qRound(currentTint().alphaF() * 1000), qRound(0x8c / 255.0 * 0.15 * 1000));
 }
 
 void TestContentView::startsOnSettingsAndSwitchesPages()
@@ -310,7 +334,7 @@ void TestContentView::twoQuickClicksShowOnlyTheSecondPage()
 
 void TestContentView::reduceMotionSwitchesAtOnce()
 {
-    m_launcher->reduceMotion = true;
+    m_view->theme().setReduceMotion(true);
     show();
     m_view->click(tab(Log));
     QCOMPARE(pageName(), QStringLiteral("logPage"));
@@ -342,7 +366,7 @@ void TestContentView::noticeToastFollowsMessage()
 
 void TestContentView::noticeToastAppearsAtOnceWithReduceMotion()
 {
-    m_launcher->reduceMotion = true;
+    m_view->theme().setReduceMotion(true);
     show();
     QQuickItem *toast = m_view->item(QStringLiteral("noticeToast"));
     m_launcher->set("noticeMessage", QStringLiteral("已复制到剪贴板"));
@@ -354,7 +378,7 @@ void TestContentView::noticeToastAppearsAtOnceWithReduceMotion()
 
 void TestContentView::longNoticeIsCutInTheMiddle()
 {
-    m_launcher->reduceMotion = true;
+    m_view->theme().setReduceMotion(true);
     show();
     const QString message = QStringLiteral("开头") + QString(200, QChar(u'长')) + QStringLiteral("结尾");
     m_launcher->set("noticeMessage", message);
@@ -384,7 +408,7 @@ void TestContentView::popupLayerShowsModelContent()
     QVERIFY(m_view->item(QStringLiteral("popupContent")));
 
     // The page below cannot be clicked while the popup is up.
-    m_launcher->set("reduceMotion", true);
+    m_view->theme().setReduceMotion(true);
     m_view->click(tab(About));
     QCOMPARE(pageName(), QStringLiteral("settingsPage"));
 
@@ -394,7 +418,7 @@ void TestContentView::popupLayerShowsModelContent()
 
 void TestContentView::switchesEveryPageThroughThePressAction()
 {
-    m_launcher->reduceMotion = true;
+    m_view->theme().setReduceMotion(true);
     show();
     logIn();
     for (Tab target : everyPage) {
@@ -414,7 +438,7 @@ void TestContentView::switchesEveryPageThroughKeys_data()
 void TestContentView::switchesEveryPageThroughKeys()
 {
     QFETCH(int, route);
-    m_launcher->reduceMotion = true;
+    m_view->theme().setReduceMotion(true);
     show();
     logIn();
     QQuickWindow *window = &m_view->window();
@@ -447,7 +471,7 @@ void TestContentView::switchesEveryPageThroughKeys()
 
 void TestContentView::disabledTabRefusesPressActionAndKeys()
 {
-    m_launcher->reduceMotion = true;
+    m_view->theme().setReduceMotion(true);
     show();
     QVERIFY(!tab(Tunnel)->isEnabled());
 
@@ -473,7 +497,7 @@ void TestContentView::disabledTabRefusesPressActionAndKeys()
 
 void TestContentView::currentPageIsSelectedAndCheckedForScreenReaders()
 {
-    m_launcher->reduceMotion = true;
+    m_view->theme().setReduceMotion(true);
     show();
     const auto states = [this] {
         QList<std::pair<bool, bool>> states;
