@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the tests need, builds once with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs every test with CTest in that build.
+# UndefinedBehaviorSanitizer, runs qmllint over the views (any warning fails)
+# and runs every test with CTest in that build.
 # Optimisation is off and debug info is line tables only, which keeps the
 # build short on small machines; the benchmarks are built too, so they keep
 # compiling, but not run.
@@ -14,6 +15,7 @@ git -C "$root" ls-files -z '*.cpp' '*.h' | (cd "$root" && xargs -0 clang-format 
 
 "$root/scripts/build.sh" "$root/build-tests" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g1" \
   -DORVANE_SANITIZE=ON
+"$root/scripts/lint-qml.sh" "$root/build-tests"
 
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

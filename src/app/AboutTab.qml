@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Layouts
 import QtQuick.Controls.Fusion
@@ -20,7 +22,7 @@ Item {
         Label {
             Layout.preferredHeight: 32
             text: "OrvaneFrp 启动器 (Linux)"
-            font.pixelSize: 22
+            font.pixelSize: Theme.titleFontSize
             verticalAlignment: Text.AlignVCenter
         }
 
@@ -31,14 +33,14 @@ Item {
             text: "版本: " + (root.launcher.launcherVersion !== "" ? root.launcher.launcherVersion : "未知")
                   + " / " + root.launcher.service.serviceVersion + " / " + root.launcher.service.frpcVersion
             textFormat: Text.PlainText
-            font.pixelSize: 13
+            font.pixelSize: Theme.bodyFontSize
             wrapMode: Text.Wrap
         }
 
         Label {
             Layout.topMargin: 16
             text: "© 2026 Orvane. 保留所有权利。"
-            font.pixelSize: 13
+            font.pixelSize: Theme.bodyFontSize
         }
 
         Rectangle {
@@ -60,13 +62,14 @@ Item {
                 ]
 
                 BorderedButton {
+                    id: link
                     required property var modelData
                     objectName: "link " + modelData.title
                     readonly property string address: "https://" + modelData.host + modelData.path
                     // An installation without the host has nowhere to send the user.
                     visible: modelData.host !== ""
                     text: modelData.title
-                    onClicked: root.launcher.openUrl(address)
+                    onClicked: root.launcher.openUrl(link.address)
                 }
             }
         }

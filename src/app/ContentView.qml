@@ -25,8 +25,6 @@ Control {
     property int currentTab: TabItemView.Settings
     property int displayedTab: TabItemView.Settings
 
-    readonly property bool dark: launcher.darkAppearance
-    readonly property bool reduceMotion: launcher.reduceMotion
     readonly property bool loggedIn: launcher.service.connected && launcher.service.userStatus === ServiceStatus.LoggedIn
 
     // The tunnel page needs a logged-in account on a live service.
@@ -50,34 +48,35 @@ Control {
     implicitHeight: 500
     padding: 0
 
-    // Light and dark colours for every view inside. placeholderText serves
-    // as the secondary (dimmed) text colour, base as the raised surface.
+    // The theme's colours for every view inside, Qt Quick Controls included.
+    // placeholderText serves as the secondary (dimmed) text colour, base as
+    // the raised surface.
     palette {
-        window: root.dark ? "#1e1e21" : "#ececee"
-        windowText: root.dark ? "#ececee" : "#1d1d1f"
-        text: root.dark ? "#ececee" : "#1d1d1f"
-        placeholderText: root.dark ? "#8cffffff" : "#80000000"
-        base: root.dark ? "#2b2b2f" : "#fbfbfc"
-        alternateBase: root.dark ? "#323237" : "#f2f2f4"
-        button: root.dark ? "#3a3a40" : "#f8f8f9"
-        buttonText: root.dark ? "#ececee" : "#1d1d1f"
-        light: root.dark ? "#505056" : "#ffffff"
-        midlight: root.dark ? "#444449" : "#f0f0f2"
-        mid: root.dark ? "#4a4a50" : "#c8c8cc"
-        dark: root.dark ? "#18181b" : "#9a9aa0"
-        shadow: "#000000"
-        highlight: root.dark ? "#3a8ee6" : "#2f7fd6"
-        highlightedText: "#ffffff"
-        link: root.dark ? "#5aa9ff" : "#1f6fd0"
-        toolTipBase: root.dark ? "#2b2b2f" : "#fbfbfc"
-        toolTipText: root.dark ? "#ececee" : "#1d1d1f"
+        window: Theme.window
+        windowText: Theme.windowText
+        text: Theme.text
+        placeholderText: Theme.placeholderText
+        base: Theme.base
+        alternateBase: Theme.alternateBase
+        button: Theme.button
+        buttonText: Theme.buttonText
+        light: Theme.light
+        midlight: Theme.midlight
+        mid: Theme.mid
+        dark: Theme.darkShade
+        shadow: Theme.shadow
+        highlight: Theme.highlight
+        highlightedText: Theme.highlightedText
+        link: Theme.link
+        toolTipBase: Theme.toolTipBase
+        toolTipText: Theme.toolTipText
     }
 
     // A tab change fades the old page out over 0.1 s, then shows the new one
     // and fades it in. Each change restarts the pending step, so the step of
     // an earlier change never runs: two quick clicks show only the last page.
     onCurrentTabChanged: {
-        if (reduceMotion) {
+        if (Theme.reduceMotion) {
             fadeStep.stop()
             fadeOut.stop()
             fadeIn.stop()
@@ -90,11 +89,11 @@ Control {
         fadeStep.restart()
     }
 
-    NumberAnimation { id: fadeOut; target: page; property: "opacity"; to: 0; duration: 100 }
-    NumberAnimation { id: fadeIn; target: page; property: "opacity"; to: 1; duration: 100 }
+    NumberAnimation { id: fadeOut; target: page; property: "opacity"; to: 0; duration: Theme.pageFadeDuration }
+    NumberAnimation { id: fadeIn; target: page; property: "opacity"; to: 1; duration: Theme.pageFadeDuration }
     Timer {
         id: fadeStep
-        interval: 100
+        interval: Theme.pageFadeDuration
         onTriggered: {
             root.displayedTab = root.currentTab
             fadeIn.restart()
@@ -126,7 +125,11 @@ Control {
         color: root.palette.window
     }
 
-    contentItem: Item {
+    // A plain child rather than the contentItem: a contentItem with ids
+    // inside could not be deferred.
+    Item {
+        anchors.fill: parent
+
         RowLayout {
             anchors.fill: parent
             spacing: 0
@@ -141,9 +144,8 @@ Control {
                     anchors.fill: parent
                     anchors.margins: 10
                     fill: root.palette.base
-                    dark: root.dark
-                    sheen: root.dark ? 0.08 : 0.2
-                    shade: root.dark ? 0.04 : 0.02
+                    sheen: Theme.dark ? 0.08 : 0.2
+                    shade: Theme.dark ? 0.04 : 0.02
                 }
 
                 ColumnLayout {
@@ -167,7 +169,8 @@ Control {
                         Image {
                             anchors.fill: parent
                             source: "qrc:/orvane/Logo.svg"
-                            sourceSize: Qt.size(width, height)
+                            sourceSize.width: width
+                            sourceSize.height: height
                             smooth: true
                         }
 
@@ -224,7 +227,6 @@ Control {
                                 required property int index
                                 Layout.fillWidth: true
                                 current: root.currentTab
-                                reduceMotion: root.reduceMotion
                                 enabled: root.isTabEnabled(target)
                                 onClicked: root.currentTab = target
                                 Keys.onUpPressed: root.focusNeighbourTab(target, -1)
@@ -268,7 +270,6 @@ Control {
                     Layout.rightMargin: 10
                     Layout.bottomMargin: 10
                     launcher: root.launcher
-                    dark: root.dark
                 }
             }
         }
@@ -285,7 +286,6 @@ Control {
             anchors.topMargin: 30
             anchors.horizontalCenter: parent.horizontalCenter
             message: root.launcher.view.noticeMessage
-            reduceMotion: root.reduceMotion
             maximumWidth: parent.width - 40
         }
     }

@@ -7,19 +7,18 @@ Item {
     id: root
 
     required property color fill
-    required property bool dark
     // Opacity of the white at the top and of the black at the bottom.
     required property real sheen
     required property real shade
 
-    readonly property real radius: 12
+    readonly property real radius: Theme.panelRadius
 
     SoftShadow {
         anchors.fill: parent
         radius: root.radius
         blur: 12
         offsetY: 4
-        color: Qt.rgba(0, 0, 0, root.dark ? 0.28 : 0.12)
+        color: Qt.rgba(0, 0, 0, Theme.dark ? 0.28 : 0.12)
     }
 
     Rectangle {
@@ -38,6 +37,6 @@ Item {
             GradientStop { position: 1; color: Qt.rgba(0, 0, 0, root.shade) }
         }
         border.width: 1
-        border.color: root.dark ? Qt.rgba(1, 1, 1, 0.1) : Qt.rgba(0, 0, 0, 0.1)
+        border.color: Theme.dark ? Qt.rgba(1, 1, 1, 0.1) : Qt.rgba(0, 0, 0, 0.1)
     }
 }

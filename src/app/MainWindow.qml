@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Window
 import Orvane.Controls
@@ -51,14 +53,17 @@ Window {
             border.color: Qt.darker(windowButton.colour, 1.25)
 
             // Built on hover only: the bold face it needs would otherwise
-            // be loaded before the first frame for text nobody sees yet.
-            Loader {
-                anchors.centerIn: parent
-                active: windowButtons.hovered
-                sourceComponent: Text {
+            // be loaded before the first frame for text nobody sees yet. (A
+            // Repeater rather than a Loader: Qt 6.4's Loader cannot build
+            // the bound components of this file.)
+            Repeater {
+                model: windowButtons.hovered ? 1 : 0
+
+                Text {
+                    anchors.centerIn: parent
                     text: windowButton.glyph
                     color: "#66000000"
-                    font.pixelSize: 11
+                    font.pixelSize: Theme.captionFontSize
                     font.bold: true
                 }
             }

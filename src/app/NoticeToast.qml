@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls.Fusion
 import Orvane.Controls
@@ -8,7 +10,6 @@ Control {
     id: root
 
     required property string message
-    property bool reduceMotion: false
     property real maximumWidth: 400
 
     property string shownMessage: message
@@ -21,8 +22,7 @@ Control {
     opacity: message !== "" ? 1 : 0
     visible: opacity > 0
     Behavior on opacity {
-        enabled: !root.reduceMotion
-        NumberAnimation { duration: 300; easing.type: Easing.InOutQuad }
+        NumberAnimation { duration: Theme.toastFadeDuration; easing.type: Easing.InOutQuad }
     }
 
     implicitHeight: 36
@@ -30,13 +30,16 @@ Control {
     rightPadding: 14
 
     // Icon, text and shadow are built with the first message rather than at
-    // start; the last text stays while the toast fades out.
+    // start; the last text stays while the toast fades out. (Repeaters
+    // rather than Loaders: Qt 6.4's Loader cannot build the bound components
+    // of this file.)
     readonly property bool built: shownMessage !== ""
 
-    contentItem: Loader {
-        active: root.built
-        sourceComponent: Row {
-            spacing: 6
+    contentItem: Row {
+        spacing: 6
+
+        Repeater {
+            model: root.built ? 1 : 0
 
             SymbolIcon {
                 anchors.verticalCenter: parent.verticalCenter
@@ -45,15 +48,18 @@ Control {
                 symbol: "checkmark.circle.fill"
                 color: root.palette.windowText
             }
+        }
+
+        Repeater {
+            model: root.built ? 1 : 0
 
             Label {
-                id: label
                 objectName: "noticeText"
                 anchors.verticalCenter: parent.verticalCenter
                 width: Math.min(implicitWidth, root.maximumWidth - root.leftPadding - root.rightPadding - 22)
                 text: root.shownMessage
                 textFormat: Text.PlainText
-                font.pixelSize: 13
+                font.pixelSize: Theme.bodyFontSize
                 font.weight: Font.Medium
                 maximumLineCount: 1
                 elide: Text.ElideMiddle
@@ -61,23 +67,28 @@ Control {
         }
     }
 
-    background: Loader {
-        active: root.built
-        sourceComponent: Item {
-            SoftShadow {
+    background: Item {
+        Repeater {
+            model: root.built ? 1 : 0
+
+            Item {
                 anchors.fill: parent
-                radius: 9
-                blur: 8
-                offsetY: 3
-                color: Qt.rgba(0, 0, 0, 0.2)
-            }
-            Rectangle {
-                anchors.fill: parent
-                radius: 9
-                color: root.palette.base
-                border.width: 1
-                border.color: Qt.rgba(root.palette.placeholderText.r, root.palette.placeholderText.g,
-                                      root.palette.placeholderText.b, root.palette.placeholderText.a * 0.25)
+
+                SoftShadow {
+                    anchors.fill: parent
+                    radius: Theme.toastRadius
+                    blur: 8
+                    offsetY: 3
+                    color: Qt.rgba(0, 0, 0, 0.2)
+                }
+                Rectangle {
+                    anchors.fill: parent
+                    radius: Theme.toastRadius
+                    color: root.palette.base
+                    border.width: 1
+                    border.color: Qt.rgba(root.palette.placeholderText.r, root.palette.placeholderText.g,
+                                          root.palette.placeholderText.b, root.palette.placeholderText.a * 0.25)
+                }
             }
         }
     }

@@ -5,6 +5,7 @@
 #include "Diagnostic.h"
 #include "LauncherModel.h"
 #include "ServiceSocket.h"
+#include "Theme.h"
 
 #include <QDBusConnection>
 #include <QGuiApplication>
@@ -73,8 +74,9 @@ OrvaneLauncherApp::~OrvaneLauncherApp()
 
 void OrvaneLauncherApp::followAppearance()
 {
-    m_model->setDarkAppearance(m_appearance.dark());
-    m_model->setReduceMotion(m_appearance.reduceMotion());
+    Theme *theme = Theme::in(m_engine);
+    theme->setDark(m_appearance.dark());
+    theme->setReduceMotion(m_appearance.reduceMotion());
 }
 
 bool OrvaneLauncherApp::start()

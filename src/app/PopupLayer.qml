@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls.Fusion
 import Orvane.Controls
@@ -28,30 +30,29 @@ Control {
         }
 
         // Most sessions never show a popup: the panel and its shadow exist
-        // only while there is content, and are not built at start.
-        Loader {
-            anchors.centerIn: parent
-            active: root.content !== null
-            sourceComponent: Item {
+        // only while there is content, and are not built at start. (A
+        // Repeater rather than a Loader: Qt 6.4's Loader cannot build the
+        // bound components of this file.)
+        Repeater {
+            model: root.content !== null ? 1 : 0
+
+            // The panel takes the size of the content it loads; shadow and
+            // surface are its own children, below the content.
+            Loader {
                 objectName: "popupPanel"
-                implicitWidth: loader.implicitWidth
-                implicitHeight: loader.implicitHeight
+                anchors.centerIn: parent
+                sourceComponent: root.content
 
                 SoftShadow {
                     anchors.fill: parent
-                    radius: 6
+                    radius: Theme.popupRadius
                     blur: 16
                     color: Qt.rgba(0, 0, 0, 0.33)
                 }
                 Rectangle {
                     anchors.fill: parent
-                    radius: 6
+                    radius: Theme.popupRadius
                     color: root.palette.window
-                }
-                Loader {
-                    id: loader
-                    anchors.fill: parent
-                    sourceComponent: root.content
                 }
             }
         }

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Fusion
 import Orvane.Controls
 import Orvane.Model
 import Orvane.App
@@ -12,7 +11,6 @@ ActionButton {
     enum Kind { None, Starting, Unreachable, Ready, Downloading }
 
     required property LauncherModel launcher
-    required property bool dark
 
     readonly property int kind: {
         if (!launcher.service.connected)
@@ -50,7 +48,7 @@ ActionButton {
     rightPadding: 14
     topPadding: 6
     bottomPadding: 6
-    focusRadius: 12
+    focusRadius: Theme.panelRadius
     implicitHeight: Math.max(32, implicitContentHeight + topPadding + bottomPadding)
 
     contentItem: Text {
@@ -58,7 +56,7 @@ ActionButton {
         text: root.text
         textFormat: Text.PlainText
         color: "white"
-        font.pixelSize: 16
+        font.pixelSize: Theme.headlineFontSize
         font.weight: Font.Medium
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
@@ -66,8 +64,7 @@ ActionButton {
     }
 
     background: GlassPanel {
-        fill: root.kind === StatusBanner.Unreachable ? (root.dark ? "#ff9f0a" : "#ff9500") : Qt.rgba(0, 0.5, 0.5, 1)
-        dark: root.dark
+        fill: root.kind === StatusBanner.Unreachable ? (Theme.dark ? "#ff9f0a" : "#ff9500") : Qt.rgba(0, 0.5, 0.5, 1)
         sheen: 0.03
         shade: 0.02
     }

@@ -15,10 +15,11 @@ ActionButton {
     required property string symbol
     required property int target
     required property int current
-    property bool reduceMotion: false
 
     readonly property bool isCurrent: current === target
     readonly property color tint: palette.placeholderText
+    // How much of the tint the capsule shows: set by the states below.
+    property real tintStrength: 0
 
     text: title
     implicitHeight: 44
@@ -53,49 +54,47 @@ ActionButton {
         Label {
             Layout.fillWidth: true
             text: root.title
-            font.pixelSize: 16
+            font.pixelSize: Theme.headlineFontSize
             elide: Text.ElideRight
         }
     }
 
+    states: [
+        State {
+            name: "current"
+            when: root.isCurrent
+            PropertyChanges {
+                target: root
+                tintStrength: 0.15
+            }
+        },
+        State {
+            name: "hovered"
+            when: root.hovered && root.enabled
+            PropertyChanges {
+                target: root
+                tintStrength: 0.09
+            }
+        }
+    ]
+
+    transitions: [
+        Transition {
+            from: ""
+            to: "hovered"
+            reversible: true
+            NumberAnimation { property: "tintStrength"; duration: Theme.tabHoverDuration }
+        },
+        Transition {
+            NumberAnimation { property: "tintStrength"; duration: Theme.tabChangeDuration }
+        }
+    ]
+
+    // Only the tint's alpha changes, so fading the strength looks the same
+    // as fading the colour.
     background: Rectangle {
-        id: capsule
         objectName: "capsule"
-
         radius: height / 2
-        color: Qt.rgba(root.tint.r, root.tint.g, root.tint.b, 0)
-
-        states: [
-            State {
-                name: "current"
-                when: root.isCurrent
-                PropertyChanges {
-                    target: capsule
-                    color: Qt.rgba(root.tint.r, root.tint.g, root.tint.b, root.tint.a * 0.15)
-                }
-            },
-            State {
-                name: "hovered"
-                when: root.hovered && root.enabled
-                PropertyChanges {
-                    target: capsule
-                    color: Qt.rgba(root.tint.r, root.tint.g, root.tint.b, root.tint.a * 0.09)
-                }
-            }
-        ]
-
-        transitions: [
-            Transition {
-                from: ""
-                to: "hovered"
-                reversible: true
-                enabled: !root.reduceMotion
-                ColorAnimation { duration: 250 }
-            },
-            Transition {
-                enabled: !root.reduceMotion
-                ColorAnimation { duration: 200 }
-            }
-        ]
+        color: Qt.rgba(root.tint.r, root.tint.g, root.tint.b, root.tint.a * root.tintStrength)
     }
 }

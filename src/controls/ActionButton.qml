@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Fusion
+import Orvane.Controls
 import "ButtonActivation.js" as ButtonActivation
 
 // The base of every clickable item of the launcher's views. A click, Space
@@ -13,7 +14,7 @@ AbstractButton {
 
     // The focus ring follows the control's shape: round controls pass half
     // their size.
-    property real focusRadius: 6
+    property real focusRadius: Theme.popupRadius
 
     focusPolicy: Qt.StrongFocus
     hoverEnabled: true

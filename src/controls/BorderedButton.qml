@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Fusion
+import Orvane.Controls
 
 // A button with a visible frame around its text, for actions that stand on
 // their own in a page (the about page's links).
@@ -10,7 +11,7 @@ ActionButton {
     rightPadding: 12
     topPadding: 4
     bottomPadding: 4
-    focusRadius: 5
+    focusRadius: Theme.buttonRadius
 
     contentItem: Label {
         text: root.text
@@ -24,7 +25,7 @@ ActionButton {
     background: Rectangle {
         implicitWidth: 64
         implicitHeight: 26
-        radius: 5
+        radius: Theme.buttonRadius
         color: root.down ? root.palette.mid : root.hovered && root.enabled ? root.palette.midlight : root.palette.button
         border.width: 1
         border.color: root.palette.mid

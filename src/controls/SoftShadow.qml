@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 
 // A soft shadow for a rounded shape of the same size, placed behind it.

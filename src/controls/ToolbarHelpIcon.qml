@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Fusion
+import Orvane.Controls
 
 // A help symbol that explains a setting: its text shows in a popover below
 // the symbol for as long as the pointer rests on it; no click needed.
@@ -16,6 +17,10 @@ ToolbarIconLabel {
         objectName: "helpPopover"
 
         readonly property real arrowSize: 10
+        // The arrow on the top edge points at the symbol, also when the
+        // popover had to slide away from a window edge.
+        readonly property real arrowX: opened ? root.mapToItem(background, root.width / 2, 0).x - arrowSize / 2
+                                              : (width - arrowSize) / 2
 
         visible: root.isShowingHelp
         x: (root.width - width) / 2
@@ -31,20 +36,16 @@ ToolbarIconLabel {
             text: root.help
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
-            font.pixelSize: 12
+            font.pixelSize: Theme.footnoteFontSize
         }
 
         background: Rectangle {
             color: root.palette.window
             border.color: root.palette.mid
-            radius: 6
+            radius: Theme.popupRadius
 
-            // The arrow on the top edge, pointing at the symbol also when the
-            // popover had to slide away from a window edge.
             Rectangle {
-                id: arrow
-                x: popover.opened ? root.mapToItem(parent, root.width / 2, 0).x - width / 2
-                                  : (parent.width - width) / 2
+                x: popover.arrowX
                 y: -height / 2
                 width: popover.arrowSize
                 height: popover.arrowSize
@@ -54,7 +55,7 @@ ToolbarIconLabel {
             }
             // Hides the arrow's lower half and the border under it.
             Rectangle {
-                x: arrow.x + (arrow.width - width) / 2
+                x: popover.arrowX + (popover.arrowSize - width) / 2
                 y: 1
                 width: popover.arrowSize * 1.6
                 height: popover.arrowSize / 2 + 1

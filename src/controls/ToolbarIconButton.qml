@@ -10,7 +10,6 @@ ActionButton {
     required property real iconSize
     required property real controlSize
     property bool isSpinning: false
-    property bool reduceMotion: false
 
     padding: 0
     focusRadius: controlSize / 2
@@ -20,6 +19,5 @@ ActionButton {
         iconSize: root.iconSize
         controlSize: root.controlSize
         isSpinning: root.isSpinning
-        reduceMotion: root.reduceMotion
     }
 }

@@ -13,7 +13,6 @@ Item {
     required property real iconSize
     required property real controlSize
     property bool isSpinning: false
-    property bool reduceMotion: false
     readonly property bool isHovering: hover.hovered
 
     readonly property color foreground: palette.windowText
@@ -29,8 +28,7 @@ Item {
                        root.isHovering && root.enabled ? 0.1 : 0)
 
         Behavior on color {
-            enabled: !root.reduceMotion
-            ColorAnimation { duration: 100; easing.type: Easing.OutQuad }
+            ColorAnimation { duration: Theme.iconHighlightDuration; easing.type: Easing.OutQuad }
         }
     }
 
@@ -66,18 +64,15 @@ Item {
         target: icon
         property: "rotation"
         to: 360
-        duration: 350
+        duration: Theme.iconSettleDuration
         easing.type: Easing.InOutQuad
         onFinished: icon.rotation = 0
     }
 
     onIsSpinningChanged: {
-        if (isSpinning) {
+        if (isSpinning)
             settle.stop()
-        } else if (reduceMotion) {
-            icon.rotation = 0
-        } else {
+        else
             settle.restart()
-        }
     }
 }

@@ -9,7 +9,6 @@ MenuButton {
     required property string symbol
     required property real iconSize
     required property real controlSize
-    property bool reduceMotion: false
 
     padding: 0
     focusRadius: controlSize / 2
@@ -18,6 +17,5 @@ MenuButton {
         symbol: root.symbol
         iconSize: root.iconSize
         controlSize: root.controlSize
-        reduceMotion: root.reduceMotion
     }
 }

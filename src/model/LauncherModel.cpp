@@ -1,6 +1,5 @@
 #include "LauncherModel.h"
 
-#include "Assignment.h"
 #include "BundleInfo.h"
 #include "ComponentVersionCheck.h"
 #include "ConnectLoop.h"
@@ -87,16 +86,6 @@ QString LauncherModel::providerHost() const
 QString LauncherModel::providerDocsHost() const
 {
     return m_platform.bundleInfo ? m_platform.bundleInfo->providerDocsHost : QString();
-}
-
-void LauncherModel::setReduceMotion(bool reduce)
-{
-    assignChanged(this, m_reduceMotion, reduce, &LauncherModel::reduceMotionChanged);
-}
-
-void LauncherModel::setDarkAppearance(bool dark)
-{
-    assignChanged(this, m_darkAppearance, dark, &LauncherModel::darkAppearanceChanged);
 }
 
 void LauncherModel::openUrl(const QString &url)

@@ -46,8 +46,6 @@ class LauncherModel : public QObject {
     Q_PROPERTY(QString launcherVersion READ launcherVersion CONSTANT)
     Q_PROPERTY(QString providerHost READ providerHost CONSTANT)
     Q_PROPERTY(QString providerDocsHost READ providerDocsHost CONSTANT)
-    Q_PROPERTY(bool reduceMotion READ reduceMotion WRITE setReduceMotion NOTIFY reduceMotionChanged)
-    Q_PROPERTY(bool darkAppearance READ darkAppearance WRITE setDarkAppearance NOTIFY darkAppearanceChanged)
 
 public:
     explicit LauncherModel(
@@ -73,16 +71,8 @@ public:
     QString launcherVersion() const;
     QString providerHost() const;
     QString providerDocsHost() const;
-    bool reduceMotion() const { return m_reduceMotion; }
-    void setReduceMotion(bool reduce);
-    bool darkAppearance() const { return m_darkAppearance; }
-    void setDarkAppearance(bool dark);
     // Opens an http or https address in the browser; anything else is ignored.
     Q_INVOKABLE void openUrl(const QString &url);
-
-Q_SIGNALS:
-    void reduceMotionChanged();
-    void darkAppearanceChanged();
 
 private:
     void startServiceWork(const DaemonTiming &daemonTiming);
@@ -104,8 +94,6 @@ private:
     TunnelListModel m_tunnels;
     LogStore m_logs;
     ViewState m_view;
-    bool m_reduceMotion = false;
-    bool m_darkAppearance = false;
     std::unique_ptr<DaemonHost> m_daemon;
     std::unique_ptr<ComponentVersionCheck> m_versionCheck;
     std::unique_ptr<StreamHandlers> m_streamHandlers;

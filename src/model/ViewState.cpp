@@ -16,7 +16,7 @@ ViewState::ViewState(Alerts &alerts, QObject *parent)
 {
 }
 
-void ViewState::setPopupContent(QObject *content)
+void ViewState::setPopupContent(QQmlComponent *content)
 {
     if (m_popupContent == content)
         return;

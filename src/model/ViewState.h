@@ -3,6 +3,7 @@
 #include <QFuture>
 #include <QObject>
 #include <QPointer>
+#include <QQmlComponent>
 #include <QtQml/qqmlregistration.h>
 
 class Alerts;
@@ -14,15 +15,15 @@ class ViewState : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("A part of the launcher model.")
     // A QML Component the main window shows as its one modal popup, or null.
-    Q_PROPERTY(QObject *popupContent READ popupContent WRITE setPopupContent NOTIFY popupContentChanged)
+    Q_PROPERTY(QQmlComponent *popupContent READ popupContent WRITE setPopupContent NOTIFY popupContentChanged)
     Q_PROPERTY(QString noticeMessage READ noticeMessage NOTIFY noticeMessageChanged)
 
 public:
     explicit ViewState(Alerts &alerts, QObject *parent = nullptr);
 
-    QObject *popupContent() const { return m_popupContent; }
+    QQmlComponent *popupContent() const { return m_popupContent; }
     // Content that goes away by itself empties the slot again.
-    void setPopupContent(QObject *content);
+    void setPopupContent(QQmlComponent *content);
 
     // Null while no notice shows.
     QString noticeMessage() const { return m_noticeMessage; }
@@ -39,7 +40,7 @@ Q_SIGNALS:
 
 private:
     Alerts &m_alerts;
-    QPointer<QObject> m_popupContent;
+    QPointer<QQmlComponent> m_popupContent;
     QString m_noticeMessage;
     int m_noticeGeneration = 0;
 };

@@ -1,5 +1,6 @@
 #include "LauncherForViews.h"
 #include "NumberFormat.h"
+#include "Theme.h"
 #include "ViewFixture.h"
 
 #include <QAccessible>
@@ -39,6 +40,7 @@ private Q_SLOTS:
     void tunnelTabNeedsLoggedInService_data();
     void tunnelTabNeedsLoggedInService();
     void tabBackgrounds();
+    void appearanceReachesEveryViewInside();
     void startsOnSettingsAndSwitchesPages();
     void twoQuickClicksShowOnlyTheSecondPage();
     void reduceMotionSwitchesAtOnce();
@@ -244,7 +246,7 @@ void TestContentView::tunnelTabNeedsLoggedInService()
     QFETCH(bool, connected);
     QFETCH(int, userStatus);
     QFETCH(bool, enabled);
-    m_launcher->set("reduceMotion", true);
+    m_view->theme().setReduceMotion(true);
     show();
     m_launcher->set("connected", connected);
     m_launcher->set("userStatus", userStatus);
@@ -263,7 +265,7 @@ void TestContentView::tunnelTabNeedsLoggedInService()
 
 void TestContentView::tabBackgrounds()
 {
-    m_launcher->set("reduceMotion", true);
+    m_view->theme().setReduceMotion(true);
     show();
     const auto tint = [this](Tab tab) {
         const auto *capsule = this->tab(tab)->findChild<QQuickItem *>(QStringLiteral("capsule"));
@@ -285,6 +287,28 @@ void TestContentView::tabBackgrounds()
     QCOMPARE(tint(LogPage), 45);
     m_view->hover(tab(TunnelPage));
     QCOMPARE(tint(TunnelPage), 0);
+}
+
+void TestContentView::appearanceReachesEveryViewInside()
+{
+    m_view->theme().setReduceMotion(true);
+    show();
+    const auto windowColour = [this] {
+        return m_view->root()->property("palette").value<QObject *>()->property("window").value<QColor>();
+    };
+    const auto currentTint = [this] {
+        const auto *capsule = tab(SettingsPage)->findChild<QQuickItem *>(QStringLiteral("capsule"));
+        return capsule->property("color").value<QColor>();
+    };
+    QCOMPARE(windowColour(), QColor(0xec, 0xec, 0xee));
+    QCOMPARE(currentTint().black(), 255);
+
+    // The page button's tint comes from the inherited secondary colour:
+    // white at 55 % in dark appearance.
+    m_view->theme().setDark(true);
+    QCOMPARE(windowColour(), QColor(0x1e, 0x1e, 0x21));
+    QCOMPARE(currentTint().rgb(), qRgb(255, 255, 255));
+    QCOMPARE(qRound(currentTint().alphaF() * 1000), qRound(0x8c / 255.0 * 0.15 * 1000));
 }
 
 void TestContentView::startsOnSettingsAndSwitchesPages()
@@ -316,7 +340,7 @@ void TestContentView::twoQuickClicksShowOnlyTheSecondPage()
 
 void TestContentView::reduceMotionSwitchesAtOnce()
 {
-    m_launcher->set("reduceMotion", true);
+    m_view->theme().setReduceMotion(true);
     show();
     m_view->click(tab(LogPage));
     QCOMPARE(pageName(), QStringLiteral("logPage"));
@@ -349,7 +373,7 @@ void TestContentView::noticeToastFollowsMessage()
 
 void TestContentView::noticeToastAppearsAtOnceWithReduceMotion()
 {
-    m_launcher->set("reduceMotion", true);
+    m_view->theme().setReduceMotion(true);
     show();
     QQuickItem *toast = m_view->item(QStringLiteral("noticeToast"));
     m_launcher->set("noticeMessage", QStringLiteral("已复制到剪贴板"));
@@ -361,7 +385,7 @@ void TestContentView::noticeToastAppearsAtOnceWithReduceMotion()
 
 void TestContentView::longNoticeIsCutInTheMiddle()
 {
-    m_launcher->set("reduceMotion", true);
+    m_view->theme().setReduceMotion(true);
     show();
     const QString message = QStringLiteral("开头") + QString(200, QChar(u'长')) + QStringLiteral("结尾");
     m_launcher->set("noticeMessage", message);
@@ -391,7 +415,7 @@ void TestContentView::popupLayerShowsModelContent()
     QVERIFY(m_view->item(QStringLiteral("popupContent")));
 
     // The page below cannot be clicked while the popup is up.
-    m_launcher->set("reduceMotion", true);
+    m_view->theme().setReduceMotion(true);
     m_view->click(tab(AboutPage));
     QCOMPARE(pageName(), QStringLiteral("settingsPage"));
 
@@ -401,7 +425,7 @@ void TestContentView::popupLayerShowsModelContent()
 
 void TestContentView::switchesEveryPageThroughThePressAction()
 {
-    m_launcher->set("reduceMotion", true);
+    m_view->theme().setReduceMotion(true);
     show();
     logIn();
     for (Tab target : everyPage) {
@@ -421,7 +445,7 @@ void TestContentView::switchesEveryPageThroughKeys_data()
 void TestContentView::switchesEveryPageThroughKeys()
 {
     QFETCH(int, route);
-    m_launcher->set("reduceMotion", true);
+    m_view->theme().setReduceMotion(true);
     show();
     logIn();
     QQuickWindow *window = &m_view->window();
@@ -454,7 +478,7 @@ void TestContentView::switchesEveryPageThroughKeys()
 
 void TestContentView::disabledTabRefusesPressActionAndKeys()
 {
-    m_launcher->set("reduceMotion", true);
+    m_view->theme().setReduceMotion(true);
     show();
     QVERIFY(!tab(TunnelPage)->isEnabled());
 
@@ -480,7 +504,7 @@ void TestContentView::disabledTabRefusesPressActionAndKeys()
 
 void TestContentView::currentPageIsSelectedAndCheckedForScreenReaders()
 {
-    m_launcher->set("reduceMotion", true);
+    m_view->theme().setReduceMotion(true);
     show();
     const auto states = [this] {
         QList<std::pair<bool, bool>> states;

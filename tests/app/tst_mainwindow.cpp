@@ -2,6 +2,7 @@
 // quits from the keyboard and, without a tray, from the window itself, and
 // what a screen reader finds in it on every page.
 #include "LauncherForViews.h"
+#include "Theme.h"
 #include "ViewFixture.h"
 
 #include <QAccessible>
@@ -140,8 +141,8 @@ void TestMainWindow::init()
 {
     QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
     m_launcher = std::make_unique<LauncherForViews>();
-    m_launcher->set("reduceMotion", true);
     m_view = std::make_unique<ViewFixture>();
+    m_view->theme().setReduceMotion(true);
 }
 
 void TestMainWindow::cleanup()

@@ -1,3 +1,4 @@
+#include "Theme.h"
 #include "ViewFixture.h"
 
 #include <QQuickItem>
@@ -12,11 +13,9 @@ import QtQuick.Controls.Fusion
 import Orvane.Controls
 
 Pane {
-    id: host
     property int clicks: 0
     property bool buttonEnabled: true
     property bool spinning: false
-    property bool reduceMotion: true
     padding: 20
 
     Row {
@@ -28,7 +27,6 @@ Pane {
             controlSize: 32
             enabled: buttonEnabled
             isSpinning: spinning
-            reduceMotion: host.reduceMotion
             onClicked: clicks++
         }
         ToolbarIconMenu {
@@ -81,6 +79,7 @@ void TestToolbarIcons::init()
 {
     QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
     m_view = std::make_unique<ViewFixture>();
+    m_view->theme().setReduceMotion(true);
     QVERIFY(m_view->loadText(host, {}, QSize(600, 400)));
 }
 
@@ -113,7 +112,7 @@ void TestToolbarIcons::buttonHighlightsAndClicksOnlyWhenEnabled()
 
 void TestToolbarIcons::highlightFadesInWithMotion()
 {
-    m_view->root()->setProperty("reduceMotion", false);
+    m_view->theme().setReduceMotion(false);
     QQuickItem *button = m_view->item(QStringLiteral("button"));
     m_view->hover(button);
     QVERIFY(highlightOf(button).alphaF() < 0.1);
@@ -122,7 +121,7 @@ void TestToolbarIcons::highlightFadesInWithMotion()
 
 void TestToolbarIcons::spinsUntilSwitchedOffThenRestsUpright()
 {
-    m_view->root()->setProperty("reduceMotion", false);
+    m_view->theme().setReduceMotion(false);
     QQuickItem *button = m_view->item(QStringLiteral("button"));
     QQuickItem *symbol = button->findChild<QQuickItem *>(QStringLiteral("symbol"));
     QCOMPARE(rotationOf(button), 0.0);

@@ -3,6 +3,7 @@
 #include "NodeModel.h"
 #include "TunnelModel.h"
 
+#include <QQmlEngine>
 #include <QFile>
 #include <QSettings>
 #include <QSignalSpy>
@@ -166,7 +167,8 @@ private Q_SLOTS:
     {
         FakePlatform platform;
         LauncherModel model(platform.platform());
-        auto *content = new QObject;
+        QQmlEngine engine;
+        auto *content = new QQmlComponent(&engine);
         model.view().setPopupContent(content);
         QSignalSpy changed(&model.view(), &ViewState::popupContentChanged);
         delete content;
@@ -174,8 +176,8 @@ private Q_SLOTS:
         QVERIFY(!model.view().popupContent());
 
         // A replaced popup going away later leaves the new one alone.
-        auto *first = new QObject;
-        QObject second;
+        auto *first = new QQmlComponent(&engine);
+        QQmlComponent second(&engine);
         model.view().setPopupContent(first);
         model.view().setPopupContent(&second);
         changed.clear();

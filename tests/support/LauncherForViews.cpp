@@ -54,8 +54,6 @@ void LauncherForViews::set(const QString &name, const QVariant &value)
         m_model->view().showNotice(value.toString());
     } else if (name == u"popupContent") {
         m_model->view().setPopupContent(value.value<QQmlComponent *>());
-    } else if (name == u"reduceMotion") {
-        m_model->setReduceMotion(value.toBool());
     } else {
         QFAIL(qPrintable(QStringLiteral("No such view state: ") + name));
     }

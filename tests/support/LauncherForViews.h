@@ -18,7 +18,7 @@ public:
 
     // Sets what the views read: connected, connectionError, userStatus,
     // updateStatus, updateUrl, downloadCompleted, downloadTotal,
-    // serviceVersion, frpcVersion, noticeMessage, popupContent, reduceMotion.
+    // serviceVersion, frpcVersion, noticeMessage, popupContent.
     // The bundle's versions and hosts are set on platform().bundleInfo before
     // the view loads.
     void set(const QString &name, const QVariant &value);

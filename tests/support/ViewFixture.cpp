@@ -1,5 +1,7 @@
 #include "ViewFixture.h"
 
+#include "Theme.h"
+
 #include <QAccessible>
 #include <QQmlComponent>
 #include <QQmlExtensionPlugin>
@@ -25,6 +27,11 @@ ViewFixture::~ViewFixture()
 {
     // The root goes before the window it draws in.
     m_root.reset();
+}
+
+Theme &ViewFixture::theme()
+{
+    return *Theme::in(m_engine);
 }
 
 QQuickItem *ViewFixture::load(const QUrl &url, const QVariantMap &properties, QSize size)

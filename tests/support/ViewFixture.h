@@ -8,6 +8,7 @@
 
 class QAccessibleInterface;
 class QQuickItem;
+class Theme;
 
 // Shows one of our QML views in an offscreen window, the way the launcher
 // loads them, and helps a test find and poke at items by objectName.
@@ -25,6 +26,8 @@ public:
     QQuickWindow *loadWindow(const QUrl &url, const QVariantMap &properties);
 
     QQmlEngine &engine() { return m_engine; }
+    // The theme the views of this engine read, as the application sets it.
+    Theme &theme();
     QQuickWindow &window() { return *m_window; }
     QQuickItem *root() const { return m_root.get(); }
 
