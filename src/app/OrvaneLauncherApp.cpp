@@ -7,6 +7,7 @@
 #include "ServiceSocket.h"
 
 #include <QDBusConnection>
+#include <QFont>
 #include <QGuiApplication>
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
@@ -15,6 +16,16 @@ Q_IMPORT_QML_PLUGIN(Orvane_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Orvane_ControlsPlugin)
 
 namespace {
+
+// The interface is Chinese, and the CJK face carries Latin letters too: put
+// first, every size and weight of text needs one font engine instead of a
+// Latin one plus the CJK fallback, and shaping finds each glyph at once.
+void preferChineseFace()
+{
+    QFont font = QGuiApplication::font();
+    font.setFamilies(QStringList { QStringLiteral("Noto Sans CJK SC") } + font.families());
+    QGuiApplication::setFont(font);
+}
 
 std::optional<BundleInfo> readBundleInfo()
 {
@@ -34,6 +45,7 @@ OrvaneLauncherApp::OrvaneLauncherApp(QObject *parent)
     , m_notifications(QDBusConnection::sessionBus())
     , m_bundleInfo(readBundleInfo())
 {
+    preferChineseFace();
     Platform platform;
     platform.defaults = &m_defaults;
     platform.loginItem = &m_loginItem;
