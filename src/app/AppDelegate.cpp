@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QQuickWindow>
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QWindow>
@@ -92,8 +93,18 @@ void AppDelegate::endOlderLaunchers(int waits)
 void AppDelegate::finishStart()
 {
     showMainWindow();
-    buildStatusMenu();
-    updateShowHideItem();
+    // The tray icon registers with the panel over D-Bus and brings a widget
+    // menu; the window needs neither to draw, so they come in a step of their
+    // own once its first frame is out.
+    const auto buildTray = [this] {
+        buildStatusMenu();
+        updateShowHideItem();
+    };
+    if (auto *quickWindow = qobject_cast<QQuickWindow *>(m_mainWindow.data()))
+        connect(quickWindow, &QQuickWindow::frameSwapped, this, buildTray,
+            Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+    else
+        buildTray();
 }
 
 void AppDelegate::buildStatusMenu()

@@ -32,7 +32,8 @@ public:
     ~AppDelegate() override;
 
     // Ends every older launcher, then shows the main window and builds the
-    // tray icon; when one cannot be ended, tells the user and quits without
+    // tray icon (after the window's first frame when it is a Qt Quick
+    // window); when one cannot be ended, tells the user and quits without
     // showing either.
     void start();
 

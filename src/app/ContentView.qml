@@ -166,12 +166,9 @@ Control {
                             color: Qt.rgba(0, 0, 0, 0.33)
                         }
                         // The logo is drawn round, so it needs no clipping.
-                        Image {
+                        VectorImage {
                             anchors.fill: parent
                             source: "qrc:/orvane/Logo.svg"
-                            sourceSize.width: width
-                            sourceSize.height: height
-                            smooth: true
                         }
 
                         // The quits of the tray menu, in the same order. Built only

@@ -8,6 +8,7 @@
 #include "Theme.h"
 
 #include <QDBusConnection>
+#include <QFont>
 #include <QGuiApplication>
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
@@ -19,6 +20,16 @@ Q_IMPORT_QML_PLUGIN(Orvane_ModelPlugin)
 Q_IMPORT_QML_PLUGIN(Orvane_TunnelsPlugin)
 
 namespace {
+
+// The interface is Chinese, and the CJK face carries Latin letters too: put
+// first, every size and weight of text needs one font engine instead of a
+// Latin one plus the CJK fallback, and shaping finds each glyph at once.
+void preferChineseFace()
+{
+    QFont font = QGuiApplication::font();
+    font.setFamilies(QStringList { QStringLiteral("Noto Sans CJK SC") } + font.families());
+    QGuiApplication::setFont(font);
+}
 
 std::optional<BundleInfo> readBundleInfo()
 {
@@ -38,6 +49,7 @@ OrvaneLauncherApp::OrvaneLauncherApp(QObject *parent)
     , m_notifications(QDBusConnection::sessionBus())
     , m_bundleInfo(readBundleInfo())
 {
+    preferChineseFace();
     Platform platform;
     platform.defaults = &m_defaults;
     platform.loginItem = &m_loginItem;

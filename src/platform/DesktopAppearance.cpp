@@ -39,7 +39,10 @@ DesktopAppearance::DesktopAppearance(QObject *parent)
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return;
-    bus.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
+    // No sender name: with one, QtDBus asks the bus for its owner and waits
+    // for the answer, on the way to the first frame. The path and interface
+    // are the portal's alone.
+    bus.connect(QString(), portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
         SLOT(onSettingChanged(QString, QString, QDBusVariant)));
     read(appearanceGroup, colorSchemeKey);
     read(interfaceGroup, animationsKey);

@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QQuickWindow>
 #include <QSignalSpy>
 #include <QWindow>
 #include <QtTest>
@@ -202,6 +203,24 @@ private Q_SLOTS:
         QVERIFY(f.platform.processes.forced.isEmpty());
         QVERIFY(f.window.isVisible());
         QVERIFY(f.delegate.statusMenu());
+    }
+
+    // The tray icon costs D-Bus calls and a widget menu that the window does
+    // not need to draw, so with a Qt Quick window it waits for the first frame.
+    void trayIconFollowsTheFirstFrameOfAQuickWindow()
+    {
+        // Draws without a GPU, as the offscreen platform has none.
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        Fixture f;
+        QQuickWindow window;
+        window.resize(744, 500);
+        f.delegate.attachMainWindow(&window);
+        QSignalSpy frames(&window, &QQuickWindow::frameSwapped);
+        f.delegate.start();
+        QVERIFY(window.isVisible());
+        QVERIFY(!f.delegate.statusMenu());
+        QTRY_VERIFY(f.delegate.statusMenu());
+        QVERIFY(!frames.isEmpty());
     }
 
     void launcherThatCannotBeEndedMakesUsQuit()
