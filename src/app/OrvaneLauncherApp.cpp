@@ -11,6 +11,7 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QQuickWindow>
+#include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(Orvane_AppPlugin)
@@ -59,7 +60,8 @@ OrvaneLauncherApp::OrvaneLauncherApp(QObject *parent)
     platform.workspace = &m_workspace;
     platform.bundleInfo = m_bundleInfo ? &*m_bundleInfo : nullptr;
     platform.serviceSocket = ServiceSocket::pathIn(AppGroupContainer::path());
-    m_model = std::make_unique<LauncherModel>(platform);
+    m_model
+        = std::make_unique<LauncherModel>(platform, DaemonTiming {}, LauncherModel::ServiceWork::StartLater);
     m_delegate = std::make_unique<AppDelegate>(*m_model, m_model->daemon(), m_processes, m_alerts);
 
     // Unconditional: the delegate has decided, and no window may veto it.
@@ -110,6 +112,12 @@ bool OrvaneLauncherApp::start()
     connect(m_mainWindow, SIGNAL(fullQuitRequested()), m_delegate.get(), SLOT(quitFully()));
     m_delegate->attachMainWindow(m_mainWindow);
     m_delegate->start();
+    // The service work follows the window's first frame, or half a second
+    // when no frame comes (a desktop that does not show the window yet).
+    const auto startServiceWork = [model = m_model.get()] { model->startServiceWork(); };
+    connect(m_mainWindow, &QQuickWindow::frameSwapped, m_model.get(), startServiceWork,
+        Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+    QTimer::singleShot(500, m_model.get(), startServiceWork);
     return true;
 }
 

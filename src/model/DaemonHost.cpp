@@ -31,6 +31,10 @@ DaemonHost::DaemonHost(const ServiceMirror &mirror, ServiceCommands &commands, P
     m_watchTimer.setSingleShot(true);
     m_watchTimer.setInterval(m_timing.watchPeriod);
     connect(&m_watchTimer, &QTimer::timeout, this, &DaemonHost::watch);
+}
+
+void DaemonHost::start()
+{
     QTimer::singleShot(0, this, &DaemonHost::watch);
 }
 

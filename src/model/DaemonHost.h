@@ -26,6 +26,10 @@ public:
     DaemonHost(const ServiceMirror &mirror, ServiceCommands &commands, Processes &processes,
         Workspace &workspace, Alerts &alerts, const DaemonTiming &timing = {}, QObject *parent = nullptr);
 
+    // Takes the first look once the current event has been handled, and
+    // keeps watching from then on.
+    void start();
+
     // The oldest running service of this installation.
     std::optional<qint64> findService() const;
     std::optional<qint64> process() const { return m_process; }

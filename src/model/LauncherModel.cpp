@@ -17,7 +17,8 @@ constexpr int connectionGraceMs = 5000;
 
 } // namespace
 
-LauncherModel::LauncherModel(const Platform &platform, const DaemonTiming &daemonTiming, QObject *parent)
+LauncherModel::LauncherModel(
+    const Platform &platform, const DaemonTiming &daemonTiming, ServiceWork serviceWork, QObject *parent)
     : QObject(parent)
     , m_platform(platform)
     , m_preferences(
@@ -29,7 +30,9 @@ LauncherModel::LauncherModel(const Platform &platform, const DaemonTiming &daemo
     , m_view(*m_platform.alerts)
 {
     connect(&m_logs, &LogStore::statusAlert, this, &LauncherModel::postStatusNotification);
-    startServiceWork(daemonTiming);
+    createServiceWork(daemonTiming);
+    if (serviceWork == ServiceWork::StartNow)
+        startServiceWork();
 }
 
 LauncherModel::~LauncherModel()
@@ -38,25 +41,33 @@ LauncherModel::~LauncherModel()
     m_connectLoop.reset();
 }
 
-void LauncherModel::startServiceWork(const DaemonTiming &daemonTiming)
+void LauncherModel::createServiceWork(const DaemonTiming &daemonTiming)
 {
     m_daemon = std::make_unique<DaemonHost>(m_service, m_commands, *m_platform.processes,
         *m_platform.workspace, *m_platform.alerts, daemonTiming);
-    // Until a connection comes up, the window shows the service-starting
-    // banner for a grace period.
-    QTimer::singleShot(connectionGraceMs, this, [this] { m_service.setConnectionError(true); });
     m_versionCheck = std::make_unique<ComponentVersionCheck>(
         m_service, *m_daemon, *m_platform.alerts, m_platform.bundleInfo);
     m_streamHandlers = std::make_unique<StreamHandlers>(
         StreamHandlers::Parts { m_service, m_commands, m_tunnelStore, m_logs, *m_versionCheck });
-    if (m_platform.serviceSocket.isEmpty()) {
+    if (!m_platform.serviceSocket.isEmpty())
+        m_connectLoop = std::make_unique<ConnectLoop>(*m_streamHandlers, m_platform.serviceSocket);
+}
+
+void LauncherModel::startServiceWork()
+{
+    if (std::exchange(m_serviceWorkStarted, true))
+        return;
+    m_daemon->start();
+    // Until a connection comes up, the window shows the service-starting
+    // banner for a grace period.
+    QTimer::singleShot(connectionGraceMs, this, [this] { m_service.setConnectionError(true); });
+    if (!m_connectLoop) {
         // Without a shared container there is nothing to connect to; the
         // window keeps showing that the service is not reachable.
         diagnostic(QStringLiteral("No service socket path; not connecting to the service"));
         return;
     }
-    m_connectLoop = std::make_unique<ConnectLoop>(*m_streamHandlers, m_platform.serviceSocket);
-    // Starts once construction is over, like the service host's first look.
+    // Starts once the current event is over, like the service host's first look.
     QTimer::singleShot(0, m_connectLoop.get(), &ConnectLoop::start);
 }
 

@@ -48,8 +48,14 @@ class LauncherModel : public QObject {
     Q_PROPERTY(QString providerDocsHost READ providerDocsHost CONSTANT)
 
 public:
-    explicit LauncherModel(
-        const Platform &platform, const DaemonTiming &daemonTiming = {}, QObject *parent = nullptr);
+    // When the service work begins (the service host's first look, which may
+    // start a process, and the connection with its threads): Now, or only
+    // when startServiceWork() is called. The launcher calls it once its
+    // window has drawn its first frame, so none of it delays that frame.
+    enum class ServiceWork { StartNow, StartLater };
+
+    explicit LauncherModel(const Platform &platform, const DaemonTiming &daemonTiming = {},
+        ServiceWork serviceWork = ServiceWork::StartNow, QObject *parent = nullptr);
     ~LauncherModel() override;
 
     Preferences &preferences() { return m_preferences; }
@@ -71,11 +77,13 @@ public:
     QString launcherVersion() const;
     QString providerHost() const;
     QString providerDocsHost() const;
+    // Begins the service work; only the first call counts.
+    void startServiceWork();
     // Opens an http or https address in the browser; anything else is ignored.
     Q_INVOKABLE void openUrl(const QString &url);
 
 private:
-    void startServiceWork(const DaemonTiming &daemonTiming);
+    void createServiceWork(const DaemonTiming &daemonTiming);
     void postStatusNotification(const Log &message);
     Preferences *preferencesForViews() { return &m_preferences; }
     ServiceMirror *serviceForViews() { return &m_service; }
@@ -98,4 +106,5 @@ private:
     std::unique_ptr<ComponentVersionCheck> m_versionCheck;
     std::unique_ptr<StreamHandlers> m_streamHandlers;
     std::unique_ptr<ConnectLoop> m_connectLoop;
+    bool m_serviceWorkStarted = false;
 };
