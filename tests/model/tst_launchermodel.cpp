@@ -3,8 +3,8 @@
 #include "NodeModel.h"
 #include "TunnelModel.h"
 
-#include <QQmlEngine>
 #include <QFile>
+#include <QQmlEngine>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
