@@ -29,7 +29,8 @@ public:
     // (statusAlert) and appends everything else. Counting and trimming
     // follow as a separate step.
     void appendLog(const Log &message);
-    void clearLogs();
+    // Empties the list and the counts (the log page's clear).
+    Q_INVOKABLE void clearLogs();
 
 Q_SIGNALS:
     // Incremental changes, for views that follow the list.

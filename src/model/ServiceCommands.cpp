@@ -191,3 +191,8 @@ void ServiceCommands::confirmUpdate()
 {
     runCommand([this] { return sendConfirmUpdate(); });
 }
+
+void ServiceCommands::clearLog()
+{
+    runCommand([this] { return sendClearLog(); });
+}

@@ -60,6 +60,8 @@ public:
 
     // The update banner's action, through the runner.
     Q_INVOKABLE void confirmUpdate();
+    // The log page's clear, after it emptied the launcher's own log.
+    Q_INVOKABLE void clearLog();
 
 Q_SIGNALS:
     // The launcher should quit (an update is being applied).

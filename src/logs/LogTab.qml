@@ -1,0 +1,177 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Layouts
+import QtQuick.Controls.Fusion
+import Orvane.Controls
+import Orvane.Logs
+
+// The log page: a toolbar to clear and export the log and to pick one
+// source, over the log text.
+//
+// The page knows the log store and the two settings it shows; what it asks
+// of the rest of the launcher (the service's own clear, notices, alerts,
+// opening a web address) it asks through its signals, because the model's
+// module builds on this one.
+ColumnLayout {
+    id: root
+
+    required property LogStore logs
+    required property real fontSize
+    required property bool wrapsLines
+    // The reader's place, kept by the main window so that it survives tab
+    // changes; undefined while the view follows the newest line.
+    property var lastScrollOffset
+    // The one source shown; empty shows all.
+    property string filter
+    property int scrollRequest: 0
+
+    // The log was cleared here; the service should clear its own.
+    signal clearRequested()
+    signal noticeRequested(string message)
+    signal alertRequested(string title, string message)
+    signal openRequested(string url)
+
+    function showSource(source: string) {
+        lastScrollOffset = undefined
+        scrollRequest += 1
+        filter = source
+    }
+
+    function clear() {
+        logs.clearLogs()
+        filter = ""
+        clearRequested()
+    }
+
+    spacing: 0
+
+    RowLayout {
+        Layout.fillWidth: true
+        Layout.leftMargin: 16
+        Layout.rightMargin: 20
+        spacing: 8
+
+        Label {
+            Layout.preferredHeight: 32
+            Layout.rightMargin: 8
+            text: "日志"
+            font.pixelSize: Theme.titleFontSize
+            verticalAlignment: Text.AlignVCenter
+        }
+
+        ToolbarIconButton {
+            objectName: "clearButton"
+            text: "清空日志"
+            symbol: "trash"
+            iconSize: 16
+            controlSize: 32
+            ToolTip.visible: hovered
+            ToolTip.text: text
+            onClicked: root.clear()
+        }
+
+        ToolbarIconButton {
+            objectName: "exportButton"
+            text: "导出日志"
+            symbol: "square.and.arrow.down"
+            iconSize: 16
+            controlSize: 32
+            ToolTip.visible: hovered
+            ToolTip.text: text
+            onClicked: exporter.start(root.logs, root.filter)
+        }
+
+        Item {
+            Layout.fillWidth: true
+        }
+
+        MenuButton {
+            id: sourceMenu
+            objectName: "sourceMenu"
+            Layout.preferredWidth: 200
+            Layout.preferredHeight: 28
+            text: root.filter !== "" ? root.filter : "过滤..."
+            leftPadding: 10
+            rightPadding: 10
+            focusRadius: 6
+            menu.width: width
+
+            background: Rectangle {
+                radius: 6
+                color: Qt.rgba(Theme.placeholderText.r, Theme.placeholderText.g, Theme.placeholderText.b, 0.12)
+            }
+            contentItem: RowLayout {
+                spacing: 8
+
+                Label {
+                    Layout.fillWidth: true
+                    text: sourceMenu.text
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                }
+                SymbolIcon {
+                    Layout.preferredWidth: 10
+                    Layout.preferredHeight: 10
+                    symbol: "chevron.down"
+                    color: Theme.placeholderText
+                }
+            }
+
+            ActionMenuItem {
+                objectName: "allSources"
+                text: "显示所有日志"
+                onTriggered: root.showSource("")
+            }
+        }
+
+        // One item per source, in plain string order, after "显示所有日志".
+        Instantiator {
+            model: Object.keys(root.logs.logFilters).sort()
+            delegate: ActionMenuItem {
+                required property string modelData
+                text: modelData
+                onTriggered: root.showSource(modelData)
+            }
+            onObjectAdded: (index, object) => sourceMenu.menu.insertItem(index + 1, object as MenuItem)
+            onObjectRemoved: (index, object) => sourceMenu.menu.removeItem(object as MenuItem)
+        }
+    }
+
+    Item {
+        Layout.fillWidth: true
+        Layout.fillHeight: true
+
+        LogTextArea {
+            id: text
+            objectName: "logTextArea"
+            anchors.fill: parent
+            anchors.topMargin: 16
+            anchors.bottomMargin: 11.5
+            anchors.leftMargin: 16
+            anchors.rightMargin: 20
+            radius: 6
+            logs: root.logs
+            filter: root.filter
+            fontSize: root.fontSize
+            wrapsLines: root.wrapsLines
+            scrollRequest: root.scrollRequest
+            lastScrollOffset: root.lastScrollOffset
+            onLastScrollOffsetChanged: root.lastScrollOffset = text.lastScrollOffset
+            onCopied: copiedText => root.noticeRequested("已复制 " + copiedText)
+            onOpenRequested: url => root.openRequested(url)
+        }
+        // The frame, inside the edge, over the text but never taking clicks.
+        Rectangle {
+            anchors.fill: text
+            radius: 6
+            color: "transparent"
+            border.width: 1
+            border.color: Qt.rgba(Theme.placeholderText.r, Theme.placeholderText.g, Theme.placeholderText.b, 0.5)
+        }
+    }
+
+    LogExport {
+        id: exporter
+        onFailed: reason => root.alertRequested("保存日志失败", reason)
+    }
+}
