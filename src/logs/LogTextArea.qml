@@ -40,13 +40,14 @@ Rectangle {
             policy: ScrollBar.AsNeeded
         }
         ScrollBar.horizontal: ScrollBar {
-            policy: root.wrapsLines ? ScrollBar.AlwaysOff : ScrollBar.AsNeeded
+            policy: view.wrapsLines ? ScrollBar.AlwaysOff : ScrollBar.AsNeeded
         }
 
         TextEdit {
             id: text
             objectName: "logText"
-            width: root.wrapsLines ? area.width : Math.max(area.width, implicitWidth)
+            // Unwrapped, the text is as wide as its longest line.
+            width: view.wrapsLines ? area.width : undefined
             padding: 8
             readOnly: true
             selectByMouse: true
@@ -54,7 +55,7 @@ Rectangle {
             // The text is only ever written through the document, as
             // characters with formats; nothing is parsed.
             textFormat: TextEdit.PlainText
-            wrapMode: root.wrapsLines ? TextEdit.WrapAtWordBoundaryOrAnywhere : TextEdit.NoWrap
+            wrapMode: view.wrapsLines ? TextEdit.WrapAtWordBoundaryOrAnywhere : TextEdit.NoWrap
             font: view.font
             color: "#bfbfbf"
             selectionColor: "#3a5a8c"
