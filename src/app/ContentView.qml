@@ -110,7 +110,7 @@ Control {
         Label { objectName: "tunnelPage"; text: "隧道"; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter }
     }
     // The log page's reading position, kept here so that it survives the page.
-    property var logScrollPosition
+    readonly property LogReadingPosition logScrollPosition: LogReadingPosition {}
     Component {
         id: logPage
         LogTab {
@@ -118,8 +118,7 @@ Control {
             logs: root.launcher.logs
             fontSize: root.launcher.preferences.logFontSize
             wrapsLines: root.launcher.preferences.logTextWrapping
-            lastScrollOffset: root.logScrollPosition
-            onLastScrollOffsetChanged: root.logScrollPosition = lastScrollOffset
+            readingPosition: root.logScrollPosition
             onClearRequested: root.launcher.commands.clearLog()
             onNoticeRequested: message => root.launcher.view.showNotice(message)
             onAlertRequested: (title, message) => root.launcher.view.showWarning(title, message)

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QFileDialog>
 #include <QSaveFile>
+#include <QStandardPaths>
 
 LogExport::~LogExport()
 {
@@ -23,6 +24,8 @@ void LogExport::start(LogStore *logs, const QString &filter)
     m_dialog->setFileMode(QFileDialog::AnyFile);
     m_dialog->setNameFilter(QStringLiteral("*.log"));
     m_dialog->setDefaultSuffix(QStringLiteral("log"));
+    // Where people keep what they save, not wherever the launcher was started.
+    m_dialog->setDirectory(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
     m_dialog->selectFile(QStringLiteral("OrvaneLauncher_%1.log")
                              .arg(QDateTime::currentDateTime().toString(u"yyyyMMdd_HHmmss")));
     m_dialog->setWindowModality(Qt::ApplicationModal);

@@ -19,8 +19,8 @@ ColumnLayout {
     required property real fontSize
     required property bool wrapsLines
     // The reader's place, kept by the main window so that it survives tab
-    // changes; undefined while the view follows the newest line.
-    property var lastScrollOffset
+    // changes.
+    required property LogReadingPosition readingPosition
     // The one source shown; empty shows all.
     property string filter
     property int scrollRequest: 0
@@ -32,7 +32,7 @@ ColumnLayout {
     signal openRequested(string url)
 
     function showSource(source: string) {
-        lastScrollOffset = undefined
+        readingPosition.offset = undefined
         scrollRequest += 1
         filter = source
     }
@@ -60,24 +60,26 @@ ColumnLayout {
         }
 
         ToolbarIconButton {
+            id: clearButton
             objectName: "clearButton"
             text: "清空日志"
             symbol: "trash"
             iconSize: 16
             controlSize: 32
-            ToolTip.visible: hovered
-            ToolTip.text: text
+            ToolTip.visible: clearButton.hovered
+            ToolTip.text: clearButton.text
             onClicked: root.clear()
         }
 
         ToolbarIconButton {
+            id: exportButton
             objectName: "exportButton"
             text: "导出日志"
             symbol: "square.and.arrow.down"
             iconSize: 16
             controlSize: 32
-            ToolTip.visible: hovered
-            ToolTip.text: text
+            ToolTip.visible: exportButton.hovered
+            ToolTip.text: exportButton.text
             onClicked: exporter.start(root.logs, root.filter)
         }
 
@@ -142,7 +144,7 @@ ColumnLayout {
         Layout.fillHeight: true
 
         LogTextArea {
-            id: text
+            id: textArea
             objectName: "logTextArea"
             anchors.fill: parent
             anchors.topMargin: 16
@@ -155,14 +157,13 @@ ColumnLayout {
             fontSize: root.fontSize
             wrapsLines: root.wrapsLines
             scrollRequest: root.scrollRequest
-            lastScrollOffset: root.lastScrollOffset
-            onLastScrollOffsetChanged: root.lastScrollOffset = text.lastScrollOffset
+            readingPosition: root.readingPosition
             onCopied: copiedText => root.noticeRequested("已复制 " + copiedText)
             onOpenRequested: url => root.openRequested(url)
         }
         // The frame, inside the edge, over the text but never taking clicks.
         Rectangle {
-            anchors.fill: text
+            anchors.fill: textArea
             radius: 6
             color: "transparent"
             border.width: 1

@@ -13,11 +13,10 @@ Rectangle {
     property string filter
     property real fontSize: 12
     property bool wrapsLines: true
-    // Bumping it scrolls to the place lastScrollOffset says, even if
-    // nothing else changed.
+    // Bumping it scrolls to the reading position, even if nothing else
+    // changed.
     property int scrollRequest: 0
-    // Absent (undefined) while the view follows the newest line.
-    property var lastScrollOffset
+    required property LogReadingPosition readingPosition
 
     readonly property alias textEdit: text
     readonly property alias flickable: area
@@ -80,10 +79,9 @@ Rectangle {
         fontSize: root.fontSize
         wrapsLines: root.wrapsLines
         scrollRequest: root.scrollRequest
-        lastScrollOffset: root.lastScrollOffset
+        readingPosition: root.readingPosition
         textEdit: text
         flickable: area
-        onLastScrollOffsetChanged: root.lastScrollOffset = view.lastScrollOffset
         onCopied: copiedText => root.copied(copiedText)
         onOpenRequested: url => root.openRequested(url)
     }

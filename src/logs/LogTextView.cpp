@@ -79,12 +79,24 @@ void LogTextView::setScrollRequest(int request)
     scheduleUpdate();
 }
 
+void LogTextView::setReadingPosition(LogReadingPosition *position)
+{
+    if (m_readingPosition == position)
+        return;
+    m_readingPosition = position;
+    Q_EMIT inputsChanged();
+    scheduleUpdate();
+}
+
+QVariant LogTextView::lastScrollOffset() const
+{
+    return m_readingPosition ? m_readingPosition->offset() : QVariant();
+}
+
 void LogTextView::setLastScrollOffset(const QVariant &offset)
 {
-    if (m_lastScrollOffset == offset)
-        return;
-    m_lastScrollOffset = offset;
-    Q_EMIT lastScrollOffsetChanged();
+    if (m_readingPosition)
+        m_readingPosition->setOffset(offset);
 }
 
 void LogTextView::setTextEdit(QQuickItem *textEdit)
@@ -213,7 +225,7 @@ void LogTextView::update()
     const bool canTrim = !ids.empty() && keptFrom > 0 && keptFrom < shown && ids.size() >= shown - keptFrom
         && std::equal(m_displayedIds.begin() + qsizetype(keptFrom), m_displayedIds.end(), ids.begin());
 
-    const QVariant startOffset = m_lastScrollOffset;
+    const QVariant startOffset = lastScrollOffset();
     const int selectionStart = m_textEdit->property("selectionStart").toInt();
     const int selectionEnd = m_textEdit->property("selectionEnd").toInt();
     m_horizontalScrollOffset = viewValue("contentX");
@@ -226,8 +238,8 @@ void LogTextView::update()
             rebuild(records);
         } else {
             const double removedHeight = trimLeadingLines(qsizetype(keptFrom));
-            if (m_lastScrollOffset.isValid())
-                setLastScrollOffset(std::max(0.0, m_lastScrollOffset.toDouble() - removedHeight));
+            if (const QVariant offset = lastScrollOffset(); offset.isValid())
+                setLastScrollOffset(std::max(0.0, offset.toDouble() - removedHeight));
             appendLines(records, shown - keptFrom);
         }
     } else {
@@ -315,8 +327,8 @@ void LogTextView::restoreScroll(const QVariant &startOffset)
         std::optional<double> y;
         if (!startOffset.isValid())
             y = bottom;
-        else if (m_lastScrollOffset.isValid())
-            y = std::clamp(m_lastScrollOffset.toDouble(), 0.0, bottom);
+        else if (const QVariant offset = lastScrollOffset(); offset.isValid())
+            y = std::clamp(offset.toDouble(), 0.0, bottom);
         if (y) {
             m_flickable->setProperty("contentX", m_horizontalScrollOffset);
             m_flickable->setProperty("contentY", *y);
@@ -328,7 +340,9 @@ void LogTextView::restoreScroll(const QVariant &startOffset)
 
 void LogTextView::trackScroll()
 {
-    if (m_suppressScrollTracking || !m_flickable)
+    // Before the first update the area moves only as it is being built, and
+    // would overwrite the place a reader left on an earlier visit.
+    if (m_suppressScrollTracking || !m_flickable || !m_shownScrollRequest)
         return;
     m_horizontalScrollOffset = viewValue("contentX");
     const double top = viewValue("contentY");

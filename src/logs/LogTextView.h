@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LogModel.h"
+#include "LogReadingPosition.h"
 #include "LogStore.h"
 
 #include <QFont>
@@ -27,7 +28,7 @@ class QTextDocument;
 // source, a clear) rebuilds the text. Wrapping is the TextEdit's layout and
 // never touches the text.
 //
-// The reader's place is lastScrollOffset: absent while the reader is at the
+// The reader's place is readingPosition: absent while the reader is at the
 // bottom (the view then follows new lines), else the vertical offset the
 // reader scrolled to, lowered by the height of lines trimmed above it. Only
 // the reader's own scrolling writes it, never the view's.
@@ -39,8 +40,8 @@ class LogTextView : public QObject {
     Q_PROPERTY(double fontSize READ fontSize WRITE setFontSize NOTIFY inputsChanged)
     Q_PROPERTY(bool wrapsLines READ wrapsLines WRITE setWrapsLines NOTIFY inputsChanged)
     Q_PROPERTY(int scrollRequest READ scrollRequest WRITE setScrollRequest NOTIFY inputsChanged)
-    Q_PROPERTY(QVariant lastScrollOffset READ lastScrollOffset WRITE setLastScrollOffset NOTIFY
-            lastScrollOffsetChanged)
+    Q_PROPERTY(LogReadingPosition *readingPosition READ readingPosition WRITE setReadingPosition NOTIFY
+            inputsChanged)
     // The TextEdit showing the text, and the Flickable it scrolls in.
     Q_PROPERTY(QQuickItem *textEdit READ textEdit WRITE setTextEdit NOTIFY inputsChanged)
     Q_PROPERTY(QQuickItem *flickable READ flickable WRITE setFlickable NOTIFY inputsChanged)
@@ -61,8 +62,10 @@ public:
     void setWrapsLines(bool wraps);
     int scrollRequest() const { return m_scrollRequest; }
     void setScrollRequest(int request);
-    QVariant lastScrollOffset() const { return m_lastScrollOffset; }
-    void setLastScrollOffset(const QVariant &offset);
+    LogReadingPosition *readingPosition() const { return m_readingPosition; }
+    void setReadingPosition(LogReadingPosition *position);
+    // The reader's offset; absent while following the newest line.
+    QVariant lastScrollOffset() const;
     QQuickItem *textEdit() const { return m_textEdit; }
     void setTextEdit(QQuickItem *textEdit);
     QQuickItem *flickable() const { return m_flickable; }
@@ -81,7 +84,6 @@ public:
 
 Q_SIGNALS:
     void inputsChanged();
-    void lastScrollOffsetChanged();
     void copied(const QString &text);
     void openRequested(const QString &url);
 
@@ -95,6 +97,7 @@ private:
     void rebuild(const std::vector<LogRecord> &records);
     double trimLeadingLines(qsizetype count);
     void appendLines(const std::vector<LogRecord> &records, size_t from);
+    void setLastScrollOffset(const QVariant &offset);
     void restoreScroll(const QVariant &startOffset);
     double viewValue(const char *name) const;
 
@@ -103,7 +106,7 @@ private:
     double m_fontSize = 12;
     bool m_wrapsLines = true;
     int m_scrollRequest = 0;
-    QVariant m_lastScrollOffset;
+    QPointer<LogReadingPosition> m_readingPosition;
     QPointer<QQuickItem> m_textEdit;
     QPointer<QQuickItem> m_flickable;
 

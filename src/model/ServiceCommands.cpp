@@ -194,5 +194,8 @@ void ServiceCommands::confirmUpdate()
 
 void ServiceCommands::clearLog()
 {
-    runCommand([this] { return sendClearLog(); });
+    // Without a service there is no log of its own to clear, and the
+    // launcher's is empty already: nothing to tell the user.
+    if (m_rpc)
+        runCommand([this] { return sendClearLog(); });
 }

@@ -65,6 +65,7 @@ private:
 
     std::unique_ptr<ViewFixture> m_view;
     std::unique_ptr<LogStore> m_logs;
+    LogReadingPosition m_position;
     QQuickItem *m_textEdit = nullptr;
     QQuickItem *m_flickable = nullptr;
     LogTextView *m_text = nullptr;
@@ -79,7 +80,9 @@ void TestLogTextView::init()
     m_logs = std::make_unique<LogStore>();
     m_view = std::make_unique<ViewFixture>();
     QQuickItem *root = m_view->load(QUrl(QStringLiteral("qrc:/qt/qml/Orvane/Logs/LogTextArea.qml")),
-        { { QStringLiteral("logs"), QVariant::fromValue(m_logs.get()) } }, QSize(600, 200));
+        { { QStringLiteral("logs"), QVariant::fromValue(m_logs.get()) },
+            { QStringLiteral("readingPosition"), QVariant::fromValue(&m_position) } },
+        QSize(600, 200));
     QVERIFY(root);
     m_textEdit = m_view->item(QStringLiteral("logText"));
     m_flickable = m_view->item(QStringLiteral("logArea"));
@@ -98,6 +101,7 @@ void TestLogTextView::cleanup()
     m_view.reset();
     m_logs.reset();
     m_changes.clear();
+    m_position.setOffset({});
 }
 
 void TestLogTextView::append(int count, const QString &source)
