@@ -37,6 +37,21 @@ ColumnLayout {
         filter = source
     }
 
+    // The find bar: Ctrl+F while the page shows, Escape closes it.
+    property bool finding: false
+    property int findFocusRequest: 0
+
+    function openFind() {
+        if (finding)
+            findFocusRequest += 1
+        finding = true
+    }
+
+    function closeFind() {
+        finding = false
+        textArea.textEdit.forceActiveFocus()
+    }
+
     function clear() {
         logs.clearLogs()
         filter = ""
@@ -136,6 +151,96 @@ ColumnLayout {
             }
             onObjectAdded: (index, object) => sourceMenu.menu.insertItem(index + 1, object as MenuItem)
             onObjectRemoved: (index, object) => sourceMenu.menu.removeItem(object as MenuItem)
+        }
+    }
+
+    Shortcut {
+        sequences: ["Ctrl+F"]
+        enabled: root.visible
+        onActivated: root.openFind()
+    }
+    Shortcut {
+        sequences: ["F3"]
+        enabled: root.finding
+        onActivated: finder.next()
+    }
+    Shortcut {
+        sequences: ["Shift+F3"]
+        enabled: root.finding
+        onActivated: finder.previous()
+    }
+
+    LogFind {
+        id: finder
+        textEdit: textArea.textEdit
+        flickable: textArea.flickable
+        active: root.finding
+    }
+
+    // Built only while it shows.
+    Repeater {
+        model: root.finding ? 1 : 0
+
+        RowLayout {
+            id: bar
+            objectName: "findBar"
+            Layout.fillWidth: true
+            Layout.topMargin: 8
+            Layout.leftMargin: 16
+            Layout.rightMargin: 20
+            spacing: 8
+
+            function focusField() {
+                field.forceActiveFocus(Qt.ShortcutFocusReason)
+                field.selectAll()
+            }
+
+            TextField {
+                id: field
+                objectName: "findField"
+                Layout.fillWidth: true
+                placeholderText: "查找"
+                Accessible.name: "查找"
+                text: finder.term
+                onTextEdited: finder.term = text
+                Component.onCompleted: bar.focusField()
+
+                Connections {
+                    target: root
+                    function onFindFocusRequestChanged() {
+                        bar.focusField()
+                    }
+                }
+                Keys.onReturnPressed: event => (event.modifiers & Qt.ShiftModifier) ? finder.previous() : finder.next()
+                Keys.onEnterPressed: event => (event.modifiers & Qt.ShiftModifier) ? finder.previous() : finder.next()
+                Keys.onEscapePressed: root.closeFind()
+            }
+            Label {
+                objectName: "findCount"
+                text: finder.current + "/" + finder.count
+                color: Theme.placeholderText
+            }
+            ToolbarIconButton {
+                text: "上一个"
+                symbol: "arrow.up"
+                iconSize: 14
+                controlSize: 28
+                onClicked: finder.previous()
+            }
+            ToolbarIconButton {
+                text: "下一个"
+                symbol: "arrow.down"
+                iconSize: 14
+                controlSize: 28
+                onClicked: finder.next()
+            }
+            ToolbarIconButton {
+                text: "关闭查找"
+                symbol: "xmark.circle.fill"
+                iconSize: 14
+                controlSize: 28
+                onClicked: root.closeFind()
+            }
         }
     }
 

@@ -13,8 +13,10 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 
 namespace {
 
@@ -51,6 +53,7 @@ private Q_SLOTS:
     void copyLinkClickShowsTheNotice();
     void openLinkClickOpensTheAddress();
     void readingPlaceSurvivesTabChanges();
+    void findHighlightsAndStepsWithoutChangingTheText();
 
 private:
     void show();
@@ -358,6 +361,58 @@ void TestLogTab::readingPlaceSurvivesTabChanges()
     QQuickItem *area = m_view->item(QStringLiteral("logArea"));
     QCOMPARE(area->property("contentY").toDouble(), 1000.0);
     QCOMPARE(position->offset().toDouble(), 1000.0);
+}
+
+void TestLogTab::findHighlightsAndStepsWithoutChangingTheText()
+{
+    show();
+    for (int i = 0; i < 200; ++i)
+        log(QStringLiteral("Service"),
+            i % 50 == 7 ? QStringLiteral("found Alpha %1").arg(i) : QStringLiteral("x"));
+    settle();
+    const QString text = m_document->toPlainText();
+    // Highlighting lays lines out again (a change of n characters into n),
+    // it never inserts or removes any.
+    int textChanges = 0;
+    connect(m_document, &QTextDocument::contentsChange, this,
+        [&textChanges](int, int removed, int added) { textChanges += removed != added ? 1 : 0; });
+    auto highlighted = [this] {
+        int blocks = 0;
+        for (QTextBlock block = m_document->begin(); block.isValid(); block = block.next())
+            blocks += block.layout()->formats().isEmpty() ? 0 : 1;
+        return blocks;
+    };
+    QQuickItem *edit = m_view->item(QStringLiteral("logText"));
+
+    QTest::keyClick(&m_view->window(), Qt::Key_F, Qt::ControlModifier);
+    QQuickItem *field = m_view->item(QStringLiteral("findField"));
+    QTRY_VERIFY(field->hasActiveFocus());
+    for (const char key : { 'a', 'l', 'p', 'h', 'a' })
+        QTest::keyClick(&m_view->window(), key);
+    settle();
+    QCOMPARE(m_view->item(QStringLiteral("findCount"))->property("text").toString(), QStringLiteral("0/4"));
+    QCOMPARE(highlighted(), 4);
+
+    QTest::keyClick(&m_view->window(), Qt::Key_Return);
+    QCOMPARE(edit->property("selectedText").toString(), QStringLiteral("Alpha"));
+    QVERIFY(m_document->findBlock(edit->property("selectionStart").toInt()).text().endsWith(u"Alpha 7"));
+    QCOMPARE(m_view->item(QStringLiteral("findCount"))->property("text").toString(), QStringLiteral("1/4"));
+    QTest::keyClick(&m_view->window(), Qt::Key_Return);
+    QTest::keyClick(&m_view->window(), Qt::Key_F3);
+    QCOMPARE(m_view->item(QStringLiteral("findCount"))->property("text").toString(), QStringLiteral("3/4"));
+    QTest::keyClick(&m_view->window(), Qt::Key_Return, Qt::ShiftModifier);
+    QCOMPARE(m_view->item(QStringLiteral("findCount"))->property("text").toString(), QStringLiteral("2/4"));
+    QVERIFY(m_document->findBlock(edit->property("selectionStart").toInt()).text().endsWith(u"Alpha 57"));
+    // Backwards round the start.
+    QTest::keyClick(&m_view->window(), Qt::Key_F3, Qt::ShiftModifier);
+    QTest::keyClick(&m_view->window(), Qt::Key_F3, Qt::ShiftModifier);
+    QCOMPARE(m_view->item(QStringLiteral("findCount"))->property("text").toString(), QStringLiteral("4/4"));
+
+    QTest::keyClick(&m_view->window(), Qt::Key_Escape);
+    QTRY_VERIFY(!m_page->findChild<QQuickItem *>(QStringLiteral("findBar")));
+    QCOMPARE(highlighted(), 0);
+    QCOMPARE(textChanges, 0);
+    QCOMPARE(m_document->toPlainText(), text);
 }
 
 QTEST_MAIN(TestLogTab)
