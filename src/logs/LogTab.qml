@@ -143,7 +143,7 @@ ColumnLayout {
 
         // One item per source, in plain string order, after "显示所有日志".
         Instantiator {
-            model: Object.keys(root.logs.logFilters).sort()
+            model: root.logs.sources
             delegate: ActionMenuItem {
                 required property string modelData
                 text: modelData

@@ -121,7 +121,7 @@ void LogTextView::setFlickable(QQuickItem *flickable)
         // The visible area's bounds: where it is, and how tall it and the text are.
         connect(flickable, SIGNAL(contentXChanged()), this, SLOT(trackScroll()));
         connect(flickable, SIGNAL(contentYChanged()), this, SLOT(trackScroll()));
-        connect(flickable, SIGNAL(heightChanged()), this, SLOT(trackScroll()));
+        connect(flickable, SIGNAL(heightChanged()), this, SLOT(keepPlaceOnResize()));
     }
     Q_EMIT inputsChanged();
     scheduleUpdate();
@@ -335,6 +335,18 @@ void LogTextView::restoreScroll(const QVariant &startOffset)
         }
     }
     m_suppressScrollTracking = false;
+    trackScroll();
+}
+
+// A taller or shorter area (the find bar opening, the window resized) is no
+// move of the reader's: a reader at the bottom stays there.
+void LogTextView::keepPlaceOnResize()
+{
+    if (!m_suppressScrollTracking && m_shownScrollRequest && !lastScrollOffset().isValid() && m_flickable) {
+        m_suppressScrollTracking = true;
+        m_flickable->setProperty("contentY", std::max(0.0, viewValue("contentHeight") - viewValue("height")));
+        m_suppressScrollTracking = false;
+    }
     trackScroll();
 }
 

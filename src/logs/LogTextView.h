@@ -89,6 +89,7 @@ Q_SIGNALS:
 
 private Q_SLOTS:
     void trackScroll();
+    void keepPlaceOnResize();
 
 private:
     void scheduleUpdate();

@@ -49,6 +49,7 @@ private Q_SLOTS:
     void readerAtTheBottomFollows();
     void fivePointRule_data();
     void fivePointRule();
+    void readerAtTheBottomStaysThereOnResize();
     void selectionSurvivesAnAppend();
     void selectionIsClampedOnARebuild();
     void copyLinkCopies();
@@ -306,6 +307,20 @@ void TestLogTextView::fivePointRule()
         QCOMPARE(m_flickable->property("contentY").toDouble(), bottom());
     else
         QCOMPARE(m_flickable->property("contentY").toDouble(), m_text->lastScrollOffset().toDouble());
+}
+
+void TestLogTextView::readerAtTheBottomStaysThereOnResize()
+{
+    append(100);
+    settle();
+    m_view->root()->setHeight(150);
+    QCOMPARE(m_flickable->property("contentY").toDouble(), bottom());
+    QVERIFY(!m_text->lastScrollOffset().isValid());
+
+    scrollTo(500);
+    m_view->root()->setHeight(120);
+    QCOMPARE(m_flickable->property("contentY").toDouble(), 500.0);
+    QCOMPARE(m_text->lastScrollOffset().toDouble(), 500.0);
 }
 
 void TestLogTextView::selectionSurvivesAnAppend()
