@@ -3,6 +3,7 @@ import QtQuick.Layouts
 import QtQuick.Controls.Fusion
 import Orvane.Controls
 import Orvane.Model
+import Orvane.Logs
 import Orvane.App
 
 // The main window's content: the sidebar with the logo and the page
@@ -108,9 +109,21 @@ Control {
         id: tunnelPage
         Label { objectName: "tunnelPage"; text: "隧道"; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter }
     }
+    // The log page's reading position, kept here so that it survives the page.
+    readonly property LogReadingPosition logScrollPosition: LogReadingPosition {}
     Component {
         id: logPage
-        Label { objectName: "logPage"; text: "日志"; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter }
+        LogTab {
+            objectName: "logPage"
+            logs: root.launcher.logs
+            fontSize: root.launcher.preferences.logFontSize
+            wrapsLines: root.launcher.preferences.logTextWrapping
+            readingPosition: root.logScrollPosition
+            onClearRequested: root.launcher.commands.clearLog()
+            onNoticeRequested: message => root.launcher.view.showNotice(message)
+            onAlertRequested: (title, message) => root.launcher.view.showWarning(title, message)
+            onOpenRequested: url => root.launcher.openUrl(url)
+        }
     }
     Component {
         id: settingsPage

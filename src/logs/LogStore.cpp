@@ -29,8 +29,20 @@ void LogStore::countNextLog()
     const LogList::Bookkeeping done = m_logs.countNext();
     if (done.trimmed > 0)
         Q_EMIT logsTrimmed(done.trimmed);
-    if (done.countsChanged)
+    if (done.countsChanged) {
         Q_EMIT logFiltersChanged();
+        updateSources();
+    }
+}
+
+void LogStore::updateSources()
+{
+    // A QMap's keys come in QString order, which is plain string order.
+    QStringList sources = m_logs.sourceCounts().keys();
+    if (sources == m_sources)
+        return;
+    m_sources = std::move(sources);
+    Q_EMIT sourcesChanged();
 }
 
 void LogStore::clearLogs()
@@ -38,6 +50,7 @@ void LogStore::clearLogs()
     m_logs.clear();
     Q_EMIT logsCleared();
     Q_EMIT logFiltersChanged();
+    updateSources();
 }
 
 QVariantMap LogStore::logFiltersForViews() const

@@ -6,6 +6,7 @@
 
 #include <QMap>
 #include <QObject>
+#include <QStringList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
@@ -18,6 +19,10 @@ class LogStore : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("A part of the launcher model.")
     Q_PROPERTY(QVariantMap logFilters READ logFiltersForViews NOTIFY logFiltersChanged)
+    // The sources with records, in plain string order. Changes only when a
+    // source comes or goes, not with every count: views that list the
+    // sources are not rebuilt for each record.
+    Q_PROPERTY(QStringList sources READ sources NOTIFY sourcesChanged)
 
 public:
     using QObject::QObject;
@@ -25,11 +30,13 @@ public:
     const std::deque<LogRecord> &records() const { return m_logs.records(); }
     // Records per source.
     const QMap<QString, int> &logFilters() const { return m_logs.sourceCounts(); }
+    QStringList sources() const { return m_sources; }
     // Takes one message of the log stream: drops Unknown, hands Alert on
     // (statusAlert) and appends everything else. Counting and trimming
     // follow as a separate step.
     void appendLog(const Log &message);
-    void clearLogs();
+    // Empties the list and the counts (the log page's clear).
+    Q_INVOKABLE void clearLogs();
 
 Q_SIGNALS:
     // Incremental changes, for views that follow the list.
@@ -37,13 +44,16 @@ Q_SIGNALS:
     void logsTrimmed(qsizetype count);
     void logsCleared();
     void logFiltersChanged();
+    void sourcesChanged();
     // An Alert message: for the desktop notifications, not the list.
     void statusAlert(const Log &message);
 
 private:
     void countNextLog();
     QVariantMap logFiltersForViews() const;
+    void updateSources();
 
     LogList m_logs;
     LogDateFormatter m_logDateFormatter;
+    QStringList m_sources;
 };

@@ -191,3 +191,11 @@ void ServiceCommands::confirmUpdate()
 {
     runCommand([this] { return sendConfirmUpdate(); });
 }
+
+void ServiceCommands::clearLog()
+{
+    // Without a service there is no log of its own to clear, and the
+    // launcher's is empty already: nothing to tell the user.
+    if (m_rpc)
+        runCommand([this] { return sendClearLog(); });
+}

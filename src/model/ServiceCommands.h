@@ -60,6 +60,9 @@ public:
 
     // The update banner's action, through the runner.
     Q_INVOKABLE void confirmUpdate();
+    // The log page's clear, after it emptied the launcher's own log: the
+    // service's log too, if there is a service.
+    Q_INVOKABLE void clearLog();
 
 Q_SIGNALS:
     // The launcher should quit (an update is being applied).

@@ -33,6 +33,8 @@ public:
     Q_INVOKABLE void showNotice(const QString &message);
     // A warning alert; the future finishes when the user dismisses it.
     QFuture<void> showAlert(const QString &title, const QString &message);
+    // The same for views, which never wait for the answer.
+    Q_INVOKABLE void showWarning(const QString &title, const QString &message) { showAlert(title, message); }
 
 Q_SIGNALS:
     void popupContentChanged();

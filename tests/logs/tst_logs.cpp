@@ -27,6 +27,25 @@ class TestLogs : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // The sources change only when one comes or goes, and read in plain
+    // string order (capitals before small letters).
+    void sourcesFollowTheCountsKeys()
+    {
+        LogStore logs;
+        QSignalSpy changed(&logs, &LogStore::sourcesChanged);
+        for (const char *source : { "b", "B", "b", "a", "b" })
+            logs.appendLog(message(Log::Service, QString::fromLatin1(source), QStringLiteral("x")));
+        QTRY_COMPARE(logs.sources(), (QStringList { "B", "a", "b" }));
+        QCOMPARE(changed.size(), 3);
+        for (int i = 0; i < LogList::maximumSize; ++i)
+            logs.appendLog(message(Log::Service, QStringLiteral("b"), QStringLiteral("x")));
+        // "B" and "a" leave in the same trim.
+        QTRY_COMPARE(logs.sources(), QStringList { "b" });
+        QCOMPARE(changed.size(), 4);
+        logs.clearLogs();
+        QCOMPARE(logs.sources(), QStringList());
+        QCOMPARE(changed.size(), 5);
+    }
     void logLevelRawValues()
     {
         QCOMPARE(logLevelFromRawValue(QString()), LogLevel::None);

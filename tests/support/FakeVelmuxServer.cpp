@@ -36,3 +36,16 @@ grpc::Status FakeVelmuxServer::UpdateTunnel(
         return { m_failure, "refused by the test" };
     return grpc::Status::OK;
 }
+
+int FakeVelmuxServer::clearLogCalls() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_clearLogCalls;
+}
+
+grpc::Status FakeVelmuxServer::ClearLog(grpc::ServerContext *, const Empty *, Empty *)
+{
+    std::lock_guard lock(m_mutex);
+    ++m_clearLogCalls;
+    return grpc::Status::OK;
+}

@@ -9,7 +9,8 @@
 #include <mutex>
 
 // A VelmuxService on a Unix socket that records the UpdateTunnel requests it
-// gets and answers them with an empty update. Runs on gRPC's own threads.
+// gets and answers them with an empty update, and counts ClearLog calls.
+// Runs on gRPC's own threads.
 class FakeVelmuxServer final : public VelmuxService::Service {
 public:
     explicit FakeVelmuxServer(const QString &socketPath);
@@ -19,12 +20,16 @@ public:
     // Make UpdateTunnel fail with this code from now on (0 = succeed).
     void failUpdateTunnel(grpc::StatusCode code);
 
+    int clearLogCalls() const;
+
     grpc::Status UpdateTunnel(
         grpc::ServerContext *, const TunnelUpdate *request, TunnelUpdate *reply) override;
+    grpc::Status ClearLog(grpc::ServerContext *, const Empty *, Empty *) override;
 
 private:
     mutable std::mutex m_mutex;
     QList<TunnelUpdate> m_requests;
     grpc::StatusCode m_failure = grpc::StatusCode::OK;
+    int m_clearLogCalls = 0;
     std::unique_ptr<grpc::Server> m_server;
 };

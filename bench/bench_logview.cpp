@@ -1,0 +1,195 @@
+// The log page under a firehose: a service core on its own thread sends
+// 20,000 log lines per second for 10 s over its socket to a connected
+// launcher model, whose main window shows the log page. Prints the frame
+// intervals (median, p99, max), the lines the text showed per second, the
+// resident memory at 0, 5 and 10 s, and whether any line below the 4096
+// bound went missing; once following the newest line and once with a reader
+// scrolled up. Run it under a display (xvfb-run); asserts nothing.
+
+#include "ModelServiceFixture.h"
+#include "Theme.h"
+#include "ViewFixture.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QQuickItem>
+#include <QQuickTextDocument>
+#include <QRegularExpression>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+constexpr int linesPerSecond = 20000;
+constexpr int seconds = 10;
+
+Log frpcLine(int serial)
+{
+    Log line;
+    line.set_category(Log::Frpc);
+    line.set_level(Log::Info);
+    line.set_source(serial % 3 == 0 ? "minecraft" : "web");
+    line.set_data("2024/01/02 03:04:05 [I] [proxy.go:204] get a user connection >>127.0.0.1<< line "
+        + std::to_string(serial));
+    return line;
+}
+
+double residentMiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
+    }
+    return 0;
+}
+
+int serialOf(const QString &line)
+{
+    static const QRegularExpression serial(QStringLiteral("line (\\d+)$"));
+    const QRegularExpressionMatch match = serial.match(line);
+    return match.hasMatch() ? match.captured(1).toInt() : -1;
+}
+
+double percentile(std::vector<double> values, double p)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, std::size_t(double(values.size()) * p))];
+}
+
+void firehose(bool readerScrolledUp)
+{
+    ModelServiceFixture fixture;
+    QThread serviceThread;
+    serviceThread.start();
+    QObject serviceContext;
+    serviceContext.moveToThread(&serviceThread);
+    bool started = false;
+    QMetaObject::invokeMethod(
+        &serviceContext, [&] { started = fixture.startService(); }, Qt::BlockingQueuedConnection);
+    if (!started || (fixture.startModel(), !fixture.waitConnected())) {
+        std::puts("log view firehose: no connection");
+        return;
+    }
+    LauncherModel &model = *fixture.model;
+
+    auto viewFixture = std::make_unique<ViewFixture>();
+    ViewFixture &view = *viewFixture;
+    view.theme().setReduceMotion(true);
+    view.load(QUrl(QStringLiteral("qrc:/qt/qml/Orvane/App/ContentView.qml")),
+        { { QStringLiteral("launcher"), QVariant::fromValue(&model) } }, QSize(1100, 720));
+    view.root()->setProperty("currentTab", 1);
+    QQuickItem *area = view.item(QStringLiteral("logArea"));
+    QTextDocument *document = view.item(QStringLiteral("logText"))
+                                  ->property("textDocument")
+                                  .value<QQuickTextDocument *>()
+                                  ->textDocument();
+
+    // The service sends on its own thread, paced every 10 ms.
+    QElapsedTimer clock;
+    int sent = 0;
+    const int total = linesPerSecond * seconds;
+    std::unique_ptr<QTimer> pace;
+    auto startPace = [&] {
+        pace = std::make_unique<QTimer>();
+        QObject::connect(pace.get(), &QTimer::timeout, &serviceContext, [&] {
+            const int due = std::min(total, int(clock.elapsed() * linesPerSecond / 1000));
+            for (; sent < due; ++sent)
+                fixture.control().push(frpcLine(sent));
+        });
+        pace->start(10);
+    };
+
+    std::vector<double> intervals;
+    qint64 lastFrame = -1;
+    QObject::connect(&view.window(), &QQuickWindow::frameSwapped, &view.window(), [&] {
+        const qint64 now = clock.nsecsElapsed();
+        if (lastFrame >= 0 && now < qint64(seconds) * 1000000000)
+            intervals.push_back(double(now - lastFrame) / 1e6);
+        lastFrame = now;
+    });
+    // The newest line the text shows, looked at every frame.
+    int shownSerial = -1;
+    qint64 shownCount = 0;
+    QObject::connect(&view.window(), &QQuickWindow::afterAnimating, &view.window(), [&] {
+        const int serial = serialOf(document->lastBlock().text());
+        if (serial > shownSerial) {
+            shownCount += serial - std::max(shownSerial, -1);
+            shownSerial = serial;
+        }
+    });
+    // Something to draw every frame, so the intervals show how long the
+    // main thread keeps the next frame waiting.
+    QTimer tick;
+    tick.start(16);
+    QObject::connect(&tick, &QTimer::timeout, &view.window(), [&] { view.window().update(); });
+
+    double memory[3] = { residentMiB(), 0, 0 };
+    clock.start();
+    QMetaObject::invokeMethod(&serviceContext, startPace);
+    bool scrolled = false;
+    while (clock.elapsed() < qint64(seconds) * 1000 + 2000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (readerScrolledUp && !scrolled && clock.elapsed() > 500) {
+            area->setProperty("contentY", 2000);
+            scrolled = true;
+        }
+        if (memory[1] == 0 && clock.elapsed() >= 5000)
+            memory[1] = residentMiB();
+        if (memory[2] == 0 && clock.elapsed() >= 10000)
+            memory[2] = residentMiB();
+    }
+    QMetaObject::invokeMethod(
+        &serviceContext, [&] { pace.reset(); }, Qt::BlockingQueuedConnection);
+    // Let the last lines arrive.
+    QElapsedTimer settle;
+    settle.start();
+    while (serialOf(document->lastBlock().text()) < total - 1 && settle.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QCoreApplication::processEvents();
+
+    const QStringList lines = document->toPlainText().split(u'\n');
+    int lost = 0;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const int gap = serialOf(lines[i]) - serialOf(lines[i - 1]);
+        lost += gap > 1 ? gap - 1 : (gap < 1 ? 1 : 0);
+    }
+    std::printf(
+        "log view firehose, %s (%d lines/s for %d s, %lld frames): frame interval median %.1f ms, "
+        "p99 %.1f ms, max %.1f ms; lines shown %.0f/s; resident memory %.0f / %.0f / %.0f MiB at 0 / 5 / "
+        "10 s; text holds %lld lines, last serial %d of %d, %d missing between them; reader offset "
+        "%s (goal: p99 < 16 ms, none missing, memory flat after the bound)\n",
+        readerScrolledUp ? "reader scrolled up" : "following the newest line", linesPerSecond, seconds,
+        static_cast<long long>(intervals.size() + 1), percentile(intervals, 0.5), percentile(intervals, 0.99),
+        percentile(intervals, 1.0), double(shownCount) / seconds, memory[0], memory[1], memory[2],
+        static_cast<long long>(lines.size()), serialOf(lines.last()), total - 1, lost,
+        qPrintable(
+            view.root()->property("logScrollPosition").value<QObject *>()->property("offset").toString()));
+
+    viewFixture.reset();
+    fixture.model.reset();
+    QMetaObject::invokeMethod(
+        &serviceContext, [&] { fixture.service.core.reset(); }, Qt::BlockingQueuedConnection);
+    serviceThread.quit();
+    serviceThread.wait();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    firehose(false);
+    firehose(true);
+    return 0;
+}

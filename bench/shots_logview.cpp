@@ -1,0 +1,96 @@
+// Pictures of the log page for review: the launcher's content with demo logs
+// on the log page, a link hovered, and the find bar open. Shows the window
+// on the display it is given and captures the whole screen with ImageMagick's
+// import after each step: shots_logview DIR (under xvfb-run, with a window
+// manager running).
+
+#include "LauncherForViews.h"
+#include "Theme.h"
+#include "ViewFixture.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QProcess>
+#include <QQuickItem>
+#include <QQuickTextDocument>
+#include <QTest>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <cstdio>
+
+namespace {
+
+Log line(Log::Category category, Log::Level level, const std::string &source, const std::string &data)
+{
+    Log log;
+    log.set_category(category);
+    log.set_level(level);
+    log.set_time(1765630000);
+    log.set_source(source);
+    log.set_data(data);
+    return log;
+}
+
+void capture(const QString &path)
+{
+    QTest::qWait(400);
+    const int rc = QProcess::execute(
+        QStringLiteral("import"), { QStringLiteral("-window"), QStringLiteral("root"), path });
+    std::printf("%s %s\n", qPrintable(path), rc == 0 ? "written" : "failed");
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("."));
+    LauncherForViews launcher;
+    LogStore &logs = launcher.model()->logs();
+    logs.appendLog(line(Log::Service, Log::Info, "Service", "velmux-service 1.4.2 started"));
+    logs.appendLog(line(Log::Service, Log::Info, "Service", "Listening on the launcher socket"));
+    logs.appendLog(line(Log::Service, Log::Warn, "Service", "Node list is 3 days old, reloading"));
+    for (int i = 0; i < 12; ++i) {
+        logs.appendLog(line(Log::Frpc, Log::Info, "minecraft",
+            "2026/12/13 17:0" + std::to_string(i % 10) + ":1" + std::to_string(i % 10)
+                + " [I] [proxy.go:204] [minecraft] get a user connection [127.0.0.1:"
+                + std::to_string(40100 + i) + "]"));
+    }
+    logs.appendLog(line(Log::Frpc, Log::Info, "web",
+        "2026/12/13 17:10:02 [I] [control.go:181] [web] start proxy success, visit "
+        ">>https://web.orvanefrp.example:8443<<"));
+    logs.appendLog(line(Log::Frpc, Log::Info, "web",
+        "2026/12/13 17:10:02 [I] [control.go:182] [web] connect address "
+        ">>cn-sh-1.orvanefrp.example:23456<<"));
+    logs.appendLog(line(Log::Frpc, Log::Error, "ssh",
+        "2026/12/13 17:10:09 [E] [control.go:160] [ssh] start error: port already used"));
+    logs.appendLog(line(
+        Log::Service, Log::Fatal, "Service", "Literal markup stays text: <b>bold</b> &amp; <img src=x>"));
+    logs.appendLog(line(Log::Frpc, Log::Debug, "web", "2026/12/13 17:10:11 [D] [service.go:91] heartbeat"));
+
+    ViewFixture view;
+    view.theme().setDark(true);
+    view.theme().setReduceMotion(true);
+    view.load(QUrl(QStringLiteral("qrc:/qt/qml/Orvane/App/ContentView.qml")),
+        { { QStringLiteral("launcher"), QVariant::fromValue(launcher.model()) } }, QSize(1000, 640));
+    view.window().setPosition(40, 40);
+    view.root()->setProperty("currentTab", 1);
+    capture(out.filePath(QStringLiteral("logtab.png")));
+
+    QQuickItem *edit = view.item(QStringLiteral("logText"));
+    QTextDocument *document = edit->property("textDocument").value<QQuickTextDocument *>()->textDocument();
+    const int at = document->find(QStringLiteral("https://web")).selectionStart();
+    QRectF rect;
+    QMetaObject::invokeMethod(edit, "positionToRectangle", Q_RETURN_ARG(QRectF, rect), Q_ARG(int, at + 6));
+    QTest::mouseMove(&view.window(), edit->mapToScene(rect.center()).toPoint());
+    QTest::qWait(1200);
+    capture(out.filePath(QStringLiteral("logtab-link-hovered.png")));
+
+    QTest::keyClick(&view.window(), Qt::Key_F, Qt::ControlModifier);
+    for (const char key : { 'w', 'e', 'b' })
+        QTest::keyClick(&view.window(), key);
+    QTest::keyClick(&view.window(), Qt::Key_Return);
+    capture(out.filePath(QStringLiteral("logtab-find.png")));
+    return 0;
+}

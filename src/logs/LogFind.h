@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QQuickItem>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+
+class QTextDocument;
+class LogFindHighlighter;
+
+// Find in the log text: highlights every match of term (ignoring case) in
+// the TextEdit's document without changing its text, counts them, and moves
+// the selection to the next or previous one, scrolling it into view.
+// Nothing is highlighted while term is empty or find is not active.
+class LogFind : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QQuickItem *textEdit READ textEdit WRITE setTextEdit NOTIFY textEditChanged)
+    Q_PROPERTY(QQuickItem *flickable MEMBER m_flickable NOTIFY textEditChanged)
+    Q_PROPERTY(QString term READ term WRITE setTerm NOTIFY termChanged)
+    Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged)
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+    // 1-based number of the selected match; 0 when none is selected.
+    Q_PROPERTY(int current READ current NOTIFY countChanged)
+
+public:
+    explicit LogFind(QObject *parent = nullptr);
+    ~LogFind() override;
+
+    QQuickItem *textEdit() const { return m_textEdit; }
+    void setTextEdit(QQuickItem *textEdit);
+    QString term() const { return m_term; }
+    void setTerm(const QString &term);
+    bool active() const { return m_active; }
+    void setActive(bool active);
+    int count() const { return m_count; }
+    int current() const { return m_current; }
+
+    Q_INVOKABLE void next();
+    Q_INVOKABLE void previous();
+
+Q_SIGNALS:
+    void textEditChanged();
+    void termChanged();
+    void activeChanged();
+    void countChanged();
+
+private:
+    QTextDocument *document() const;
+    void attach();
+    void scheduleCount();
+    void recount();
+    void step(bool backwards);
+
+    QPointer<QQuickItem> m_textEdit;
+    QPointer<QQuickItem> m_flickable;
+    QString m_term;
+    bool m_active = false;
+    int m_count = 0;
+    int m_current = 0;
+    bool m_countQueued = false;
+    std::unique_ptr<LogFindHighlighter> m_highlighter;
+};

@@ -1,0 +1,144 @@
+#include "LogLineRenderer.h"
+
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QRegularExpression>
+#include <QTextCursor>
+
+namespace {
+
+QColor grey(float white)
+{
+    return QColor::fromRgbF(white, white, white);
+}
+
+const QColor timeColour = QColor::fromRgbF(0.31f, 0.55f, 0.86f);
+const QColor sourceColour = QColor::fromRgbF(0.96f, 0.87f, 0.70f);
+const QColor messageColour = grey(0.75f);
+const QColor openLinkColour = QColor::fromRgbF(0.69f, 0.88f, 0.90f);
+const QColor copyLinkColour = QColor::fromRgbF(0.94f, 0.90f, 0.55f);
+
+// The levels' colours on the dark log background: the desktop's own grey,
+// white and orange do not hold up there, so these are fixed.
+QColor levelColour(LogLevel level)
+{
+    switch (level) {
+    case LogLevel::Trace:
+    case LogLevel::Debug:
+        return QColor(0x8e, 0x8e, 0x93);
+    case LogLevel::Info:
+    case LogLevel::None:
+        return QColor(Qt::white);
+    case LogLevel::Warning:
+        return QColor(0xff, 0x9f, 0x0a);
+    case LogLevel::Error:
+        return QColor::fromRgbF(0.86f, 0.31f, 0.21f);
+    case LogLevel::Fatal:
+        return QColor::fromRgbF(0.72f, 0.14f, 0.0f);
+    }
+    return QColor(Qt::white);
+}
+
+// Shortest, and '.' stops at line breaks, so markup never spans lines.
+const QRegularExpression &markup()
+{
+    static const QRegularExpression pattern(QStringLiteral(">>(.*?)<<"));
+    return pattern;
+}
+
+bool isWebAddress(const QString &text)
+{
+    return text.startsWith(u"http://", Qt::CaseInsensitive)
+        || text.startsWith(u"https://", Qt::CaseInsensitive);
+}
+
+} // namespace
+
+QColor LogLineRenderer::background()
+{
+    return grey(0.09f);
+}
+
+QFont LogLineRenderer::fontFor(double pointSize)
+{
+    QFont font(QStringLiteral("Monaco"));
+    if (!QFontInfo(font).exactMatch())
+        font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setWeight(QFont::Normal);
+    font.setPointSizeF(pointSize);
+    return font;
+}
+
+LogLineRenderer::LogLineRenderer(const QFont &font)
+    : m_font(font)
+{
+}
+
+QTextCharFormat LogLineRenderer::coloured(const QColor &colour) const
+{
+    QTextCharFormat format;
+    format.setFont(m_font);
+    format.setForeground(colour);
+    return format;
+}
+
+QTextCharFormat LogLineRenderer::link(const QColor &colour, const QString &href) const
+{
+    QTextCharFormat format = coloured(colour);
+    format.setAnchor(true);
+    format.setAnchorHref(href);
+    format.setFontUnderline(true);
+    return format;
+}
+
+QList<LogSpan> LogLineRenderer::spans(const LogModel &record) const
+{
+    QList<LogSpan> result {
+        { record.time + u' ', coloured(timeColour) },
+        { logLevelRawValue(record.level) + u' ', coloured(levelColour(record.level)) },
+        { record.source + u' ', coloured(sourceColour) },
+    };
+    appendMessage(result, record.data);
+    return result;
+}
+
+void LogLineRenderer::appendMessage(QList<LogSpan> &spans, const QString &data) const
+{
+    const QTextCharFormat message = coloured(messageColour);
+    qsizetype cursor = 0;
+    for (const QRegularExpressionMatch &match : markup().globalMatch(data)) {
+        if (match.capturedStart() > cursor)
+            spans.append({ data.mid(cursor, match.capturedStart() - cursor), message });
+        const QString inner = match.captured(1);
+        if (inner.isEmpty()) {
+            spans.append({ match.captured(), message });
+        } else if (isWebAddress(inner)) {
+            spans.append({ inner, link(openLinkColour, openScheme + inner) });
+        } else {
+            spans.append({ QStringLiteral(">>"), message });
+            spans.append({ inner, link(copyLinkColour, copyScheme + inner) });
+            spans.append({ QStringLiteral("<<"), message });
+        }
+        cursor = match.capturedEnd();
+    }
+    if (cursor < data.size())
+        spans.append({ data.mid(cursor), message });
+}
+
+QString LogLineRenderer::plainText(const LogModel &record) const
+{
+    QString text;
+    for (const LogSpan &span : spans(record))
+        text += span.text;
+    return text;
+}
+
+qsizetype LogLineRenderer::insert(QTextCursor &cursor, const LogModel &record) const
+{
+    qsizetype length = 0;
+    for (const LogSpan &span : spans(record)) {
+        cursor.insertText(span.text, span.format);
+        length += span.text.size();
+    }
+    return length;
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "LogModel.h"
+
+#include <QColor>
+#include <QFont>
+#include <QList>
+#include <QString>
+#include <QTextCharFormat>
+
+class QTextCursor;
+
+// One run of a rendered log line: its characters and their look.
+struct LogSpan {
+    QString text;
+    QTextCharFormat format;
+};
+
+// Turns a log record into one line of coloured text: time, level letter,
+// source and the message, whose ">>…<<" markup becomes links. Text is only
+// ever inserted as characters with formats, never read as HTML, so a
+// message holding "<b>" or "&amp;" shows exactly that.
+class LogLineRenderer {
+public:
+    // Link values carried by the characters of a link.
+    static constexpr QLatin1StringView openScheme { "velmux-open:" };
+    static constexpr QLatin1StringView copyScheme { "velmux-copy:" };
+
+    static QColor background();
+
+    // "Monaco" where installed, else the system's fixed-pitch font.
+    static QFont fontFor(double pointSize);
+
+    explicit LogLineRenderer(const QFont &font);
+
+    QList<LogSpan> spans(const LogModel &record) const;
+    // The line's characters, as the user sees and exports them.
+    QString plainText(const LogModel &record) const;
+    // Inserts the line at the cursor; returns its length in UTF-16 units.
+    qsizetype insert(QTextCursor &cursor, const LogModel &record) const;
+
+private:
+    QTextCharFormat coloured(const QColor &colour) const;
+    QTextCharFormat link(const QColor &colour, const QString &href) const;
+    void appendMessage(QList<LogSpan> &spans, const QString &data) const;
+
+    QFont m_font;
+};

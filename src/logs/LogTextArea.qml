@@ -1,0 +1,88 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls.Fusion
+import Orvane.Logs
+
+// The log text on its dark background: one read-only, selectable text in a
+// scrolling area, kept up to date by LogTextView. Links in it open a web
+// address (openRequested) or copy a text (copied).
+Rectangle {
+    id: root
+
+    required property LogStore logs
+    property string filter
+    property real fontSize: 12
+    property bool wrapsLines: true
+    // Bumping it scrolls to the reading position, even if nothing else
+    // changed.
+    property int scrollRequest: 0
+    required property LogReadingPosition readingPosition
+
+    readonly property alias textEdit: text
+    readonly property alias flickable: area
+
+    signal copied(string text)
+    signal openRequested(string url)
+
+    color: view.background
+
+    Flickable {
+        id: area
+        objectName: "logArea"
+        anchors.fill: parent
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        contentWidth: text.width
+        contentHeight: Math.max(text.height, height)
+
+        ScrollBar.vertical: ScrollBar {
+            policy: ScrollBar.AsNeeded
+        }
+        ScrollBar.horizontal: ScrollBar {
+            policy: view.wrapsLines ? ScrollBar.AlwaysOff : ScrollBar.AsNeeded
+        }
+
+        TextEdit {
+            id: text
+            objectName: "logText"
+            // Unwrapped, the text is as wide as its longest line.
+            width: view.wrapsLines ? area.width : undefined
+            padding: 8
+            readOnly: true
+            selectByMouse: true
+            persistentSelection: true
+            // The text is only ever written through the document, as
+            // characters with formats; nothing is parsed.
+            textFormat: TextEdit.PlainText
+            wrapMode: view.wrapsLines ? TextEdit.WrapAtWordBoundaryOrAnywhere : TextEdit.NoWrap
+            font: view.font
+            color: "#bfbfbf"
+            selectionColor: "#3a5a8c"
+            selectedTextColor: "#ffffff"
+            Accessible.name: "日志"
+
+            onLinkActivated: link => view.activateLink(link)
+
+            HoverHandler {
+                cursorShape: text.hoveredLink !== "" ? Qt.PointingHandCursor : Qt.IBeamCursor
+            }
+            // A web address shows where it leads; a copy link shows nothing.
+            ToolTip.visible: text.hoveredLink !== "" && !view.isCopyLink(text.hoveredLink)
+            ToolTip.text: text.hoveredLink.replace(/^velmux-open:/, "")
+        }
+    }
+
+    LogTextView {
+        id: view
+        logs: root.logs
+        filter: root.filter
+        fontSize: root.fontSize
+        wrapsLines: root.wrapsLines
+        scrollRequest: root.scrollRequest
+        readingPosition: root.readingPosition
+        textEdit: text
+        flickable: area
+        onCopied: copiedText => root.copied(copiedText)
+        onOpenRequested: url => root.openRequested(url)
+    }
+}

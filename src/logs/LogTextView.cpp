@@ -1,0 +1,363 @@
+#include "LogTextView.h"
+
+#include "LogLineRenderer.h"
+#include "LogStore.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QQuickTextDocument>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QUrl>
+
+#include <algorithm>
+#include <numeric>
+
+namespace {
+
+// Closer than this to the bottom counts as at the bottom: the view follows.
+constexpr double followDistance = 5;
+
+} // namespace
+
+LogTextView::LogTextView(QObject *parent)
+    : QObject(parent)
+{
+}
+
+void LogTextView::setLogs(LogStore *logs)
+{
+    if (m_logs == logs)
+        return;
+    if (m_logs)
+        disconnect(m_logs, nullptr, this, nullptr);
+    m_logs = logs;
+    if (logs) {
+        connect(logs, &LogStore::logAppended, this, &LogTextView::scheduleUpdate);
+        connect(logs, &LogStore::logsTrimmed, this, &LogTextView::scheduleUpdate);
+        connect(logs, &LogStore::logsCleared, this, &LogTextView::scheduleUpdate);
+    }
+    Q_EMIT inputsChanged();
+    scheduleUpdate();
+}
+
+void LogTextView::setFilter(const QString &filter)
+{
+    if (m_filter == filter)
+        return;
+    m_filter = filter;
+    Q_EMIT inputsChanged();
+    scheduleUpdate();
+}
+
+void LogTextView::setFontSize(double size)
+{
+    if (m_fontSize == size)
+        return;
+    m_fontSize = size;
+    Q_EMIT inputsChanged();
+    scheduleUpdate();
+}
+
+void LogTextView::setWrapsLines(bool wraps)
+{
+    if (m_wrapsLines == wraps)
+        return;
+    m_wrapsLines = wraps;
+    Q_EMIT inputsChanged();
+    scheduleUpdate();
+}
+
+void LogTextView::setScrollRequest(int request)
+{
+    if (m_scrollRequest == request)
+        return;
+    m_scrollRequest = request;
+    Q_EMIT inputsChanged();
+    scheduleUpdate();
+}
+
+void LogTextView::setReadingPosition(LogReadingPosition *position)
+{
+    if (m_readingPosition == position)
+        return;
+    m_readingPosition = position;
+    Q_EMIT inputsChanged();
+    scheduleUpdate();
+}
+
+QVariant LogTextView::lastScrollOffset() const
+{
+    return m_readingPosition ? m_readingPosition->offset() : QVariant();
+}
+
+void LogTextView::setLastScrollOffset(const QVariant &offset)
+{
+    if (m_readingPosition)
+        m_readingPosition->setOffset(offset);
+}
+
+void LogTextView::setTextEdit(QQuickItem *textEdit)
+{
+    if (m_textEdit == textEdit)
+        return;
+    m_textEdit = textEdit;
+    if (QTextDocument *doc = document())
+        doc->setUndoRedoEnabled(false);
+    Q_EMIT inputsChanged();
+    scheduleUpdate();
+}
+
+void LogTextView::setFlickable(QQuickItem *flickable)
+{
+    if (m_flickable == flickable)
+        return;
+    if (m_flickable)
+        disconnect(m_flickable, nullptr, this, nullptr);
+    m_flickable = flickable;
+    if (flickable) {
+        // The visible area's bounds: where it is, and how tall it and the text are.
+        connect(flickable, SIGNAL(contentXChanged()), this, SLOT(trackScroll()));
+        connect(flickable, SIGNAL(contentYChanged()), this, SLOT(trackScroll()));
+        connect(flickable, SIGNAL(heightChanged()), this, SLOT(keepPlaceOnResize()));
+    }
+    Q_EMIT inputsChanged();
+    scheduleUpdate();
+}
+
+QFont LogTextView::font() const
+{
+    return LogLineRenderer::fontFor(m_fontSize);
+}
+
+QColor LogTextView::background()
+{
+    return LogLineRenderer::background();
+}
+
+bool LogTextView::isCopyLink(const QString &link)
+{
+    return link.startsWith(LogLineRenderer::copyScheme);
+}
+
+void LogTextView::activateLink(const QString &link)
+{
+    if (isCopyLink(link)) {
+        const QString text = link.mid(LogLineRenderer::copyScheme.size());
+        QClipboard *clipboard = QGuiApplication::clipboard();
+        clipboard->clear();
+        clipboard->setText(text);
+        if (clipboard->text() == text)
+            Q_EMIT copied(text);
+    } else if (link.startsWith(LogLineRenderer::openScheme)) {
+        const QUrl url(link.mid(LogLineRenderer::openScheme.size()), QUrl::StrictMode);
+        if (url.isValid())
+            Q_EMIT openRequested(url.toString());
+    }
+}
+
+QTextDocument *LogTextView::document() const
+{
+    if (!m_textEdit)
+        return nullptr;
+    const auto *quickDocument = m_textEdit->property("textDocument").value<QQuickTextDocument *>();
+    return quickDocument ? quickDocument->textDocument() : nullptr;
+}
+
+double LogTextView::viewValue(const char *name) const
+{
+    return m_flickable ? m_flickable->property(name).toDouble() : 0;
+}
+
+// Changes come in bursts (a batch of stream messages, then their count
+// steps); they are applied together, once the burst has been handled.
+void LogTextView::scheduleUpdate()
+{
+    if (m_updateQueued)
+        return;
+    m_updateQueued = true;
+    QMetaObject::invokeMethod(this, &LogTextView::update, Qt::QueuedConnection);
+}
+
+std::vector<LogRecord> LogTextView::shownRecords() const
+{
+    std::vector<LogRecord> shown;
+    if (!m_logs)
+        return shown;
+    const std::deque<LogRecord> &all = m_logs->records();
+    if (m_filter.isEmpty())
+        return { all.begin(), all.end() };
+    std::copy_if(all.begin(), all.end(), std::back_inserter(shown),
+        [this](const LogRecord &record) { return record->source == m_filter; });
+    return shown;
+}
+
+void LogTextView::update()
+{
+    m_updateQueued = false;
+    QTextDocument *doc = document();
+    if (!doc)
+        return;
+    const std::vector<LogRecord> records = shownRecords();
+    std::vector<QUuid> ids;
+    ids.reserve(records.size());
+    for (const LogRecord &record : records)
+        ids.push_back(record->id);
+
+    const bool unchanged = ids == m_displayedIds;
+    const bool fontChanged = m_shownFontSize != m_fontSize;
+    const bool wrapChanged = m_shownWrapsLines != m_wrapsLines;
+    if (m_shownScrollRequest && unchanged && !fontChanged && !wrapChanged
+        && *m_shownScrollRequest == m_scrollRequest)
+        return;
+
+    const size_t shown = m_displayedIds.size();
+    const bool isAppend
+        = ids.size() >= shown && std::equal(m_displayedIds.begin(), m_displayedIds.end(), ids.begin());
+    // The records kept after a trim at the front start with ids.front().
+    size_t keptFrom = 0;
+    if (!ids.empty()) {
+        const auto found = std::find(m_displayedIds.begin(), m_displayedIds.end(), ids.front());
+        keptFrom = size_t(found - m_displayedIds.begin());
+    }
+    const bool canTrim = !ids.empty() && keptFrom > 0 && keptFrom < shown && ids.size() >= shown - keptFrom
+        && std::equal(m_displayedIds.begin() + qsizetype(keptFrom), m_displayedIds.end(), ids.begin());
+
+    const QVariant startOffset = lastScrollOffset();
+    const int selectionStart = m_textEdit->property("selectionStart").toInt();
+    const int selectionEnd = m_textEdit->property("selectionEnd").toInt();
+    m_horizontalScrollOffset = viewValue("contentX");
+    m_suppressScrollTracking = true;
+
+    if (unchanged && !fontChanged) {
+        // Only the layout or the scroll position changes.
+    } else if (fontChanged || !isAppend) {
+        if (fontChanged || !canTrim) {
+            rebuild(records);
+        } else {
+            const double removedHeight = trimLeadingLines(qsizetype(keptFrom));
+            if (const QVariant offset = lastScrollOffset(); offset.isValid())
+                setLastScrollOffset(std::max(0.0, offset.toDouble() - removedHeight));
+            appendLines(records, shown - keptFrom);
+        }
+    } else {
+        appendLines(records, shown);
+    }
+    // A selection survives a rebuild as far as the new text reaches, and an
+    // append never stretches it over the new lines.
+    if (selectionStart != selectionEnd) {
+        const int length = doc->characterCount() - 1;
+        const int start = std::min(selectionStart, length);
+        const int end = std::min(selectionEnd, length);
+        if (m_textEdit->property("selectionStart").toInt() != start
+            || m_textEdit->property("selectionEnd").toInt() != end)
+            QMetaObject::invokeMethod(m_textEdit, "select", Q_ARG(int, start), Q_ARG(int, end));
+    }
+
+    m_displayedIds = std::move(ids);
+    m_shownFontSize = m_fontSize;
+    m_shownWrapsLines = m_wrapsLines;
+    m_shownScrollRequest = m_scrollRequest;
+    QMetaObject::invokeMethod(
+        this, [this, startOffset] { restoreScroll(startOffset); }, Qt::QueuedConnection);
+}
+
+void LogTextView::rebuild(const std::vector<LogRecord> &records)
+{
+    const LogLineRenderer renderer(font());
+    QTextCursor cursor(document());
+    cursor.beginEditBlock();
+    cursor.select(QTextCursor::Document);
+    cursor.removeSelectedText();
+    m_displayedLengths.clear();
+    m_displayedLengths.reserve(records.size());
+    for (const LogRecord &record : records) {
+        if (!m_displayedLengths.empty())
+            cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+        m_displayedLengths.push_back(renderer.insert(cursor, *record));
+    }
+    cursor.endEditBlock();
+}
+
+double LogTextView::trimLeadingLines(qsizetype count)
+{
+    QTextDocument *doc = document();
+    const qsizetype lineBreaks = count < qsizetype(m_displayedLengths.size()) ? count : count - 1;
+    const qsizetype removed
+        = std::accumulate(m_displayedLengths.begin(), m_displayedLengths.begin() + count, qsizetype(0))
+        + lineBreaks;
+    double removedHeight = 0;
+    if (removed < doc->characterCount() - 1) {
+        const QAbstractTextDocumentLayout *layout = doc->documentLayout();
+        removedHeight = layout->blockBoundingRect(doc->findBlock(int(removed))).top()
+            - layout->blockBoundingRect(doc->begin()).top();
+    }
+    QTextCursor cursor(doc);
+    cursor.setPosition(int(removed), QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    m_displayedLengths.erase(m_displayedLengths.begin(), m_displayedLengths.begin() + count);
+    return removedHeight;
+}
+
+void LogTextView::appendLines(const std::vector<LogRecord> &records, size_t from)
+{
+    if (from >= records.size())
+        return;
+    QTextDocument *doc = document();
+    const LogLineRenderer renderer(font());
+    QTextCursor cursor(doc);
+    cursor.movePosition(QTextCursor::End);
+    cursor.beginEditBlock();
+    for (size_t i = from; i < records.size(); ++i) {
+        if (!doc->isEmpty())
+            cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+        m_displayedLengths.push_back(renderer.insert(cursor, *records[i]));
+    }
+    cursor.endEditBlock();
+}
+
+// Queued after the update, once the text has its new size: back to the
+// bottom for a reader who was there, else to the reader's (lowered) offset.
+void LogTextView::restoreScroll(const QVariant &startOffset)
+{
+    if (m_flickable) {
+        const double bottom = std::max(0.0, viewValue("contentHeight") - viewValue("height"));
+        std::optional<double> y;
+        if (!startOffset.isValid())
+            y = bottom;
+        else if (const QVariant offset = lastScrollOffset(); offset.isValid())
+            y = std::clamp(offset.toDouble(), 0.0, bottom);
+        if (y) {
+            m_flickable->setProperty("contentX", m_horizontalScrollOffset);
+            m_flickable->setProperty("contentY", *y);
+        }
+    }
+    m_suppressScrollTracking = false;
+    trackScroll();
+}
+
+// A taller or shorter area (the find bar opening, the window resized) is no
+// move of the reader's: a reader at the bottom stays there.
+void LogTextView::keepPlaceOnResize()
+{
+    if (!m_suppressScrollTracking && m_shownScrollRequest && !lastScrollOffset().isValid() && m_flickable) {
+        m_suppressScrollTracking = true;
+        m_flickable->setProperty("contentY", std::max(0.0, viewValue("contentHeight") - viewValue("height")));
+        m_suppressScrollTracking = false;
+    }
+    trackScroll();
+}
+
+void LogTextView::trackScroll()
+{
+    // Before the first update the area moves only as it is being built, and
+    // would overwrite the place a reader left on an earlier visit.
+    if (m_suppressScrollTracking || !m_flickable || !m_shownScrollRequest)
+        return;
+    m_horizontalScrollOffset = viewValue("contentX");
+    const double top = viewValue("contentY");
+    const bool atBottom = viewValue("contentHeight") - (top + viewValue("height")) < followDistance;
+    setLastScrollOffset(atBottom ? QVariant() : QVariant(top));
+}

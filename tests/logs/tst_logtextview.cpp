@@ -1,0 +1,394 @@
+#include "LogStore.h"
+#include "LogTextView.h"
+#include "ViewFixture.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QQuickTextDocument>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+
+namespace {
+
+Log serviceLog(const QString &source, const QString &data)
+{
+    Log log;
+    log.set_category(Log::Service);
+    log.set_level(Log::Info);
+    log.set_source(source.toStdString());
+    log.set_data(data.toStdString());
+    return log;
+}
+
+struct Change {
+    int position;
+    int removed;
+    int added;
+};
+
+} // namespace
+
+// The log text against a real TextEdit and its document, in a Flickable 200
+// high: what each kind of change does to the text and to the reader's place.
+class TestLogTextView : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void appendAddsLinesAtTheEnd();
+    void trimAtTheBoundDeletesOnlyLeadingLines();
+    void fontChangeRebuilds();
+    void wrapToggleKeepsTheText();
+    void otherSourceRebuilds();
+    void readerScrolledUpKeepsTheFirstVisibleLineAcrossATrim();
+    void readerAtTheBottomFollows();
+    void fivePointRule_data();
+    void fivePointRule();
+    void readerAtTheBottomStaysThereOnResize();
+    void selectionSurvivesAnAppend();
+    void selectionIsClampedOnARebuild();
+    void copyLinkCopies();
+    void openLinkHandsTheAddressOn_data();
+    void openLinkHandsTheAddressOn();
+
+private:
+    void append(int count, const QString &source = QStringLiteral("Service"));
+    void settle();
+    QStringList lines() const;
+    QString lineAt(double contentY) const;
+    double bottom() const;
+    void scrollTo(double contentY);
+
+    std::unique_ptr<ViewFixture> m_view;
+    std::unique_ptr<LogStore> m_logs;
+    LogReadingPosition m_position;
+    QQuickItem *m_textEdit = nullptr;
+    QQuickItem *m_flickable = nullptr;
+    LogTextView *m_text = nullptr;
+    QTextDocument *m_document = nullptr;
+    QList<Change> m_changes;
+    int m_serial = 0;
+};
+
+void TestLogTextView::init()
+{
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
+    m_logs = std::make_unique<LogStore>();
+    m_view = std::make_unique<ViewFixture>();
+    QQuickItem *root = m_view->load(QUrl(QStringLiteral("qrc:/qt/qml/Orvane/Logs/LogTextArea.qml")),
+        { { QStringLiteral("logs"), QVariant::fromValue(m_logs.get()) },
+            { QStringLiteral("readingPosition"), QVariant::fromValue(&m_position) } },
+        QSize(600, 200));
+    QVERIFY(root);
+    m_textEdit = m_view->item(QStringLiteral("logText"));
+    m_flickable = m_view->item(QStringLiteral("logArea"));
+    m_text = root->findChild<LogTextView *>();
+    QVERIFY(m_text);
+    m_document = m_textEdit->property("textDocument").value<QQuickTextDocument *>()->textDocument();
+    connect(m_document, &QTextDocument::contentsChange, this, [this](int position, int removed, int added) {
+        m_changes.append({ position, removed, added });
+    });
+    m_serial = 0;
+    settle();
+}
+
+void TestLogTextView::cleanup()
+{
+    m_view.reset();
+    m_logs.reset();
+    m_changes.clear();
+    m_position.setOffset({});
+}
+
+void TestLogTextView::append(int count, const QString &source)
+{
+    for (int i = 0; i < count; ++i)
+        m_logs->appendLog(serviceLog(source, QStringLiteral("line %1").arg(++m_serial)));
+}
+
+// The store counts and trims in steps of their own, the view updates and
+// then scrolls in steps of its own.
+void TestLogTextView::settle()
+{
+    for (int i = 0; i < 4; ++i)
+        QCoreApplication::sendPostedEvents();
+}
+
+QStringList TestLogTextView::lines() const
+{
+    return m_document->toPlainText().split(u'\n');
+}
+
+// The line at the top of the visible area when it is scrolled to contentY.
+QString TestLogTextView::lineAt(double contentY) const
+{
+    const double padding = m_textEdit->property("topPadding").toDouble();
+    const int position
+        = m_document->documentLayout()->hitTest(QPointF(1, contentY - padding + 1), Qt::FuzzyHit);
+    return m_document->findBlock(position).text();
+}
+
+double TestLogTextView::bottom() const
+{
+    return m_flickable->property("contentHeight").toDouble() - m_flickable->height();
+}
+
+// As the reader would: the view records the place itself.
+void TestLogTextView::scrollTo(double contentY)
+{
+    m_flickable->setProperty("contentY", contentY);
+}
+
+void TestLogTextView::appendAddsLinesAtTheEnd()
+{
+    append(3);
+    settle();
+    const QStringList before = lines();
+    QCOMPARE(before.size(), 3);
+    QVERIFY(before[2].endsWith(QStringLiteral(" I Service line 3")));
+    const int length = m_document->characterCount() - 1;
+    m_changes.clear();
+
+    append(2);
+    settle();
+    QCOMPARE(lines().mid(0, 3), before);
+    QCOMPARE(lines().size(), 5);
+    QVERIFY(lines()[4].endsWith(QStringLiteral(" I Service line 5")));
+    QVERIFY(!m_changes.isEmpty());
+    for (const Change &change : m_changes) {
+        QCOMPARE(change.removed, 0);
+        QVERIFY(change.position >= length);
+    }
+}
+
+void TestLogTextView::trimAtTheBoundDeletesOnlyLeadingLines()
+{
+    append(LogList::maximumSize);
+    settle();
+    const QStringList before = lines();
+    QCOMPARE(before.size(), LogList::maximumSize);
+    const int length = m_document->characterCount() - 1;
+    m_changes.clear();
+
+    append(3);
+    settle();
+    const QStringList after = lines();
+    QCOMPARE(after.size(), LogList::maximumSize);
+    QCOMPARE(after.mid(0, LogList::maximumSize - 3), before.mid(3));
+    QVERIFY(after.last().endsWith(QStringLiteral("line 4099")));
+    // Only the three first lines went, with their line breaks; the rest was
+    // added at the end. A rebuild would remove the whole text.
+    const int trimmed = int(before[0].size() + before[1].size() + before[2].size() + 3);
+    int removed = 0;
+    for (const Change &change : m_changes) {
+        QVERIFY2(change.removed == 0 || change.position == 0, "a removal elsewhere than the start");
+        QVERIFY2(change.removed < length, "the whole text was replaced");
+        removed += change.removed;
+    }
+    QCOMPARE(removed, trimmed);
+}
+
+void TestLogTextView::fontChangeRebuilds()
+{
+    append(5);
+    settle();
+    const int length = m_document->characterCount() - 1;
+    m_changes.clear();
+
+    m_view->root()->setProperty("fontSize", 17);
+    settle();
+    QCOMPARE(m_changes.size(), 1);
+    QCOMPARE(m_changes[0].position, 0);
+    QVERIFY(m_changes[0].removed >= length);
+    QCOMPARE(lines().size(), 5);
+    const QTextCharFormat format = m_document->begin().begin().fragment().charFormat();
+    QCOMPARE(format.fontPointSize(), 17.0);
+}
+
+void TestLogTextView::wrapToggleKeepsTheText()
+{
+    m_logs->appendLog(serviceLog(QStringLiteral("Service"), QString(300, u'x')));
+    settle();
+    const QString text = m_document->toPlainText();
+    const int revision = m_document->revision();
+    const int wrappedRows = m_document->begin().layout()->lineCount();
+    QVERIFY(wrappedRows > 1);
+    m_changes.clear();
+
+    m_view->root()->setProperty("wrapsLines", false);
+    settle();
+    QCOMPARE(m_textEdit->property("wrapMode").toInt(), 0); // TextEdit.NoWrap
+    QCOMPARE(m_document->begin().layout()->lineCount(), 1);
+    QVERIFY(m_textEdit->width() > m_flickable->width());
+
+    m_view->root()->setProperty("wrapsLines", true);
+    settle();
+    QCOMPARE(m_document->begin().layout()->lineCount(), wrappedRows);
+    QCOMPARE(m_changes.size(), 0);
+    QCOMPARE(m_document->revision(), revision);
+    QCOMPARE(m_document->toPlainText(), text);
+}
+
+void TestLogTextView::otherSourceRebuilds()
+{
+    append(2, QStringLiteral("Tunnel/a"));
+    append(1, QStringLiteral("Tunnel/b"));
+    append(2, QStringLiteral("Tunnel/a"));
+    settle();
+    m_view->root()->setProperty("filter", QStringLiteral("Tunnel/b"));
+    settle();
+    QCOMPARE(lines().size(), 1);
+    QVERIFY(lines()[0].endsWith(QStringLiteral(" I Tunnel/b line 3")));
+    m_view->root()->setProperty("filter", QString());
+    settle();
+    QCOMPARE(lines().size(), 5);
+}
+
+void TestLogTextView::readerScrolledUpKeepsTheFirstVisibleLineAcrossATrim()
+{
+    append(LogList::maximumSize);
+    settle();
+    QVERIFY(bottom() > 10000);
+    QCOMPARE(m_flickable->property("contentY").toDouble(), bottom());
+    QVERIFY(!m_text->lastScrollOffset().isValid());
+
+    const double place = 3000;
+    scrollTo(place);
+    QCOMPARE(m_text->lastScrollOffset().toDouble(), place);
+    const QString firstVisible = lineAt(place);
+
+    append(40);
+    settle();
+    const double lowered = m_text->lastScrollOffset().toDouble();
+    QVERIFY(lowered < place);
+    QCOMPARE(m_flickable->property("contentY").toDouble(), lowered);
+    QCOMPARE(lineAt(lowered), firstVisible);
+}
+
+void TestLogTextView::readerAtTheBottomFollows()
+{
+    append(100);
+    settle();
+    QCOMPARE(m_flickable->property("contentY").toDouble(), bottom());
+    append(LogList::maximumSize);
+    settle();
+    QCOMPARE(m_flickable->property("contentY").toDouble(), bottom());
+    QVERIFY(lineAt(bottom() + m_flickable->height() - 20).endsWith(QStringLiteral("line 4196")));
+    QVERIFY(!m_text->lastScrollOffset().isValid());
+}
+
+void TestLogTextView::fivePointRule_data()
+{
+    QTest::addColumn<double>("distance");
+    QTest::addColumn<bool>("follows");
+    QTest::newRow("at the bottom") << 0.0 << true;
+    QTest::newRow("4.9 above") << 4.9 << true;
+    QTest::newRow("5 above") << 5.0 << false;
+    QTest::newRow("far above") << 400.0 << false;
+}
+
+void TestLogTextView::fivePointRule()
+{
+    QFETCH(double, distance);
+    QFETCH(bool, follows);
+    append(200);
+    settle();
+    scrollTo(bottom() - distance);
+    QCOMPARE(!m_text->lastScrollOffset().isValid(), follows);
+
+    append(5);
+    settle();
+    if (follows)
+        QCOMPARE(m_flickable->property("contentY").toDouble(), bottom());
+    else
+        QCOMPARE(m_flickable->property("contentY").toDouble(), m_text->lastScrollOffset().toDouble());
+}
+
+void TestLogTextView::readerAtTheBottomStaysThereOnResize()
+{
+    append(100);
+    settle();
+    m_view->root()->setHeight(150);
+    QCOMPARE(m_flickable->property("contentY").toDouble(), bottom());
+    QVERIFY(!m_text->lastScrollOffset().isValid());
+
+    scrollTo(500);
+    m_view->root()->setHeight(120);
+    QCOMPARE(m_flickable->property("contentY").toDouble(), 500.0);
+    QCOMPARE(m_text->lastScrollOffset().toDouble(), 500.0);
+}
+
+void TestLogTextView::selectionSurvivesAnAppend()
+{
+    append(3);
+    settle();
+    const int end = m_document->characterCount() - 1;
+    QMetaObject::invokeMethod(m_textEdit, "select", Q_ARG(int, 5), Q_ARG(int, end));
+    const QString selected = m_textEdit->property("selectedText").toString();
+
+    append(2);
+    settle();
+    QCOMPARE(m_textEdit->property("selectionStart").toInt(), 5);
+    QCOMPARE(m_textEdit->property("selectionEnd").toInt(), end);
+    QCOMPARE(m_textEdit->property("selectedText").toString(), selected);
+}
+
+void TestLogTextView::selectionIsClampedOnARebuild()
+{
+    append(3, QStringLiteral("Tunnel/a"));
+    append(1, QStringLiteral("Tunnel/b"));
+    settle();
+    const int end = m_document->characterCount() - 1;
+    QMetaObject::invokeMethod(m_textEdit, "select", Q_ARG(int, 2), Q_ARG(int, end));
+
+    m_view->root()->setProperty("filter", QStringLiteral("Tunnel/b"));
+    settle();
+    QCOMPARE(m_textEdit->property("selectionStart").toInt(), 2);
+    QCOMPARE(m_textEdit->property("selectionEnd").toInt(), m_document->characterCount() - 1);
+}
+
+void TestLogTextView::copyLinkCopies()
+{
+    QSignalSpy copied(m_text, &LogTextView::copied);
+    QSignalSpy opened(m_text, &LogTextView::openRequested);
+    m_text->activateLink(QStringLiteral("velmux-copy:abc >>x"));
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("abc >>x"));
+    QCOMPARE(copied.size(), 1);
+    QCOMPARE(copied[0][0].toString(), QStringLiteral("abc >>x"));
+    QCOMPARE(opened.size(), 0);
+    QVERIFY(LogTextView::isCopyLink(QStringLiteral("velmux-copy:abc")));
+    QVERIFY(!LogTextView::isCopyLink(QStringLiteral("velmux-open:https://a")));
+}
+
+void TestLogTextView::openLinkHandsTheAddressOn_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QString>("opened");
+    QTest::newRow("web address") << "velmux-open:https://example.com/a?b=1"
+                                 << "https://example.com/a?b=1";
+    QTest::newRow("capitals kept") << "velmux-open:HTTP://Example.com/Path"
+                                   << "http://example.com/Path";
+    QTest::newRow("not an address") << "velmux-open:http://exa mple.com" << QString();
+    QTest::newRow("another scheme") << "file:///etc/passwd" << QString();
+}
+
+void TestLogTextView::openLinkHandsTheAddressOn()
+{
+    QFETCH(QString, link);
+    QFETCH(QString, opened);
+    QSignalSpy requests(m_text, &LogTextView::openRequested);
+    QSignalSpy copied(m_text, &LogTextView::copied);
+    m_text->activateLink(link);
+    QCOMPARE(requests.size(), opened.isEmpty() ? 0 : 1);
+    if (!opened.isEmpty())
+        QCOMPARE(requests[0][0].toString(), opened);
+    QCOMPARE(copied.size(), 0);
+}
+
+QTEST_MAIN(TestLogTextView)
+#include "tst_logtextview.moc"
