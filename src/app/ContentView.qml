@@ -3,6 +3,7 @@ import QtQuick.Layouts
 import QtQuick.Controls.Fusion
 import Orvane.Controls
 import Orvane.Model
+import Orvane.Tunnels
 import Orvane.App
 
 // The main window's content: the sidebar with the logo and the page
@@ -106,7 +107,12 @@ Control {
 
     Component {
         id: tunnelPage
-        Label { objectName: "tunnelPage"; text: "隧道"; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter }
+        TunnelTab {
+            objectName: "tunnelPage"
+            tunnels: root.launcher.tunnels
+            actions: root.launcher.tunnelActions
+            advancedMode: root.launcher.preferences.advancedMode
+        }
     }
     Component {
         id: logPage

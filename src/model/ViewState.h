@@ -31,12 +31,16 @@ public:
     // Shows the message for 2.5 seconds; a newer notice replaces it and gets
     // its own full 2.5 seconds.
     Q_INVOKABLE void showNotice(const QString &message);
+    // Asks the application to open a window of the group with this
+    // identifier ("create-tunnel"), for the given value.
+    Q_INVOKABLE void openWindow(const QString &identifier, const QString &value = QString());
     // A warning alert; the future finishes when the user dismisses it.
     QFuture<void> showAlert(const QString &title, const QString &message);
 
 Q_SIGNALS:
     void popupContentChanged();
     void noticeMessageChanged();
+    void windowRequested(const QString &identifier, const QString &value);
 
 private:
     Alerts &m_alerts;
