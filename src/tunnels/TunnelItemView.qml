@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Layouts
 import QtQuick.Controls.Fusion
@@ -180,6 +182,7 @@ FocusScope {
         }
 
         Item {
+            id: bottomArea
             objectName: "bottomArea"
             Layout.fillWidth: true
             Layout.preferredHeight: 34
@@ -255,108 +258,101 @@ FocusScope {
                 }
             }
 
-            // Built only while it shows: most cards are never hovered.
-            Loader {
-                id: details
-                objectName: "details"
-                anchors.left: parent.left
-                anchors.right: parent.right
-                anchors.bottom: parent.bottom
-                height: parent.height
-                active: root.detailOpacity > 0
-                opacity: root.detailOpacity
-                sourceComponent: detailComponent
-            }
-        }
-    }
+            // Built only while it shows: most cards are never hovered. (A
+            // Repeater, as Qt 6.4's Loader cannot build bound components.)
+            Repeater {
+                model: root.detailOpacity > 0 ? 1 : 0
 
-    Component {
-        id: detailComponent
+                RowLayout {
+                    objectName: "details"
+                    width: bottomArea.width
+                    height: bottomArea.height
+                    opacity: root.detailOpacity
+                    spacing: 4
 
-        RowLayout {
-            spacing: 4
+                    Label {
+                        objectName: "idWithNote"
+                        Layout.fillWidth: true
+                        Layout.alignment: Qt.AlignBottom
+                        text: root.tunnel.idWithNote
+                        color: "white"
+                        font.pixelSize: 13
+                        wrapMode: Text.Wrap
+                        elide: Text.ElideRight
+                        maximumLineCount: 2
 
-            Label {
-                objectName: "idWithNote"
-                Layout.fillWidth: true
-                Layout.alignment: Qt.AlignBottom
-                text: root.tunnel.idWithNote
-                color: "white"
-                font.pixelSize: 13
-                wrapMode: Text.Wrap
-                elide: Text.ElideRight
-                maximumLineCount: 2
+                        HoverHandler { id: idHover }
+                        ToolTip.visible: idHover.hovered
+                        ToolTip.delay: 500
+                        ToolTip.text: text
+                    }
 
-                HoverHandler { id: idHover }
-                ToolTip.visible: idHover.hovered
-                ToolTip.delay: 500
-                ToolTip.text: text
-            }
+                    RowLayout {
+                        Layout.alignment: Qt.AlignBottom
+                        spacing: 6
 
-            RowLayout {
-                Layout.alignment: Qt.AlignBottom
-                spacing: 6
-
-                ToolbarIconButton {
-                    objectName: "starButton"
-                    symbol: root.starred ? "star.fill" : "star"
-                    text: root.starred ? "取消星标" : "添加星标"
-                    iconSize: 14
-                    controlSize: 22
-                    palette.windowText: "white"
-                    // Reached with Tab; a click must not keep the focus,
-                    // or the card would stay open after the pointer left.
-                    focusPolicy: Qt.TabFocus
-                    ToolTip.visible: hovered
-                    ToolTip.delay: 500
-                    ToolTip.text: text
-                    onClicked: root.toggleStar()
-                }
-                ToolbarIconButton {
-                    objectName: "deleteButton"
-                    symbol: "trash"
-                    text: "删除"
-                    iconSize: 14
-                    controlSize: 22
-                    palette.windowText: "white"
-                    // Reached with Tab; a click must not keep the focus,
-                    // or the card would stay open after the pointer left.
-                    focusPolicy: Qt.TabFocus
-                    ToolTip.visible: hovered
-                    ToolTip.delay: 500
-                    ToolTip.text: text
-                    onClicked: root.deleteTunnel()
-                }
-                ToolbarIconButton {
-                    objectName: "editButton"
-                    symbol: "pencil"
-                    text: "编辑"
-                    iconSize: 14
-                    controlSize: 22
-                    palette.windowText: "white"
-                    // Reached with Tab; a click must not keep the focus,
-                    // or the card would stay open after the pointer left.
-                    focusPolicy: Qt.TabFocus
-                    ToolTip.visible: hovered
-                    ToolTip.delay: 500
-                    ToolTip.text: text
-                    onClicked: root.editTunnel()
-                }
-                ToolbarIconButton {
-                    objectName: "copyButton"
-                    visible: root.tunnel.connectionAddress !== ""
-                    symbol: root.copied ? "checkmark" : "doc.on.doc"
-                    text: root.copied ? "已复制" : "复制连接信息"
-                    iconSize: 14
-                    controlSize: 22
-                    palette.windowText: "white"
-                    // Reached with Tab; a click must not keep the focus,
-                    // or the card would stay open after the pointer left.
-                    focusPolicy: Qt.TabFocus
-                    ToolTip.visible: hovered
-                    ToolTip.delay: 500
-                    ToolTip.text: text
-                    onClicked: root.copied = root.actions.copyConnection(root.tunnel)
+                        ToolbarIconButton {
+                            objectName: "starButton"
+                            symbol: root.starred ? "star.fill" : "star"
+                            text: root.starred ? "取消星标" : "添加星标"
+                            iconSize: 14
+                            controlSize: 22
+                            palette.windowText: "white"
+                            // Reached with Tab; a click must not keep the focus,
+                            // or the card would stay open after the pointer left.
+                            focusPolicy: Qt.TabFocus
+                            ToolTip.visible: hovered
+                            ToolTip.delay: 500
+                            ToolTip.text: text
+                            onClicked: root.toggleStar()
+                        }
+                        ToolbarIconButton {
+                            objectName: "deleteButton"
+                            symbol: "trash"
+                            text: "删除"
+                            iconSize: 14
+                            controlSize: 22
+                            palette.windowText: "white"
+                            // Reached with Tab; a click must not keep the focus,
+                            // or the card would stay open after the pointer left.
+                            focusPolicy: Qt.TabFocus
+                            ToolTip.visible: hovered
+                            ToolTip.delay: 500
+                            ToolTip.text: text
+                            onClicked: root.deleteTunnel()
+                        }
+                        ToolbarIconButton {
+                            objectName: "editButton"
+                            symbol: "pencil"
+                            text: "编辑"
+                            iconSize: 14
+                            controlSize: 22
+                            palette.windowText: "white"
+                            // Reached with Tab; a click must not keep the focus,
+                            // or the card would stay open after the pointer left.
+                            focusPolicy: Qt.TabFocus
+                            ToolTip.visible: hovered
+                            ToolTip.delay: 500
+                            ToolTip.text: text
+                            onClicked: root.editTunnel()
+                        }
+                        ToolbarIconButton {
+                            objectName: "copyButton"
+                            visible: root.tunnel.connectionAddress !== ""
+                            symbol: root.copied ? "checkmark" : "doc.on.doc"
+                            text: root.copied ? "已复制" : "复制连接信息"
+                            iconSize: 14
+                            controlSize: 22
+                            palette.windowText: "white"
+                            // Reached with Tab; a click must not keep the focus,
+                            // or the card would stay open after the pointer left.
+                            focusPolicy: Qt.TabFocus
+                            ToolTip.visible: hovered
+                            ToolTip.delay: 500
+                            ToolTip.text: text
+                            onClicked: root.copied = root.actions.copyConnection(root.tunnel)
+                        }
+                    }
                 }
             }
         }

@@ -29,7 +29,7 @@ Item {
     }
 
     Shortcut {
-        sequence: StandardKey.Find
+        sequence: "Ctrl+F"
         onActivated: searchField.forceActiveFocus(Qt.ShortcutFocusReason)
     }
 
@@ -340,10 +340,11 @@ Item {
         objectName: "contextMenu"
 
         property TunnelModel tunnel: null
-        readonly property bool tunnelStarred: tunnel !== null && root.tunnels.starredTunnelIDs.indexOf(tunnel.id) >= 0
+        property bool tunnelStarred: false
 
         function show(card: TunnelItemView, position: point) {
             tunnel = card.tunnel
+            tunnelStarred = card.starred
             popup(card, position.x, position.y)
         }
 
