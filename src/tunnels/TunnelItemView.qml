@@ -18,6 +18,8 @@ FocusScope {
     required property bool starred
     property bool showStats: false
 
+    // The tunnel goes before its card when the service deletes it: the card
+    // shows nothing of it while it leaves the grid.
     // The pointer is over the card (or the keyboard focus is on it); the
     // last copy worked and the pointer has not left since.
     readonly property bool isHovered: hover.hovered || activeFocus
@@ -32,14 +34,14 @@ FocusScope {
     // reports the tunnel back and stays where it was otherwise.
     function requestEnabled(enabled) {
         tunnel.isEnabled = enabled
-        enabledSwitch.checked = Qt.binding(() => root.tunnel.isEnabled)
+        enabledSwitch.checked = Qt.binding(() => root.tunnel?.isEnabled ?? false)
     }
 
     width: 256
     height: 128
 
     Accessible.role: Accessible.Grouping
-    Accessible.name: tunnel.name
+    Accessible.name: tunnel?.name ?? ""
 
     Keys.onSpacePressed: requestEnabled(!tunnel.isEnabled)
     Keys.onPressed: event => {
@@ -112,7 +114,7 @@ FocusScope {
             Label {
                 objectName: "name"
                 Layout.fillWidth: true
-                text: root.tunnel.name
+                text: root.tunnel?.name ?? ""
                 color: "white"
                 font.pixelSize: 22
                 elide: Text.ElideRight
@@ -129,7 +131,7 @@ FocusScope {
                 objectName: "enabledSwitch"
                 padding: 0
                 focusPolicy: Qt.NoFocus
-                checked: root.tunnel.isEnabled
+                checked: root.tunnel?.isEnabled ?? false
                 palette.highlight: Qt.rgba(1, 1, 1, 0.75)
                 Accessible.name: "启用隧道"
                 onToggled: root.requestEnabled(checked)
@@ -151,9 +153,9 @@ FocusScope {
 
             Repeater {
                 model: [
-                    { symbol: "arrow.up", text: root.tunnel.totalUpload },
-                    { symbol: "arrow.down", text: root.tunnel.totalDownload },
-                    { symbol: "link", text: String(root.tunnel.connections) }
+                    { symbol: "arrow.up", text: root.tunnel?.totalUpload ?? "" },
+                    { symbol: "arrow.down", text: root.tunnel?.totalDownload ?? "" },
+                    { symbol: "link", text: String(root.tunnel?.connections ?? 0) }
                 ]
 
                 RowLayout {
@@ -212,7 +214,7 @@ FocusScope {
                         objectName: "nodeName"
                         Layout.fillWidth: true
                         Layout.maximumWidth: implicitWidth
-                        text: root.tunnel.nodeName
+                        text: root.tunnel?.nodeName ?? ""
                         color: "white"
                         font.pixelSize: 13
                         elide: Text.ElideRight
@@ -229,7 +231,7 @@ FocusScope {
                     }
                     SymbolIcon {
                         objectName: "noteMark"
-                        visible: root.tunnel.hasNote
+                        visible: root.tunnel?.hasNote ?? false
                         Layout.preferredWidth: 14
                         Layout.preferredHeight: 14
                         symbol: "info.circle"
@@ -238,14 +240,14 @@ FocusScope {
                         HoverHandler { id: noteHover }
                         ToolTip.visible: noteHover.hovered
                         ToolTip.delay: 500
-                        ToolTip.text: root.tunnel.note
+                        ToolTip.text: root.tunnel?.note ?? ""
                     }
                 }
 
                 Label {
                     objectName: "summary"
                     Layout.fillWidth: true
-                    text: root.tunnel.connectionSummary
+                    text: root.tunnel?.connectionSummary ?? ""
                     color: Qt.rgba(1, 1, 1, 0.87)
                     font.pixelSize: 13
                     elide: Text.ElideRight
@@ -274,7 +276,7 @@ FocusScope {
                         objectName: "idWithNote"
                         Layout.fillWidth: true
                         Layout.alignment: Qt.AlignBottom
-                        text: root.tunnel.idWithNote
+                        text: root.tunnel?.idWithNote ?? ""
                         color: "white"
                         font.pixelSize: 13
                         wrapMode: Text.Wrap
@@ -338,7 +340,7 @@ FocusScope {
                         }
                         ToolbarIconButton {
                             objectName: "copyButton"
-                            visible: root.tunnel.connectionAddress !== ""
+                            visible: (root.tunnel?.connectionAddress ?? "") !== ""
                             symbol: root.copied ? "checkmark" : "doc.on.doc"
                             text: root.copied ? "已复制" : "复制连接信息"
                             iconSize: 14

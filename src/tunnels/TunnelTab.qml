@@ -305,9 +305,9 @@ Item {
 
                 delegate: TunnelItemView {
                     id: card
-                    objectName: "card " + tunnel.id
+                    objectName: "card " + (tunnel?.id ?? "")
                     actions: root.actions
-                    showStats: root.advancedMode && tunnel.isEnabled
+                    showStats: root.advancedMode && (tunnel?.isEnabled ?? false)
                     onToggleStar: root.tunnels.toggleTunnelStar(tunnel.id)
                     onEditTunnel: root.actions.editTunnel(tunnel)
                     onDeleteTunnel: root.actions.deleteTunnel(tunnel)
@@ -351,7 +351,7 @@ Item {
         ActionMenuItem {
             objectName: "menu star"
             text: contextMenu.tunnelStarred ? "取消星标" : "添加星标"
-            onTriggered: root.tunnels.toggleTunnelStar(contextMenu.tunnel.id)
+            onTriggered: root.tunnels.toggleTunnelStar(contextMenu.tunnel?.id ?? 0)
         }
         ActionMenuItem {
             objectName: "menu copy"
