@@ -4,6 +4,7 @@
 #include "TunnelModel.h"
 #include "ViewFixture.h"
 
+#include <QAccessible>
 #include <QPromise>
 #include <QQuickItem>
 #include <QTest>
@@ -68,6 +69,8 @@ private Q_SLOTS:
     void hoverShowsIdAndNote();
     void noCopyButtonWithoutAddress();
     void switchShowsOnlyTheServicesValue();
+    void cardsWorkFromTheKeyboard();
+    void controlsHaveAccessibleNames();
 
 private:
     void show(int width = 1016, QObject *actions = nullptr);
@@ -375,6 +378,53 @@ void TestTunnelTab::switchShowsOnlyTheServicesValue()
     on.set_enabled(true);
     m_launcher->model()->tunnelStore().updateTunnel(on);
     QTRY_VERIFY(toggle->property("checked").toBool());
+}
+
+void TestTunnelTab::cardsWorkFromTheKeyboard()
+{
+    add(tunnel(1, "a", "tcp", "23456"));
+    add(tunnel(2, "b", "tcp", "23457"));
+    show();
+    QQuickItem *grid = m_view->item(QStringLiteral("grid"));
+    grid->forceActiveFocus(Qt::TabFocusReason);
+    QQuickItem *first = m_view->item(QStringLiteral("card 1"));
+    QTRY_VERIFY(first->hasActiveFocus());
+    // A focused card shows its buttons, as the pointer would.
+    QVERIFY(first->property("isHovered").toBool());
+    QTest::keyClick(&m_view->window(), Qt::Key_Right);
+    QTRY_VERIFY(m_view->item(QStringLiteral("card 2"))->hasActiveFocus());
+    QTest::keyClick(&m_view->window(), Qt::Key_Left);
+    QTRY_VERIFY(first->hasActiveFocus());
+
+    // Tab goes on to the card's buttons.
+    QTest::keyClick(&m_view->window(), Qt::Key_Tab);
+    QQuickItem *focused = m_view->window().activeFocusItem();
+    QVERIFY(focused);
+    QCOMPARE(focused->objectName(), QStringLiteral("starButton"));
+    QTest::keyClick(&m_view->window(), Qt::Key_Space);
+    QVERIFY(tunnels().isTunnelStarred(1));
+
+    // The Menu key opens the card's context menu.
+    grid->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(&m_view->window(), Qt::Key_Menu);
+    QQuickItem *menu = m_view->item(QStringLiteral("menu edit"));
+    QTRY_VERIFY(menu->isVisible());
+    QCOMPARE(text(QStringLiteral("menu star")), QStringLiteral("取消星标"));
+    QVERIFY(m_view->item(QStringLiteral("menu copy"))->isVisible());
+}
+
+void TestTunnelTab::controlsHaveAccessibleNames()
+{
+    show();
+    const QStringList names = { QStringLiteral("createButton"), QStringLiteral("refreshButton"),
+        QStringLiteral("sortMenu"), QStringLiteral("filterMenu"), QStringLiteral("searchField") };
+    const QStringList expected = { QStringLiteral("创建隧道"), QStringLiteral("刷新隧道列表"),
+        QStringLiteral("排序"), QStringLiteral("筛选"), QStringLiteral("过滤...") };
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        QAccessibleInterface *interface = ViewFixture::accessible(m_view->item(names[i]));
+        QVERIFY(interface);
+        QCOMPARE(interface->text(QAccessible::Name), expected[i]);
+    }
 }
 
 QTEST_MAIN(TestTunnelTab)

@@ -79,6 +79,13 @@ void TestTunnelTabService::switchFollowsTheServicesAnswer()
     QCOMPARE(toggle->property("checked").toBool(), was);
     QTRY_COMPARE(tunnel->isEnabled(), !was);
     QCOMPARE(switchOf(id)->property("checked").toBool(), !was);
+
+    // Space on the focused card asks the same.
+    m_view->item(QStringLiteral("grid"))->forceActiveFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(card(id)->hasActiveFocus());
+    QTest::keyClick(&m_view->window(), Qt::Key_Space);
+    QTRY_COMPARE(tunnel->isEnabled(), was);
+    QCOMPARE(switchOf(id)->property("checked").toBool(), was);
 }
 
 void TestTunnelTabService::deleteRemovesTheCard()
