@@ -1,5 +1,6 @@
 #include "LauncherForViews.h"
 #include "NodeModel.h"
+#include "ProtoJson.h"
 #include "Theme.h"
 #include "TunnelModel.h"
 #include "ViewFixture.h"
@@ -7,6 +8,7 @@
 #include <QAccessible>
 #include <QPromise>
 #include <QQuickItem>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -70,6 +72,8 @@ private Q_SLOTS:
     void noCopyButtonWithoutAddress();
     void switchShowsOnlyTheServicesValue();
     void cardsWorkFromTheKeyboard();
+    void editOpensTheCreateWindowWithTheRecord();
+    void createOpensTheCreateWindowEmpty();
     void controlsHaveAccessibleNames();
 
 private:
@@ -411,6 +415,30 @@ void TestTunnelTab::cardsWorkFromTheKeyboard()
     QTRY_VERIFY(menu->isVisible());
     QCOMPARE(text(QStringLiteral("menu star")), QStringLiteral("取消星标"));
     QVERIFY(m_view->item(QStringLiteral("menu copy"))->isVisible());
+}
+
+void TestTunnelTab::editOpensTheCreateWindowWithTheRecord()
+{
+    add(tunnel(4, "网站", "https", "web.example", true, "备注"));
+    show();
+    QSignalSpy requests(&m_launcher->model()->view(), &ViewState::windowRequested);
+    QVERIFY(QMetaObject::invokeMethod(m_view->item(QStringLiteral("card 4")), "editTunnel"));
+    QCOMPARE(requests.size(), 1);
+    QCOMPARE(requests[0][0].toString(), QStringLiteral("create-tunnel"));
+    Tunnel decoded;
+    QCOMPARE(ProtoJson::fromJson(requests[0][1].toString(), &decoded), QString());
+    QCOMPARE(decoded.SerializeAsString(),
+        tunnel(4, "网站", "https", "web.example", true, "备注").SerializeAsString());
+}
+
+void TestTunnelTab::createOpensTheCreateWindowEmpty()
+{
+    show();
+    QSignalSpy requests(&m_launcher->model()->view(), &ViewState::windowRequested);
+    m_view->click(m_view->item(QStringLiteral("createButton")));
+    QCOMPARE(requests.size(), 1);
+    QCOMPARE(requests[0][0].toString(), QStringLiteral("create-tunnel"));
+    QCOMPARE(requests[0][1].toString(), QString());
 }
 
 void TestTunnelTab::controlsHaveAccessibleNames()
