@@ -132,7 +132,31 @@ FocusScope {
                 padding: 0
                 focusPolicy: Qt.NoFocus
                 checked: root.tunnel?.isEnabled ?? false
-                palette.highlight: Qt.rgba(1, 1, 1, 0.75)
+                // The white tint of the design: a translucent white groove,
+                // stronger while on, and a white knob.
+                indicator: Rectangle {
+                    implicitWidth: 36
+                    implicitHeight: 20
+                    x: enabledSwitch.leftPadding
+                    y: (enabledSwitch.height - height) / 2
+                    radius: height / 2
+                    color: Qt.rgba(1, 1, 1, enabledSwitch.checked ? 0.75 : 0.25)
+
+                    Rectangle {
+                        width: 16
+                        height: 16
+                        x: enabledSwitch.checked ? parent.width - width - 2 : 2
+                        y: 2
+                        radius: 8
+                        color: "white"
+                        border.width: 0.5
+                        border.color: Qt.rgba(0, 0, 0, 0.2)
+
+                        Behavior on x {
+                            NumberAnimation { duration: Theme.cardDetailDuration; easing.type: Easing.InOutQuad }
+                        }
+                    }
+                }
                 Accessible.name: "启用隧道"
                 onToggled: root.requestEnabled(checked)
             }
