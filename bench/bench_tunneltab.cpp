@@ -145,6 +145,7 @@ int main(int argc, char *argv[])
     field->forceActiveFocus();
     const QString word = QStringLiteral("tunnel-12");
     QList<double> keystrokes;
+    QList<double> handling; // the key's own handling: list model and grid changes
     int typed = 0;
     for (int i = 0; i < 200; ++i) {
         const bool erase = (i / word.size()) % 2 == 1;
@@ -156,9 +157,11 @@ int main(int argc, char *argv[])
             QTest::keyClick(&window, word.at(typed).toLatin1());
             ++typed;
         }
+        handling.append(double(timer.nsecsElapsed()) / 1e6);
         keystrokes.append(untilNextFrame(window, timer));
     }
     printFigures("keystroke to frame", keystrokes, "  (goal: p99 < 16 ms)");
+    printFigures("  of which the key's handling", handling, "");
     model.tunnels().setTunnelFilter(QString());
     settle(window);
 

@@ -36,13 +36,44 @@ void CardBackground::setRadius(qreal radius)
     update();
 }
 
+void CardBackground::setShadowColor(const QColor &color)
+{
+    if (m_shadowColor == color)
+        return;
+    m_shadowColor = color;
+    Q_EMIT colorsChanged();
+    update();
+}
+
 void CardBackground::paint(QPainter *painter)
 {
-    QLinearGradient gradient(QPointF(0, 0), QPointF(width() / 2, height()));
-    gradient.setColorAt(0, m_startColor);
-    gradient.setColorAt(1, m_endColor);
+    const qreal blur = shadowBlur();
+    const QRectF card(blur, blur, width() - 2 * blur - shadowOffset(), height() - 2 * blur - shadowOffset());
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setPen(Qt::NoPen);
+
+    // Outlines growing outwards add up to the full colour near the card and
+    // fade out over the blur radius, as SoftShadow draws them.
+    constexpr int layers = 8;
+    QColor layer = m_shadowColor;
+    layer.setAlphaF(m_shadowColor.alphaF() * 0.6f / layers);
+    painter->setBrush(layer);
+    for (int i = 1; i <= layers; ++i) {
+        const qreal spread = blur * i / layers;
+        const QRectF outline
+            = card.translated(shadowOffset(), shadowOffset()).adjusted(-spread, -spread, spread, spread);
+        painter->drawRoundedRect(outline, m_radius + spread, m_radius + spread);
+    }
+
+    QLinearGradient gradient(card.topLeft(), QPointF(card.center().x(), card.bottom()));
+    gradient.setColorAt(0, m_startColor);
+    gradient.setColorAt(1, m_endColor);
+    if (m_startColor.alpha() < 255 || m_endColor.alpha() < 255) {
+        // A translucent face shows what is behind it, not the shadow.
+        painter->setCompositionMode(QPainter::CompositionMode_Clear);
+        painter->drawRoundedRect(card, m_radius, m_radius);
+        painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
     painter->setBrush(gradient);
-    painter->drawRoundedRect(QRectF(0, 0, width(), height()), m_radius, m_radius);
+    painter->drawRoundedRect(card, m_radius, m_radius);
 }

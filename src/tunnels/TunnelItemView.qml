@@ -71,21 +71,16 @@ FocusScope {
         onTapped: eventPoint => root.contextMenuRequested(eventPoint.position)
     }
 
-    SoftShadow {
-        anchors.fill: parent
-        radius: 6
-        blur: 8
-        offsetX: 4
-        offsetY: 4
-        color: Qt.rgba(0, 0, 0, Theme.dark ? 0.45 : 0.3)
-    }
-
     CardBackground {
         objectName: "cardBackground"
-        anchors.fill: parent
+        x: -shadowBlur
+        y: -shadowBlur
+        width: root.width + 2 * shadowBlur + shadowOffset
+        height: root.height + 2 * shadowBlur + shadowOffset
         radius: 6
         startColor: Theme.dark ? Qt.rgba(1, 1, 1, 0.17) : Qt.rgba(0, 0.57, 0.70, 1)
         endColor: Theme.dark ? Qt.rgba(1, 1, 1, 0.10) : Qt.rgba(0, 0.33, 0.40, 1)
+        shadowColor: Qt.rgba(0, 0, 0, Theme.dark ? 0.45 : 0.3)
     }
 
     Rectangle {
