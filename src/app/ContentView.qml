@@ -4,6 +4,7 @@ import QtQuick.Controls.Fusion
 import Orvane.Controls
 import Orvane.Model
 import Orvane.Logs
+import Orvane.Tunnels
 import Orvane.App
 
 // The main window's content: the sidebar with the logo and the page
@@ -101,13 +102,18 @@ Control {
         }
     }
 
-    // One page per tab, in the order of TabItemView.Tabs. The tunnel, log
-    // and settings pages are still to come.
+    // One page per tab, in the order of TabItemView.Tabs. The settings page
+    // is still to come.
     readonly property list<Component> pages: [tunnelPage, logPage, settingsPage, aboutPage]
 
     Component {
         id: tunnelPage
-        Label { objectName: "tunnelPage"; text: "隧道"; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter }
+        TunnelTab {
+            objectName: "tunnelPage"
+            tunnels: root.launcher.tunnels
+            actions: root.launcher.tunnelActions
+            advancedMode: root.launcher.preferences.advancedMode
+        }
     }
     // The log page's reading position, kept here so that it survives the page.
     readonly property LogReadingPosition logScrollPosition: LogReadingPosition {}

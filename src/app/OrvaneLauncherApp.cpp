@@ -58,6 +58,7 @@ OrvaneLauncherApp::OrvaneLauncherApp(QObject *parent)
     platform.alerts = &m_alerts;
     platform.processes = &m_processes;
     platform.workspace = &m_workspace;
+    platform.pasteboard = &m_pasteboard;
     platform.bundleInfo = m_bundleInfo ? &*m_bundleInfo : nullptr;
     platform.serviceSocket = ServiceSocket::pathIn(AppGroupContainer::path());
     m_model
@@ -74,6 +75,11 @@ OrvaneLauncherApp::OrvaneLauncherApp(QObject *parent)
     // under way.
     connect(
         &m_terminationSignals, &TerminationSignals::received, m_delegate.get(), &AppDelegate::requestQuit);
+    connect(&m_model->view(), &ViewState::windowRequested, this,
+        [this](const QString &identifier, const QString &value) {
+            if (identifier == QLatin1String("create-tunnel"))
+                openCreateTunnel(value);
+        });
     connect(&m_appearance, &DesktopAppearance::changed, this, &OrvaneLauncherApp::followAppearance);
     followAppearance();
 }

@@ -6,6 +6,7 @@
 #include "FreedesktopNotifications.h"
 #include "LinuxProcesses.h"
 #include "MessageBoxAlerts.h"
+#include "SystemPasteboard.h"
 #include "TerminationSignals.h"
 #include "UserDefaults.h"
 #include "XdgAutostartLoginItem.h"
@@ -50,6 +51,7 @@ private:
     MessageBoxAlerts m_alerts;
     LinuxProcesses m_processes;
     DesktopWorkspace m_workspace;
+    SystemPasteboard m_pasteboard;
     DesktopAppearance m_appearance;
     std::optional<BundleInfo> m_bundleInfo;
     TerminationSignals m_terminationSignals;

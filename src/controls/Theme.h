@@ -60,13 +60,16 @@ class Theme : public QObject {
     // Milliseconds, 0 while motion is reduced: each half of a page change
     // (out, then in); a page button's hover tint, and its other changes; a
     // toolbar icon's hover highlight; the notice toast's fade; a spinning
-    // toolbar icon finishing its turn.
+    // toolbar icon finishing its turn; the tunnel grid's inserts, removes
+    // and moves; a tunnel card's hover cross-fade and its traffic row.
     Q_PROPERTY(int pageFadeDuration READ pageFadeDuration NOTIFY reduceMotionChanged)
     Q_PROPERTY(int tabHoverDuration READ tabHoverDuration NOTIFY reduceMotionChanged)
     Q_PROPERTY(int tabChangeDuration READ tabChangeDuration NOTIFY reduceMotionChanged)
     Q_PROPERTY(int iconHighlightDuration READ iconHighlightDuration NOTIFY reduceMotionChanged)
     Q_PROPERTY(int toastFadeDuration READ toastFadeDuration NOTIFY reduceMotionChanged)
     Q_PROPERTY(int iconSettleDuration READ iconSettleDuration NOTIFY reduceMotionChanged)
+    Q_PROPERTY(int gridChangeDuration READ gridChangeDuration NOTIFY reduceMotionChanged)
+    Q_PROPERTY(int cardDetailDuration READ cardDetailDuration NOTIFY reduceMotionChanged)
 
 public:
     // No default: QML would build its own instance with it instead of
@@ -121,6 +124,8 @@ public:
     int iconHighlightDuration() const { return motion(100); }
     int toastFadeDuration() const { return motion(300); }
     int iconSettleDuration() const { return motion(350); }
+    int gridChangeDuration() const { return motion(300); }
+    int cardDetailDuration() const { return motion(150); }
 
 Q_SIGNALS:
     void darkChanged();

@@ -28,6 +28,7 @@ LauncherModel::LauncherModel(
     , m_tunnelStore(m_service.nodes(), m_commands)
     , m_tunnels(m_tunnelStore, *m_platform.defaults)
     , m_view(*m_platform.alerts)
+    , m_tunnelActions(m_commands, m_view, *m_platform.alerts, m_platform.pasteboard)
 {
     connect(&m_logs, &LogStore::statusAlert, this, &LauncherModel::postStatusNotification);
     createServiceWork(daemonTiming);

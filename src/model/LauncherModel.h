@@ -7,6 +7,7 @@
 #include "ServiceCommands.h"
 #include "ServiceMirror.h"
 #include "ServiceSettings.h"
+#include "ServiceTunnelActions.h"
 #include "TunnelListModel.h"
 #include "TunnelStore.h"
 #include "ViewState.h"
@@ -28,6 +29,7 @@ class StreamHandlers;
 // - settings: the settings kept in the service's configuration;
 // - commands: the service's commands and the runner that reports failures;
 // - tunnels: the tunnel list as the grid shows it, with its options;
+// - tunnelActions: what the tunnel tab does to a tunnel beyond switching it;
 // - logs: the log records;
 // - view: the notice, the popup and alerts, shared by views.
 // Behind them it runs the connection to the service, the service host and
@@ -41,6 +43,7 @@ class LauncherModel : public QObject {
     Q_PROPERTY(ServiceSettings *settings READ settingsForViews CONSTANT)
     Q_PROPERTY(ServiceCommands *commands READ commandsForViews CONSTANT)
     Q_PROPERTY(TunnelListModel *tunnels READ tunnelsForViews CONSTANT)
+    Q_PROPERTY(TunnelActions *tunnelActions READ tunnelActionsForViews CONSTANT)
     Q_PROPERTY(LogStore *logs READ logsForViews CONSTANT)
     Q_PROPERTY(ViewState *view READ viewForViews CONSTANT)
     Q_PROPERTY(QString launcherVersion READ launcherVersion CONSTANT)
@@ -68,6 +71,7 @@ public:
     const TunnelStore &tunnelStore() const { return m_tunnelStore; }
     TunnelListModel &tunnels() { return m_tunnels; }
     const TunnelListModel &tunnels() const { return m_tunnels; }
+    TunnelActions &tunnelActions() { return m_tunnelActions; }
     LogStore &logs() { return m_logs; }
     const LogStore &logs() const { return m_logs; }
     ViewState &view() { return m_view; }
@@ -90,6 +94,7 @@ private:
     ServiceSettings *settingsForViews() { return &m_settings; }
     ServiceCommands *commandsForViews() { return &m_commands; }
     TunnelListModel *tunnelsForViews() { return &m_tunnels; }
+    TunnelActions *tunnelActionsForViews() { return &m_tunnelActions; }
     LogStore *logsForViews() { return &m_logs; }
     ViewState *viewForViews() { return &m_view; }
 
@@ -102,6 +107,7 @@ private:
     TunnelListModel m_tunnels;
     LogStore m_logs;
     ViewState m_view;
+    ServiceTunnelActions m_tunnelActions;
     std::unique_ptr<DaemonHost> m_daemon;
     std::unique_ptr<ComponentVersionCheck> m_versionCheck;
     std::unique_ptr<StreamHandlers> m_streamHandlers;

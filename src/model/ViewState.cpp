@@ -46,6 +46,11 @@ void ViewState::showNotice(const QString &message)
     });
 }
 
+void ViewState::openWindow(const QString &identifier, const QString &value)
+{
+    Q_EMIT windowRequested(identifier, value);
+}
+
 QFuture<void> ViewState::showAlert(const QString &title, const QString &message)
 {
     return m_alerts.warning(title, message);

@@ -31,6 +31,9 @@ public:
     // Shows the message for 2.5 seconds; a newer notice replaces it and gets
     // its own full 2.5 seconds.
     Q_INVOKABLE void showNotice(const QString &message);
+    // Asks the application to open a window of the group with this
+    // identifier ("create-tunnel"), for the given value.
+    Q_INVOKABLE void openWindow(const QString &identifier, const QString &value = QString());
     // A warning alert; the future finishes when the user dismisses it.
     QFuture<void> showAlert(const QString &title, const QString &message);
     // The same for views, which never wait for the answer.
@@ -39,6 +42,7 @@ public:
 Q_SIGNALS:
     void popupContentChanged();
     void noticeMessageChanged();
+    void windowRequested(const QString &identifier, const QString &value);
 
 private:
     Alerts &m_alerts;

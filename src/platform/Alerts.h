@@ -21,6 +21,11 @@ public:
     // An informational alert with one button titled button.
     virtual QFuture<void> information(const QString &title, const QString &message, const QString &button)
         = 0;
+    // A warning asking for a choice between the given buttons, left to
+    // right, the first the default; resolves with the index of the one
+    // chosen.
+    virtual QFuture<int> confirm(const QString &title, const QString &message, const QStringList &buttons)
+        = 0;
     // A critical alert with the given buttons, left to right; resolves with
     // the index of the one chosen.
     virtual QFuture<int> critical(const QString &title, const QString &message, const QStringList &buttons)

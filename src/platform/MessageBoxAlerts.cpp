@@ -49,6 +49,12 @@ QFuture<void> MessageBoxAlerts::information(
     return QFuture<void>(open(QMessageBox::Information, title, message, { button }));
 }
 
+QFuture<int> MessageBoxAlerts::confirm(
+    const QString &title, const QString &message, const QStringList &buttons)
+{
+    return open(QMessageBox::Warning, title, message, buttons);
+}
+
 QFuture<int> MessageBoxAlerts::critical(
     const QString &title, const QString &message, const QStringList &buttons)
 {
@@ -113,6 +119,8 @@ QFuture<int> MessageBoxAlerts::open(
     }
     for (const QString &text : buttons)
         added.append(box->addButton(text, QMessageBox::AcceptRole));
+    // The first button answers Return, as the alerts of the design do.
+    box->setDefaultButton(qobject_cast<QPushButton *>(added.first()));
     QObject::connect(box, &QMessageBox::buttonClicked, box, [answer, added](QAbstractButton *button) {
         if (answer->future().isFinished())
             return;

@@ -26,6 +26,7 @@ public:
 
     QFuture<void> warning(const QString &title, const QString &message) override;
     QFuture<void> information(const QString &title, const QString &message, const QString &button) override;
+    QFuture<int> confirm(const QString &title, const QString &message, const QStringList &buttons) override;
     QFuture<int> critical(const QString &title, const QString &message, const QStringList &buttons) override;
     std::unique_ptr<Alerts> over(QWindow *window) override;
     void closeAll() override;

@@ -6,6 +6,7 @@ class Alerts;
 struct BundleInfo;
 class LoginItem;
 class Notifications;
+class Pasteboard;
 class Processes;
 class UserDefaults;
 class Workspace;
@@ -19,6 +20,7 @@ struct Platform {
     Alerts *alerts = nullptr;
     Processes *processes = nullptr;
     Workspace *workspace = nullptr;
+    Pasteboard *pasteboard = nullptr;
     // Null when the installation's bundle information could not be read.
     const BundleInfo *bundleInfo = nullptr;
     // Where the service listens; empty when the shared container could not

@@ -13,6 +13,14 @@ QString toJson(const google::protobuf::Message &message)
     return QString::fromStdString(out);
 }
 
+std::optional<QString> tryToJson(const google::protobuf::Message &message)
+{
+    std::string out;
+    if (!google::protobuf::util::MessageToJsonString(message, &out).ok())
+        return std::nullopt;
+    return QString::fromStdString(out);
+}
+
 QString fromJson(const QString &json, google::protobuf::Message *message)
 {
     google::protobuf::util::JsonParseOptions options;

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace google::protobuf {
 class Message;
 }
@@ -12,6 +14,9 @@ class Message;
 namespace ProtoJson {
 
 QString toJson(const google::protobuf::Message &message);
+// Empty when protobuf refuses to print the message (text fields that are
+// not UTF-8).
+std::optional<QString> tryToJson(const google::protobuf::Message &message);
 
 // Returns an empty string on success, otherwise why the text was refused.
 // The message is left cleared on failure.

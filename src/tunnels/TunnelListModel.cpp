@@ -62,6 +62,8 @@ TunnelListModel::TunnelListModel(const TunnelStore &store, UserDefaults &default
     , m_defaults(defaults)
 {
     readStoredOptions();
+    connect(this, &QAbstractItemModel::rowsInserted, this, &TunnelListModel::countChanged);
+    connect(this, &QAbstractItemModel::rowsRemoved, this, &TunnelListModel::countChanged);
     connect(&m_store, &TunnelStore::tunnelsChanged, this, &TunnelListModel::refresh);
     connect(&m_store.nodes(), &NodeDirectory::nodesChanged, this, &TunnelListModel::refresh);
     const auto optionSignals = {
@@ -228,6 +230,7 @@ QHash<int, QByteArray> TunnelListModel::roleNames() const
 
 void TunnelListModel::refresh()
 {
+    assignChanged(this, m_hasTunnels, !m_store.tunnels().isEmpty(), &TunnelListModel::hasTunnelsChanged);
     const QList<TunnelModel *> target = displayedTunnels();
     removeGone(target);
     moveToOrder(target);

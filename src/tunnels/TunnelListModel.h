@@ -36,6 +36,10 @@ class TunnelListModel : public QAbstractListModel {
             tunnelSortDescendingChanged)
     Q_PROPERTY(bool tunnelSortStarredFirst READ tunnelSortStarredFirst WRITE setTunnelSortStarredFirst NOTIFY
             tunnelSortStarredFirstChanged)
+    // Rows shown, and whether the service has any tunnel at all (the tab
+    // tells an empty list from one its filters empty).
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+    Q_PROPERTY(bool hasTunnels READ hasTunnels NOTIFY hasTunnelsChanged)
     Q_PROPERTY(QList<int> starredTunnelIDs READ starredTunnelIDList NOTIFY starredTunnelIDsChanged)
 
 public:
@@ -52,6 +56,9 @@ public:
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
+
+    int count() const { return int(m_rows.size()); }
+    bool hasTunnels() const { return m_hasTunnels; }
 
     QString tunnelFilter() const { return m_options.text; }
     void setTunnelFilter(const QString &filter);
@@ -92,6 +99,8 @@ Q_SIGNALS:
     void tunnelSortDescendingChanged();
     void tunnelSortStarredFirstChanged();
     void starredTunnelIDsChanged();
+    void countChanged();
+    void hasTunnelsChanged();
 
 private:
     void readStoredOptions();
@@ -111,4 +120,5 @@ private:
     UserDefaults &m_defaults;
     TunnelListQuery::Options m_options;
     QList<TunnelModel *> m_rows;
+    bool m_hasTunnels = false;
 };

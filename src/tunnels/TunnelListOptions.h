@@ -3,6 +3,7 @@
 #include <QMetaEnum>
 #include <QObject>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
@@ -10,6 +11,7 @@
 // with a lower-case first letter ("all", "tcpUdp", "name").
 namespace TunnelListOptions {
 Q_NAMESPACE
+QML_ELEMENT
 
 enum class TunnelStateFilter { All, Enabled, Disabled };
 Q_ENUM_NS(TunnelStateFilter)

@@ -23,6 +23,7 @@ class TunnelModel : public QObject {
     Q_PROPERTY(QString name READ name NOTIFY protoChanged)
     Q_PROPERTY(int state READ state NOTIFY protoChanged)
     Q_PROPERTY(bool isEnabled READ isEnabled WRITE setIsEnabled NOTIFY protoChanged)
+    Q_PROPERTY(QString note READ note NOTIFY protoChanged)
     Q_PROPERTY(bool hasNote READ hasNote NOTIFY protoChanged)
     Q_PROPERTY(QString idWithNote READ idWithNote NOTIFY protoChanged)
     Q_PROPERTY(QString displayType READ displayType NOTIFY protoChanged)
@@ -48,6 +49,7 @@ public:
     // Asks the service to switch the tunnel; the switch follows when the
     // service reports the tunnel back. The outcome is dropped.
     void setIsEnabled(bool enabled);
+    QString note() const { return QString::fromStdString(m_proto.note()); }
     bool hasNote() const;
     QString idWithNote() const;
     QString displayType() const;

@@ -4,6 +4,7 @@
 #include "BundleInfo.h"
 #include "LoginItem.h"
 #include "Notifications.h"
+#include "Pasteboard.h"
 #include "Platform.h"
 #include "Processes.h"
 #include "UserDefaults.h"
@@ -14,6 +15,7 @@
 #include <functional>
 
 #include <QList>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -83,6 +85,17 @@ public:
         shown.append({ title, message });
         return QtFuture::makeReadyFuture();
     }
+    // Answers of confirmations, in order; an empty list answers 0. The
+    // buttons of each confirmation shown.
+    QList<int> confirmAnswers;
+    QList<QStringList> confirmButtons;
+
+    QFuture<int> confirm(const QString &title, const QString &message, const QStringList &buttons) override
+    {
+        shown.append({ title, message });
+        confirmButtons.append(buttons);
+        return QtFuture::makeReadyFuture(confirmAnswers.isEmpty() ? 0 : confirmAnswers.takeFirst());
+    }
     QFuture<int> critical(const QString &title, const QString &message, const QStringList &buttons) override
     {
         shown.append({ title, message });
@@ -109,6 +122,11 @@ private:
             const QString &title, const QString &message, const QString &button) override
         {
             return m_to.information(title, message, button);
+        }
+        QFuture<int> confirm(
+            const QString &title, const QString &message, const QStringList &buttons) override
+        {
+            return m_to.confirm(title, message, buttons);
         }
         QFuture<int> critical(
             const QString &title, const QString &message, const QStringList &buttons) override
@@ -202,6 +220,22 @@ public:
     }
 };
 
+// Records what was written; a refusing one keeps nothing, as a desktop
+// without a clipboard would.
+class FakePasteboard : public Pasteboard {
+public:
+    bool refuse = false;
+    QStringList written;
+
+    bool setString(const QString &text) override
+    {
+        if (refuse)
+            return false;
+        written.append(text);
+        return true;
+    }
+};
+
 // Doubles for every facility, with preferences in a private temporary file.
 struct FakePlatform {
     QTemporaryDir dir;
@@ -212,6 +246,7 @@ struct FakePlatform {
     FakeAlerts alerts;
     FakeProcesses processes;
     FakeWorkspace workspace;
+    FakePasteboard pasteboard;
     BundleInfo bundleInfo { QStringLiteral("0.1.0"), QStringLiteral("1.4.2"), QStringLiteral("0.51.3"),
         QStringLiteral("www.orvanefrp.example"), QStringLiteral("docs.orvanefrp.example") };
     // Empty: the model makes no connection. Tests that want one start a
@@ -220,8 +255,8 @@ struct FakePlatform {
 
     Platform platform()
     {
-        return { defaults.get(), &loginItem, &notifications, &alerts, &processes, &workspace, &bundleInfo,
-            serviceSocket };
+        return { defaults.get(), &loginItem, &notifications, &alerts, &processes, &workspace, &pasteboard,
+            &bundleInfo, serviceSocket };
     }
     // A fresh view of the file, as the next launch would have.
     void reopenDefaults() { defaults = std::make_unique<UserDefaults>(settingsPath); }

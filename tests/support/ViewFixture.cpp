@@ -67,6 +67,11 @@ QQuickWindow *ViewFixture::loadWindow(const QUrl &url, const QVariantMap &proper
 
 QQuickItem *ViewFixture::show(QQmlComponent &component, const QVariantMap &properties, QSize size)
 {
+    // Qt 6.4 crashes creating a component that failed to load.
+    if (!component.isReady()) {
+        qWarning("%s", qPrintable(component.errorString()));
+        return nullptr;
+    }
     std::unique_ptr<QObject> object(component.createWithInitialProperties(properties));
     if (!object) {
         qWarning("%s", qPrintable(component.errorString()));

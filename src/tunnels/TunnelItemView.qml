@@ -1,0 +1,381 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Layouts
+import QtQuick.Controls.Fusion
+import Orvane.Controls
+import Orvane.Tunnels
+
+// One tunnel as a card of the grid: name and switch, the traffic row, and
+// at the bottom the node and the connection, which the pointer turns into
+// the id, the note and the card's buttons. The switch shows only what the
+// service reports; everything else the card does is the tab's.
+FocusScope {
+    id: root
+
+    required property TunnelModel tunnel
+    required property TunnelActions actions
+    required property bool starred
+    property bool showStats: false
+
+    // The tunnel goes before its card when the service deletes it: the card
+    // shows nothing of it while it leaves the grid.
+    // The pointer is over the card (or the keyboard focus is on it); the
+    // last copy worked and the pointer has not left since.
+    readonly property bool isHovered: hover.hovered || activeFocus
+    property bool copied: false
+
+    signal toggleStar()
+    signal editTunnel()
+    signal deleteTunnel()
+    signal contextMenuRequested(point position)
+
+    // A click only asks the service; the switch moves when the service
+    // reports the tunnel back and stays where it was otherwise.
+    function requestEnabled(enabled) {
+        tunnel.isEnabled = enabled
+        enabledSwitch.checked = Qt.binding(() => root.tunnel?.isEnabled ?? false)
+    }
+
+    width: 256
+    height: 128
+
+    Accessible.role: Accessible.Grouping
+    Accessible.name: tunnel?.name ?? ""
+
+    Keys.onSpacePressed: requestEnabled(!tunnel.isEnabled)
+    Keys.onPressed: event => {
+        if (event.key === Qt.Key_Menu) {
+            root.contextMenuRequested(Qt.point(width / 2, height / 2))
+            event.accepted = true
+        }
+    }
+
+    onIsHoveredChanged: {
+        if (!isHovered)
+            copied = false
+    }
+
+    // The bottom area's change between its two contents.
+    property real detailOpacity: isHovered ? 1 : 0
+    Behavior on detailOpacity {
+        NumberAnimation { duration: Theme.cardDetailDuration; easing.type: Easing.Linear }
+    }
+
+    HoverHandler {
+        id: hover
+    }
+
+    TapHandler {
+        acceptedButtons: Qt.RightButton
+        onTapped: eventPoint => root.contextMenuRequested(eventPoint.position)
+    }
+
+    CardBackground {
+        objectName: "cardBackground"
+        x: -shadowBlur
+        y: -shadowBlur
+        width: root.width + 2 * shadowBlur + shadowOffset
+        height: root.height + 2 * shadowBlur + shadowOffset
+        radius: 6
+        startColor: Theme.dark ? Qt.rgba(1, 1, 1, 0.17) : Qt.rgba(0, 0.57, 0.70, 1)
+        endColor: Theme.dark ? Qt.rgba(1, 1, 1, 0.10) : Qt.rgba(0, 0.33, 0.40, 1)
+        shadowColor: Qt.rgba(0, 0, 0, Theme.dark ? 0.45 : 0.3)
+    }
+
+    Rectangle {
+        objectName: "cardFocusRing"
+        anchors.fill: parent
+        anchors.margins: -3
+        visible: root.activeFocus
+        color: "transparent"
+        radius: 9
+        border.width: 2
+        border.color: root.palette.highlight
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.topMargin: 14
+        anchors.leftMargin: 16
+        anchors.bottomMargin: 12
+        anchors.rightMargin: 16
+        spacing: 0
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 8
+
+            Label {
+                objectName: "name"
+                Layout.fillWidth: true
+                text: root.tunnel?.name ?? ""
+                color: "white"
+                font.pixelSize: 22
+                elide: Text.ElideRight
+                maximumLineCount: 1
+
+                HoverHandler { id: nameHover }
+                ToolTip.visible: nameHover.hovered
+                ToolTip.delay: 500
+                ToolTip.text: text
+            }
+
+            Switch {
+                id: enabledSwitch
+                objectName: "enabledSwitch"
+                padding: 0
+                focusPolicy: Qt.NoFocus
+                checked: root.tunnel?.isEnabled ?? false
+                // The white tint of the design: a translucent white groove,
+                // stronger while on, and a white knob.
+                indicator: Rectangle {
+                    implicitWidth: 36
+                    implicitHeight: 20
+                    x: enabledSwitch.leftPadding
+                    y: (enabledSwitch.height - height) / 2
+                    radius: height / 2
+                    color: Qt.rgba(1, 1, 1, enabledSwitch.checked ? 0.75 : 0.25)
+
+                    Rectangle {
+                        width: 16
+                        height: 16
+                        x: enabledSwitch.checked ? parent.width - width - 2 : 2
+                        y: 2
+                        radius: 8
+                        color: "white"
+                        border.width: 0.5
+                        border.color: Qt.rgba(0, 0, 0, 0.2)
+
+                        Behavior on x {
+                            NumberAnimation { duration: Theme.cardDetailDuration; easing.type: Easing.InOutQuad }
+                        }
+                    }
+                }
+                Accessible.name: "启用隧道"
+                onToggled: root.requestEnabled(checked)
+            }
+        }
+
+        RowLayout {
+            objectName: "trafficRow"
+            Layout.fillWidth: true
+            Layout.topMargin: root.showStats ? 4 : 0
+            Layout.preferredHeight: root.showStats ? 18 : 0
+            opacity: root.showStats ? 1 : 0
+            clip: true
+            spacing: 8
+
+            Behavior on Layout.topMargin { NumberAnimation { duration: Theme.cardDetailDuration; easing.type: Easing.InOutQuad } }
+            Behavior on Layout.preferredHeight { NumberAnimation { duration: Theme.cardDetailDuration; easing.type: Easing.InOutQuad } }
+            Behavior on opacity { NumberAnimation { duration: Theme.cardDetailDuration; easing.type: Easing.InOutQuad } }
+
+            Repeater {
+                model: [
+                    { symbol: "arrow.up", text: root.tunnel?.totalUpload ?? "" },
+                    { symbol: "arrow.down", text: root.tunnel?.totalDownload ?? "" },
+                    { symbol: "link", text: String(root.tunnel?.connections ?? 0) }
+                ]
+
+                RowLayout {
+                    id: figure
+                    required property var modelData
+                    spacing: 4
+
+                    SymbolIcon {
+                        Layout.preferredWidth: 11
+                        Layout.preferredHeight: 11
+                        symbol: figure.modelData.symbol
+                        color: Qt.rgba(1, 1, 1, 0.87)
+                    }
+                    Label {
+                        text: figure.modelData.text
+                        color: Qt.rgba(1, 1, 1, 0.87)
+                        font.pixelSize: 12
+                        maximumLineCount: 1
+                    }
+                }
+            }
+        }
+
+        Item {
+            Layout.fillHeight: true
+        }
+
+        Item {
+            id: bottomArea
+            objectName: "bottomArea"
+            Layout.fillWidth: true
+            Layout.preferredHeight: 34
+
+            ColumnLayout {
+                objectName: "restingContent"
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 2
+                opacity: 1 - root.detailOpacity
+                visible: opacity > 0
+
+                RowLayout {
+                    Layout.fillWidth: true
+                    spacing: 3
+
+                    SymbolIcon {
+                        objectName: "starMark"
+                        visible: root.starred
+                        Layout.preferredWidth: 11
+                        Layout.preferredHeight: 11
+                        symbol: "star.fill"
+                        color: "white"
+                    }
+                    Label {
+                        objectName: "nodeName"
+                        Layout.fillWidth: true
+                        Layout.maximumWidth: implicitWidth
+                        text: root.tunnel?.nodeName ?? ""
+                        color: "white"
+                        font.pixelSize: 13
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+
+                        HoverHandler { id: nodeHover }
+                        ToolTip.visible: nodeHover.hovered
+                        ToolTip.delay: 500
+                        ToolTip.text: text
+                    }
+                    Item {
+                        Layout.fillWidth: true
+                        Layout.minimumWidth: 4
+                    }
+                    SymbolIcon {
+                        objectName: "noteMark"
+                        visible: root.tunnel?.hasNote ?? false
+                        Layout.preferredWidth: 14
+                        Layout.preferredHeight: 14
+                        symbol: "info.circle"
+                        color: "white"
+
+                        HoverHandler { id: noteHover }
+                        ToolTip.visible: noteHover.hovered
+                        ToolTip.delay: 500
+                        ToolTip.text: root.tunnel?.note ?? ""
+                    }
+                }
+
+                Label {
+                    objectName: "summary"
+                    Layout.fillWidth: true
+                    text: root.tunnel?.connectionSummary ?? ""
+                    color: Qt.rgba(1, 1, 1, 0.87)
+                    font.pixelSize: 13
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+
+                    HoverHandler { id: summaryHover }
+                    ToolTip.visible: summaryHover.hovered
+                    ToolTip.delay: 500
+                    ToolTip.text: text
+                }
+            }
+
+            // Built only while it shows: most cards are never hovered. (A
+            // Repeater, as Qt 6.4's Loader cannot build bound components.)
+            Repeater {
+                model: root.detailOpacity > 0 ? 1 : 0
+
+                RowLayout {
+                    objectName: "details"
+                    width: bottomArea.width
+                    height: bottomArea.height
+                    opacity: root.detailOpacity
+                    spacing: 4
+
+                    Label {
+                        objectName: "idWithNote"
+                        Layout.fillWidth: true
+                        Layout.alignment: Qt.AlignBottom
+                        text: root.tunnel?.idWithNote ?? ""
+                        color: "white"
+                        font.pixelSize: 13
+                        wrapMode: Text.Wrap
+                        elide: Text.ElideRight
+                        maximumLineCount: 2
+
+                        HoverHandler { id: idHover }
+                        ToolTip.visible: idHover.hovered
+                        ToolTip.delay: 500
+                        ToolTip.text: text
+                    }
+
+                    RowLayout {
+                        Layout.alignment: Qt.AlignBottom
+                        spacing: 6
+
+                        ToolbarIconButton {
+                            objectName: "starButton"
+                            symbol: root.starred ? "star.fill" : "star"
+                            text: root.starred ? "取消星标" : "添加星标"
+                            iconSize: 14
+                            controlSize: 22
+                            palette.windowText: "white"
+                            // Reached with Tab; a click must not keep the focus,
+                            // or the card would stay open after the pointer left.
+                            focusPolicy: Qt.TabFocus
+                            ToolTip.visible: hovered
+                            ToolTip.delay: 500
+                            ToolTip.text: text
+                            onClicked: root.toggleStar()
+                        }
+                        ToolbarIconButton {
+                            objectName: "deleteButton"
+                            symbol: "trash"
+                            text: "删除"
+                            iconSize: 14
+                            controlSize: 22
+                            palette.windowText: "white"
+                            // Reached with Tab; a click must not keep the focus,
+                            // or the card would stay open after the pointer left.
+                            focusPolicy: Qt.TabFocus
+                            ToolTip.visible: hovered
+                            ToolTip.delay: 500
+                            ToolTip.text: text
+                            onClicked: root.deleteTunnel()
+                        }
+                        ToolbarIconButton {
+                            objectName: "editButton"
+                            symbol: "pencil"
+                            text: "编辑"
+                            iconSize: 14
+                            controlSize: 22
+                            palette.windowText: "white"
+                            // Reached with Tab; a click must not keep the focus,
+                            // or the card would stay open after the pointer left.
+                            focusPolicy: Qt.TabFocus
+                            ToolTip.visible: hovered
+                            ToolTip.delay: 500
+                            ToolTip.text: text
+                            onClicked: root.editTunnel()
+                        }
+                        ToolbarIconButton {
+                            objectName: "copyButton"
+                            visible: (root.tunnel?.connectionAddress ?? "") !== ""
+                            symbol: root.copied ? "checkmark" : "doc.on.doc"
+                            text: root.copied ? "已复制" : "复制连接信息"
+                            iconSize: 14
+                            controlSize: 22
+                            palette.windowText: "white"
+                            // Reached with Tab; a click must not keep the focus,
+                            // or the card would stay open after the pointer left.
+                            focusPolicy: Qt.TabFocus
+                            ToolTip.visible: hovered
+                            ToolTip.delay: 500
+                            ToolTip.text: text
+                            onClicked: root.copied = root.actions.copyConnection(root.tunnel)
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,375 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Layouts
+import QtQuick.Controls.Fusion
+import Orvane.Controls
+import Orvane.Tunnels
+
+// The tunnel page: the toolbar (create, refresh, sort, filter, search)
+// over the grid of tunnel cards, or a line saying why there is none.
+Item {
+    id: root
+
+    required property TunnelListModel tunnels
+    required property TunnelActions actions
+    // Advanced mode shows the traffic of enabled tunnels on their cards.
+    property bool advancedMode: false
+
+    // The grid's geometry: cards of 256 in cells of 272 (16 between
+    // columns and rows), inset 16 leading and top, 20 trailing, 11.5 at the
+    // bottom. A tab 20 + 272·n wide holds exactly n columns, which the
+    // window's width snapping relies on.
+    readonly property int cellWidth: 272
+    readonly property int cellHeight: 144
+
+    TunnelReload {
+        id: reload
+        actions: root.actions
+    }
+
+    Shortcut {
+        sequence: "Ctrl+F"
+        onActivated: searchField.forceActiveFocus(Qt.ShortcutFocusReason)
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        RowLayout {
+            objectName: "toolbar"
+            Layout.fillWidth: true
+            Layout.leftMargin: 16
+            Layout.rightMargin: 20
+            spacing: 8
+
+            Label {
+                objectName: "title"
+                Layout.preferredHeight: 32
+                Layout.rightMargin: 8
+                verticalAlignment: Text.AlignVCenter
+                text: "隧道"
+                font.pixelSize: Theme.titleFontSize
+                font.bold: true
+            }
+
+            ToolbarIconButton {
+                objectName: "createButton"
+                symbol: "plus"
+                text: "创建隧道"
+                iconSize: 16
+                controlSize: 32
+                ToolTip.visible: hovered
+                ToolTip.delay: 500
+                ToolTip.text: text
+                onClicked: root.actions.createTunnel()
+            }
+
+            ToolbarIconButton {
+                objectName: "refreshButton"
+                symbol: reload.reloadSucceeded ? "checkmark" : "arrow.clockwise"
+                text: "刷新隧道列表"
+                iconSize: 16
+                controlSize: 32
+                isSpinning: reload.reloading
+                enabled: !reload.reloading && !reload.reloadSucceeded
+                ToolTip.visible: hovered
+                ToolTip.delay: 500
+                ToolTip.text: text
+                onClicked: reload.start()
+            }
+
+            ToolbarIconMenu {
+                id: sortMenu
+                objectName: "sortMenu"
+                symbol: "arrow.up.arrow.down"
+                text: "排序"
+                iconSize: 16
+                controlSize: 32
+                ToolTip.visible: hovered && !menu.visible
+                ToolTip.delay: 500
+                ToolTip.text: text
+
+                Repeater {
+                    model: [
+                        { text: "隧道名", field: TunnelListOptions.Name },
+                        { text: "创建时间", field: TunnelListOptions.Id },
+                        { text: "节点", field: TunnelListOptions.Node },
+                        { text: "类型", field: TunnelListOptions.Type }
+                    ]
+
+                    ActionMenuItem {
+                        required property var modelData
+                        objectName: "sort " + modelData.text
+                        text: modelData.text
+                        checkable: true
+                        checked: root.tunnels.tunnelSortField === modelData.field
+                        // Choosing the current field keeps it: one is always checked.
+                        onTriggered: {
+                            root.tunnels.tunnelSortField = modelData.field
+                            checked = Qt.binding(() => root.tunnels.tunnelSortField === modelData.field)
+                        }
+                    }
+                }
+                MenuSeparator {}
+                ActionMenuItem {
+                    objectName: "sort 倒序排序"
+                    text: "倒序排序"
+                    checkable: true
+                    checked: root.tunnels.tunnelSortDescending
+                    // The model decides, not the click's own toggle.
+                    onTriggered: {
+                        root.tunnels.tunnelSortDescending = !root.tunnels.tunnelSortDescending
+                        checked = Qt.binding(() => root.tunnels.tunnelSortDescending)
+                    }
+                }
+                ActionMenuItem {
+                    objectName: "sort 星标置顶"
+                    text: "星标置顶"
+                    checkable: true
+                    checked: root.tunnels.tunnelSortStarredFirst
+                    // The model decides, not the click's own toggle.
+                    onTriggered: {
+                        root.tunnels.tunnelSortStarredFirst = !root.tunnels.tunnelSortStarredFirst
+                        checked = Qt.binding(() => root.tunnels.tunnelSortStarredFirst)
+                    }
+                }
+            }
+
+            Item {
+                Layout.fillWidth: true
+            }
+
+            ToolbarIconMenu {
+                id: filterMenu
+                objectName: "filterMenu"
+                symbol: root.tunnels.isTunnelFilterActive ? "line.3.horizontal.decrease.circle.fill"
+                                                          : "line.3.horizontal.decrease"
+                iconSize: root.tunnels.isTunnelFilterActive ? 18 : 20
+                text: "筛选"
+                controlSize: 32
+                ToolTip.visible: hovered && !menu.visible
+                ToolTip.delay: 500
+                ToolTip.text: text
+
+                Repeater {
+                    model: [
+                        { text: "已启动", value: TunnelListOptions.Enabled },
+                        { text: "未启动", value: TunnelListOptions.Disabled }
+                    ]
+
+                    ActionMenuItem {
+                        required property var modelData
+                        objectName: "filter " + modelData.text
+                        text: modelData.text
+                        checkable: true
+                        checked: root.tunnels.tunnelStateFilter === modelData.value
+                        // Choosing the chosen value again shows every state.
+                        onTriggered: {
+                            root.tunnels.tunnelStateFilter = root.tunnels.tunnelStateFilter === modelData.value
+                                    ? TunnelListOptions.All : modelData.value
+                            checked = Qt.binding(() => root.tunnels.tunnelStateFilter === modelData.value)
+                        }
+                    }
+                }
+                ActionMenuItem {
+                    objectName: "filter 星标"
+                    text: "星标"
+                    checkable: true
+                    checked: root.tunnels.tunnelStarFilter
+                    // The model decides, not the click's own toggle.
+                    onTriggered: {
+                        root.tunnels.tunnelStarFilter = !root.tunnels.tunnelStarFilter
+                        checked = Qt.binding(() => root.tunnels.tunnelStarFilter)
+                    }
+                }
+                MenuSeparator {}
+                Repeater {
+                    model: [
+                        { text: "TCP / UDP", value: TunnelListOptions.TcpUdp },
+                        { text: "HTTP(S)", value: TunnelListOptions.Http },
+                        { text: "其他类型", value: TunnelListOptions.Other }
+                    ]
+
+                    ActionMenuItem {
+                        required property var modelData
+                        objectName: "filter " + modelData.text
+                        text: modelData.text
+                        checkable: true
+                        checked: root.tunnels.tunnelTypeFilter === modelData.value
+                        onTriggered: {
+                            root.tunnels.tunnelTypeFilter = root.tunnels.tunnelTypeFilter === modelData.value
+                                    ? TunnelListOptions.All : modelData.value
+                            checked = Qt.binding(() => root.tunnels.tunnelTypeFilter === modelData.value)
+                        }
+                    }
+                }
+                MenuSeparator {
+                    visible: root.tunnels.isTunnelFilterActive
+                    height: visible ? implicitHeight : 0
+                }
+                ActionMenuItem {
+                    objectName: "filter 清除筛选"
+                    text: "清除筛选"
+                    visible: root.tunnels.isTunnelFilterActive
+                    height: visible ? implicitHeight : 0
+                    onTriggered: root.tunnels.clearTunnelFilters()
+                }
+            }
+
+            RowLayout {
+                objectName: "searchBox"
+                Layout.preferredWidth: 200
+                Layout.maximumWidth: 200
+                spacing: 4
+
+                TextField {
+                    id: searchField
+                    objectName: "searchField"
+                    Layout.fillWidth: true
+                    placeholderText: "过滤..."
+                    text: root.tunnels.tunnelFilter
+                    Accessible.name: "过滤..."
+                    onTextEdited: root.tunnels.tunnelFilter = text
+                }
+
+                ActionButton {
+                    objectName: "clearSearchButton"
+                    visible: root.tunnels.tunnelFilter !== ""
+                    text: "清除过滤"
+                    padding: 0
+                    focusRadius: width / 2
+                    implicitWidth: 16
+                    implicitHeight: 16
+                    background: null
+                    contentItem: SymbolIcon {
+                        symbol: "xmark.circle.fill"
+                        color: Theme.placeholderText
+                    }
+                    ToolTip.visible: hovered
+                    ToolTip.delay: 500
+                    ToolTip.text: text
+                    onClicked: root.tunnels.tunnelFilter = ""
+                }
+            }
+        }
+
+        Item {
+            objectName: "content"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+
+            Label {
+                objectName: "emptyText"
+                anchors.centerIn: parent
+                visible: !root.tunnels.hasTunnels || root.tunnels.count === 0
+                text: root.tunnels.hasTunnels ? "没有符合条件的隧道" : "还没有隧道哦"
+                font.pixelSize: Theme.headlineFontSize
+                color: Qt.rgba(root.palette.windowText.r, root.palette.windowText.g,
+                               root.palette.windowText.b, 0.8)
+            }
+
+            GridView {
+                id: grid
+                objectName: "grid"
+                visible: root.tunnels.count > 0
+                // The trailing 16 of the last column's cell stays inside the
+                // view: (A + 16) / 272 columns for a content width A.
+                x: 16
+                width: parent.width - 20
+                height: parent.height
+                topMargin: 16
+                bottomMargin: 11.5 - (root.cellHeight - 128)
+                cellWidth: root.cellWidth
+                cellHeight: root.cellHeight
+                clip: true
+                boundsBehavior: Flickable.StopAtBounds
+                activeFocusOnTab: true
+                keyNavigationEnabled: true
+                currentIndex: -1
+                model: root.tunnels
+
+                ScrollBar.vertical: ScrollBar {
+                    parent: grid.parent
+                    anchors.top: parent.top
+                    anchors.right: parent.right
+                    anchors.bottom: parent.bottom
+                    policy: ScrollBar.AsNeeded
+                }
+
+                onActiveFocusChanged: {
+                    if (activeFocus && currentIndex < 0 && count > 0)
+                        currentIndex = 0
+                }
+
+                delegate: TunnelItemView {
+                    id: card
+                    objectName: "card " + (tunnel?.id ?? "")
+                    actions: root.actions
+                    showStats: root.advancedMode && (tunnel?.isEnabled ?? false)
+                    onToggleStar: root.tunnels.toggleTunnelStar(tunnel.id)
+                    onEditTunnel: root.actions.editTunnel(tunnel)
+                    onDeleteTunnel: root.actions.deleteTunnel(tunnel)
+                    onContextMenuRequested: position => contextMenu.show(card, position)
+                }
+
+                add: Transition {
+                    NumberAnimation { property: "opacity"; from: 0; to: 1; duration: Theme.gridChangeDuration; easing.type: Easing.InOutQuad }
+                    NumberAnimation { property: "scale"; from: 0.8; to: 1; duration: Theme.gridChangeDuration; easing.type: Easing.InOutQuad }
+                }
+                remove: Transition {
+                    NumberAnimation { property: "opacity"; to: 0; duration: Theme.gridChangeDuration; easing.type: Easing.InOutQuad }
+                    NumberAnimation { property: "scale"; to: 0.8; duration: Theme.gridChangeDuration; easing.type: Easing.InOutQuad }
+                }
+                displaced: Transition {
+                    NumberAnimation { properties: "x,y"; duration: Theme.gridChangeDuration; easing.type: Easing.InOutQuad }
+                    // A card caught in an insert or remove lands whole.
+                    NumberAnimation { properties: "opacity,scale"; to: 1; duration: Theme.gridChangeDuration; easing.type: Easing.InOutQuad }
+                }
+                move: Transition {
+                    NumberAnimation { properties: "x,y"; duration: Theme.gridChangeDuration; easing.type: Easing.InOutQuad }
+                }
+            }
+        }
+    }
+
+    // One context menu for every card, filled for the card it opens on.
+    Menu {
+        id: contextMenu
+        objectName: "contextMenu"
+
+        property TunnelModel tunnel: null
+        property bool tunnelStarred: false
+
+        function show(card: TunnelItemView, position: point) {
+            tunnel = card.tunnel
+            tunnelStarred = card.starred
+            popup(card, position.x, position.y)
+        }
+
+        ActionMenuItem {
+            objectName: "menu star"
+            text: contextMenu.tunnelStarred ? "取消星标" : "添加星标"
+            onTriggered: root.tunnels.toggleTunnelStar(contextMenu.tunnel?.id ?? 0)
+        }
+        ActionMenuItem {
+            objectName: "menu copy"
+            text: "复制连接信息"
+            visible: contextMenu.tunnel !== null && contextMenu.tunnel.connectionAddress !== ""
+            height: visible ? implicitHeight : 0
+            onTriggered: root.actions.copyConnection(contextMenu.tunnel)
+        }
+        MenuSeparator {}
+        ActionMenuItem {
+            objectName: "menu edit"
+            text: "编辑隧道"
+            onTriggered: root.actions.editTunnel(contextMenu.tunnel)
+        }
+        ActionMenuItem {
+            objectName: "menu delete"
+            text: "删除隧道"
+            onTriggered: root.actions.deleteTunnel(contextMenu.tunnel)
+        }
+    }
+}
