@@ -7,6 +7,7 @@
 // scrolled up. Run it under a display (xvfb-run); asserts nothing.
 
 #include "ModelServiceFixture.h"
+#include "ResidentMemory.h"
 #include "Theme.h"
 #include "ViewFixture.h"
 
@@ -38,18 +39,6 @@ Log frpcLine(int serial)
     line.set_data("2024/01/02 03:04:05 [I] [proxy.go:204] get a user connection >>127.0.0.1<< line "
         + std::to_string(serial));
     return line;
-}
-
-double residentMiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
-    }
-    return 0;
 }
 
 int serialOf(const QString &line)
@@ -134,7 +123,7 @@ void firehose(bool readerScrolledUp)
     tick.start(16);
     QObject::connect(&tick, &QTimer::timeout, &view.window(), [&] { view.window().update(); });
 
-    double memory[3] = { residentMiB(), 0, 0 };
+    double memory[3] = { residentKiB() / 1024.0, 0, 0 };
     clock.start();
     QMetaObject::invokeMethod(&serviceContext, startPace);
     bool scrolled = false;
@@ -145,9 +134,9 @@ void firehose(bool readerScrolledUp)
             scrolled = true;
         }
         if (memory[1] == 0 && clock.elapsed() >= 5000)
-            memory[1] = residentMiB();
+            memory[1] = residentKiB() / 1024.0;
         if (memory[2] == 0 && clock.elapsed() >= 10000)
-            memory[2] = residentMiB();
+            memory[2] = residentKiB() / 1024.0;
     }
     QMetaObject::invokeMethod(
         &serviceContext, [&] { pace.reset(); }, Qt::BlockingQueuedConnection);

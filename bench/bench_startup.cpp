@@ -14,6 +14,7 @@
 #include "DaemonHost.h"
 #include "LinuxProcesses.h"
 #include "OrvaneLauncherApp.h"
+#include "ResidentMemory.h"
 
 #include <QApplication>
 #include <QDir>
@@ -32,18 +33,6 @@
 #include <utility>
 
 namespace {
-
-long residentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    }
-    return -1;
-}
 
 double cpuSeconds()
 {

@@ -8,6 +8,7 @@
 // Goals: keystroke p99 < 16 ms, scroll p99 < 16 ms, growth < 30 MiB.
 #include "LauncherForViews.h"
 #include "NodeModel.h"
+#include "ResidentMemory.h"
 #include "ViewFixture.h"
 
 #include <QElapsedTimer>
@@ -26,18 +27,6 @@ namespace {
 
 constexpr int pageWidth = 836; // 1016 less the sidebar: 20 + 3 · 272
 constexpr int pageHeight = 680;
-
-long residentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    }
-    return -1;
-}
 
 // Runs the event loop until the window has drawn a frame; the time it took,
 // in milliseconds, or -1 when no frame came within a second.
