@@ -4,6 +4,7 @@
 // asserts nothing.
 
 #include "ModelServiceFixture.h"
+#include "ServiceOnItsThread.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -94,14 +95,8 @@ void reconnectLatency(int rounds)
 void logIntakeOverTheSocket(int total)
 {
     ModelServiceFixture fixture;
-    QThread serviceThread;
-    serviceThread.start();
-    QObject serviceContext;
-    serviceContext.moveToThread(&serviceThread);
-    bool started = false;
-    QMetaObject::invokeMethod(
-        &serviceContext, [&] { started = fixture.startService(); }, Qt::BlockingQueuedConnection);
-    if (started) {
+    ServiceOnItsThread service(fixture);
+    if (service.started()) {
         LauncherModel &model = fixture.startModel();
         if (fixture.waitConnected()) {
             qint64 applied = 0;
@@ -118,7 +113,7 @@ void logIntakeOverTheSocket(int total)
             while ((applied < total || !bookkeepingDone(model)) && timer.elapsed() < 60000) {
                 if (sent < total && sent - applied < window) {
                     const int first = sent;
-                    QMetaObject::invokeMethod(&serviceContext, [&fixture, first] {
+                    QMetaObject::invokeMethod(service.context(), [&fixture, first] {
                         for (int i = first; i < first + chunk; ++i)
                             fixture.control().push(frpcLine(i));
                     });
@@ -139,11 +134,6 @@ void logIntakeOverTheSocket(int total)
     } else {
         std::puts("log intake: the service did not start");
     }
-    fixture.model.reset();
-    QMetaObject::invokeMethod(
-        &serviceContext, [&] { fixture.service.core.reset(); }, Qt::BlockingQueuedConnection);
-    serviceThread.quit();
-    serviceThread.wait();
 }
 
 // The model's own share: the same messages handed straight to appendLog.

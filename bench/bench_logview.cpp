@@ -8,6 +8,7 @@
 
 #include "ModelServiceFixture.h"
 #include "ResidentMemory.h"
+#include "ServiceOnItsThread.h"
 #include "Theme.h"
 #include "ViewFixture.h"
 
@@ -59,14 +60,8 @@ double percentile(std::vector<double> values, double p)
 void firehose(bool readerScrolledUp)
 {
     ModelServiceFixture fixture;
-    QThread serviceThread;
-    serviceThread.start();
-    QObject serviceContext;
-    serviceContext.moveToThread(&serviceThread);
-    bool started = false;
-    QMetaObject::invokeMethod(
-        &serviceContext, [&] { started = fixture.startService(); }, Qt::BlockingQueuedConnection);
-    if (!started || (fixture.startModel(), !fixture.waitConnected())) {
+    ServiceOnItsThread service(fixture);
+    if (!service.started() || (fixture.startModel(), !fixture.waitConnected())) {
         std::puts("log view firehose: no connection");
         return;
     }
@@ -91,7 +86,7 @@ void firehose(bool readerScrolledUp)
     std::unique_ptr<QTimer> pace;
     auto startPace = [&] {
         pace = std::make_unique<QTimer>();
-        QObject::connect(pace.get(), &QTimer::timeout, &serviceContext, [&] {
+        QObject::connect(pace.get(), &QTimer::timeout, service.context(), [&] {
             const int due = std::min(total, int(clock.elapsed() * linesPerSecond / 1000));
             for (; sent < due; ++sent)
                 fixture.control().push(frpcLine(sent));
@@ -125,7 +120,7 @@ void firehose(bool readerScrolledUp)
 
     double memory[3] = { residentKiB() / 1024.0, 0, 0 };
     clock.start();
-    QMetaObject::invokeMethod(&serviceContext, startPace);
+    QMetaObject::invokeMethod(service.context(), startPace);
     bool scrolled = false;
     while (clock.elapsed() < qint64(seconds) * 1000 + 2000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -139,7 +134,7 @@ void firehose(bool readerScrolledUp)
             memory[2] = residentKiB() / 1024.0;
     }
     QMetaObject::invokeMethod(
-        &serviceContext, [&] { pace.reset(); }, Qt::BlockingQueuedConnection);
+        service.context(), [&] { pace.reset(); }, Qt::BlockingQueuedConnection);
     // Let the last lines arrive.
     QElapsedTimer settle;
     settle.start();
@@ -166,11 +161,6 @@ void firehose(bool readerScrolledUp)
             view.root()->property("logScrollPosition").value<QObject *>()->property("offset").toString()));
 
     viewFixture.reset();
-    fixture.model.reset();
-    QMetaObject::invokeMethod(
-        &serviceContext, [&] { fixture.service.core.reset(); }, Qt::BlockingQueuedConnection);
-    serviceThread.quit();
-    serviceThread.wait();
 }
 
 } // namespace
