@@ -14,16 +14,7 @@ rc=0
 cmake --build "$dir" --target all_qmllint -- -k 0 >"$log" 2>&1 || rc=$?
 
 awk -v rc="$rc" '
-  # The one place that lets warnings through; drop it once it matches nothing:
-  # ContentView reaching its own ids from its pages and delegates needs
-  # "pragma ComponentBehavior: Bound", and Qt 6.4'"'"'s Loader cannot build
-  # bound components, which the page Loader has to.
-  function excused(message) {
-    return message ~ /\/src\/app\/ContentView\.qml:[0-9]+:[0-9]+: Unqualified access$/
-  }
   function judge(message, source) {
-    if (excused(message))
-      return
     print message
     if (source != "")
       print source

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Layouts
 import QtQuick.Controls.Fusion
@@ -37,8 +39,8 @@ Control {
     // Up and Down move the keyboard focus to the next usable page button,
     // round the ends; Space or Return then opens its page.
     function focusNeighbourTab(from, step) {
-        for (let distance = 1; distance < pages.length; ++distance) {
-            const tab = (from + step * distance + pages.length) % pages.length
+        for (let distance = 1; distance < tabButtons.count; ++distance) {
+            const tab = (from + step * distance + tabButtons.count) % tabButtons.count
             if (isTabEnabled(tab)) {
                 tabButtons.itemAt(tab).forceActiveFocus(Qt.TabFocusReason)
                 return
@@ -102,42 +104,26 @@ Control {
         }
     }
 
-    // One page per tab, in the order of TabItemView.Tabs. The settings page
-    // is still to come.
-    readonly property list<Component> pages: [tunnelPage, logPage, settingsPage, aboutPage]
-
-    Component {
-        id: tunnelPage
-        TunnelTab {
-            objectName: "tunnelPage"
-            tunnels: root.launcher.tunnels
-            actions: root.launcher.tunnelActions
-            advancedMode: root.launcher.preferences.advancedMode
-        }
-    }
     // The log page's reading position, kept here so that it survives the page.
     readonly property LogReadingPosition logScrollPosition: LogReadingPosition {}
-    Component {
-        id: logPage
-        LogTab {
-            objectName: "logPage"
-            logs: root.launcher.logs
-            fontSize: root.launcher.preferences.logFontSize
-            wrapsLines: root.launcher.preferences.logTextWrapping
-            readingPosition: root.logScrollPosition
-            onClearRequested: root.launcher.commands.clearLog()
-            onNoticeRequested: message => root.launcher.view.showNotice(message)
-            onAlertRequested: (title, message) => root.launcher.view.showWarning(title, message)
-            onOpenRequested: url => root.launcher.openUrl(url)
+
+    // Builds its page while it is the one displayed and destroys it after.
+    // (A Repeater of at most one rather than a Loader: Qt 6.4's Loader
+    // cannot build the bound components of this file.)
+    component PageSlot: Repeater {
+        required property int tab
+        required property int displayedTab
+        required property Item slot
+
+        model: tab === displayedTab ? 1 : 0
+        onItemAdded: (index, item) => {
+            slot.item = item
+            slot.loaded()
         }
-    }
-    Component {
-        id: settingsPage
-        Label { objectName: "settingsPage"; text: "设置"; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter }
-    }
-    Component {
-        id: aboutPage
-        AboutTab { objectName: "aboutPage"; launcher: root.launcher }
+        onItemRemoved: (index, item) => {
+            if (slot.item === item)
+                slot.item = null
+        }
     }
 
     background: Rectangle {
@@ -192,32 +178,30 @@ Control {
 
                         // The quits of the tray menu, in the same order. Built only
                         // without a tray: a menu costs a noticeable part of the start.
-                        Loader {
-                            anchors.fill: parent
-                            active: !root.trayAvailable
-                            sourceComponent: Component {
-                                MenuButton {
-                                    objectName: "quitMenuButton"
-                                    anchors.fill: parent
-                                    text: "菜单"
-                                    focusRadius: width / 2
-                                    background: null
-                                    menu.x: (width - menu.width) / 2
+                        Repeater {
+                            model: root.trayAvailable ? 0 : 1
 
-                                    HoverHandler {
-                                        cursorShape: Qt.PointingHandCursor
-                                    }
+                            MenuButton {
+                                objectName: "quitMenuButton"
+                                anchors.fill: parent
+                                text: "菜单"
+                                focusRadius: width / 2
+                                background: null
+                                menu.x: (width - menu.width) / 2
 
-                                    ActionMenuItem {
-                                        objectName: "quitItem"
-                                        text: "退出"
-                                        onTriggered: root.quitRequested()
-                                    }
-                                    ActionMenuItem {
-                                        objectName: "fullQuitItem"
-                                        text: "彻底退出"
-                                        onTriggered: root.fullQuitRequested()
-                                    }
+                                HoverHandler {
+                                    cursorShape: Qt.PointingHandCursor
+                                }
+
+                                ActionMenuItem {
+                                    objectName: "quitItem"
+                                    text: "退出"
+                                    onTriggered: root.quitRequested()
+                                }
+                                ActionMenuItem {
+                                    objectName: "fullQuitItem"
+                                    text: "彻底退出"
+                                    onTriggered: root.fullQuitRequested()
                                 }
                             }
                         }
@@ -243,10 +227,10 @@ Control {
                                 required property int index
                                 Layout.fillWidth: true
                                 current: root.currentTab
-                                enabled: root.isTabEnabled(target)
-                                onClicked: root.currentTab = target
-                                Keys.onUpPressed: root.focusNeighbourTab(target, -1)
-                                Keys.onDownPressed: root.focusNeighbourTab(target, 1)
+                                enabled: root.isTabEnabled(tabButton.target)
+                                onClicked: root.currentTab = tabButton.target
+                                Keys.onUpPressed: root.focusNeighbourTab(tabButton.target, -1)
+                                Keys.onDownPressed: root.focusNeighbourTab(tabButton.target, 1)
 
                                 // Ctrl+1 … Ctrl+4 open the pages in sidebar order.
                                 Shortcut {
@@ -271,13 +255,77 @@ Control {
             ColumnLayout {
                 spacing: 0
 
-                Loader {
+                // The displayed page; item is the page itself.
+                Item {
                     id: page
                     objectName: "page"
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     Layout.topMargin: 20
-                    sourceComponent: root.pages[root.displayedTab]
+
+                    property Item item: null
+                    // A page was built.
+                    signal loaded()
+
+                    PageSlot {
+                        tab: TabItemView.Tunnel
+                        displayedTab: root.displayedTab
+                        slot: page
+
+                        TunnelTab {
+                            objectName: "tunnelPage"
+                            width: page.width
+                            height: page.height
+                            tunnels: root.launcher.tunnels
+                            actions: root.launcher.tunnelActions
+                            advancedMode: root.launcher.preferences.advancedMode
+                        }
+                    }
+                    PageSlot {
+                        tab: TabItemView.Log
+                        displayedTab: root.displayedTab
+                        slot: page
+
+                        LogTab {
+                            objectName: "logPage"
+                            width: page.width
+                            height: page.height
+                            logs: root.launcher.logs
+                            fontSize: root.launcher.preferences.logFontSize
+                            wrapsLines: root.launcher.preferences.logTextWrapping
+                            readingPosition: root.logScrollPosition
+                            onClearRequested: root.launcher.commands.clearLog()
+                            onNoticeRequested: message => root.launcher.view.showNotice(message)
+                            onAlertRequested: (title, message) => root.launcher.view.showWarning(title, message)
+                            onOpenRequested: url => root.launcher.openUrl(url)
+                        }
+                    }
+                    PageSlot {
+                        tab: TabItemView.Settings
+                        displayedTab: root.displayedTab
+                        slot: page
+
+                        Label {
+                            objectName: "settingsPage"
+                            width: page.width
+                            height: page.height
+                            text: "设置"
+                            horizontalAlignment: Text.AlignHCenter
+                            verticalAlignment: Text.AlignVCenter
+                        }
+                    }
+                    PageSlot {
+                        tab: TabItemView.About
+                        displayedTab: root.displayedTab
+                        slot: page
+
+                        AboutTab {
+                            objectName: "aboutPage"
+                            width: page.width
+                            height: page.height
+                            launcher: root.launcher
+                        }
+                    }
                 }
 
                 StatusBanner {
