@@ -52,6 +52,9 @@ void reportOnFirstFrame(QQuickWindow *window)
         [] {
             std::printf("frame\n");
             std::fflush(stdout);
+            // For profiling the way to the first frame alone (callgrind).
+            if (qEnvironmentVariableIsSet("BENCH_STARTUP_EXIT_AT_FRAME"))
+                _exit(0);
             QTimer::singleShot(2000, [] {
                 std::printf("rss %ld\n", residentKiB());
                 std::fflush(stdout);

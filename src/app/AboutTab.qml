@@ -13,6 +13,8 @@ Item {
 
     required property LauncherModel launcher
 
+    objectName: "aboutPage"
+
     ColumnLayout {
         anchors.fill: parent
         anchors.leftMargin: 16

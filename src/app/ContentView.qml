@@ -6,7 +6,6 @@ import QtQuick.Controls.Fusion
 import Orvane.Controls
 import Orvane.Model
 import Orvane.Logs
-import Orvane.Tunnels
 import Orvane.App
 
 // The main window's content: the sidebar with the logo and the page
@@ -107,24 +106,6 @@ Control {
     // The log page's reading position, kept here so that it survives the page.
     readonly property LogReadingPosition logScrollPosition: LogReadingPosition {}
 
-    // Builds its page while it is the one displayed and destroys it after.
-    // (A Repeater of at most one rather than a Loader: Qt 6.4's Loader
-    // cannot build the bound components of this file.)
-    component PageSlot: Repeater {
-        required property int tab
-        required property int displayedTab
-        required property Item slot
-
-        model: tab === displayedTab ? 1 : 0
-        onItemAdded: (index, item) => {
-            slot.item = item
-            slot.loaded()
-        }
-        onItemRemoved: (index, item) => {
-            if (slot.item === item)
-                slot.item = null
-        }
-    }
 
     background: Rectangle {
         color: root.palette.window
@@ -255,76 +236,35 @@ Control {
             ColumnLayout {
                 spacing: 0
 
-                // The displayed page; item is the page itself.
-                Item {
+                // The displayed page, built from its file when shown: a page's
+                // types load only once it is first opened, which keeps them
+                // out of the way to the window's first frame.
+                Loader {
                     id: page
                     objectName: "page"
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     Layout.topMargin: 20
 
-                    property Item item: null
-                    // A page was built.
-                    signal loaded()
+                    // One file per tab, in the order of TabItemView.Tabs.
+                    readonly property list<url> sources: [
+                        Qt.resolvedUrl("TunnelPage.qml"),
+                        Qt.resolvedUrl("LogPage.qml"),
+                        Qt.resolvedUrl("SettingsPage.qml"),
+                        Qt.resolvedUrl("AboutTab.qml")
+                    ]
 
-                    PageSlot {
-                        tab: TabItemView.Tunnel
-                        displayedTab: root.displayedTab
-                        slot: page
-
-                        TunnelTab {
-                            objectName: "tunnelPage"
-                            width: page.width
-                            height: page.height
-                            tunnels: root.launcher.tunnels
-                            actions: root.launcher.tunnelActions
-                            advancedMode: root.launcher.preferences.advancedMode
-                        }
+                    function show() {
+                        const properties = { launcher: root.launcher }
+                        if (root.displayedTab === TabItemView.Log)
+                            properties.readingPosition = root.logScrollPosition
+                        setSource(sources[root.displayedTab], properties)
                     }
-                    PageSlot {
-                        tab: TabItemView.Log
-                        displayedTab: root.displayedTab
-                        slot: page
 
-                        LogTab {
-                            objectName: "logPage"
-                            width: page.width
-                            height: page.height
-                            logs: root.launcher.logs
-                            fontSize: root.launcher.preferences.logFontSize
-                            wrapsLines: root.launcher.preferences.logTextWrapping
-                            readingPosition: root.logScrollPosition
-                            onClearRequested: root.launcher.commands.clearLog()
-                            onNoticeRequested: message => root.launcher.view.showNotice(message)
-                            onAlertRequested: (title, message) => root.launcher.view.showWarning(title, message)
-                            onOpenRequested: url => root.launcher.openUrl(url)
-                        }
-                    }
-                    PageSlot {
-                        tab: TabItemView.Settings
-                        displayedTab: root.displayedTab
-                        slot: page
-
-                        Label {
-                            objectName: "settingsPage"
-                            width: page.width
-                            height: page.height
-                            text: "设置"
-                            horizontalAlignment: Text.AlignHCenter
-                            verticalAlignment: Text.AlignVCenter
-                        }
-                    }
-                    PageSlot {
-                        tab: TabItemView.About
-                        displayedTab: root.displayedTab
-                        slot: page
-
-                        AboutTab {
-                            objectName: "aboutPage"
-                            width: page.width
-                            height: page.height
-                            launcher: root.launcher
-                        }
+                    Component.onCompleted: show()
+                    Connections {
+                        target: root
+                        function onDisplayedTabChanged() { page.show() }
                     }
                 }
 
