@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Layouts
+import QtQml.Models
 import QtQuick.Controls.Fusion
 import Orvane.Controls
 import Orvane.Model
@@ -158,11 +159,13 @@ Control {
                         }
 
                         // The quits of the tray menu, in the same order. Built only
-                        // without a tray: a menu costs a noticeable part of the start.
+                        // without a tray, and its items only when it first opens:
+                        // menu items cost a noticeable part of the start.
                         Repeater {
                             model: root.trayAvailable ? 0 : 1
 
                             MenuButton {
+                                id: quitMenuButton
                                 objectName: "quitMenuButton"
                                 anchors.fill: parent
                                 text: "菜单"
@@ -170,20 +173,32 @@ Control {
                                 background: null
                                 menu.x: (width - menu.width) / 2
 
-                                HoverHandler {
-                                    cursorShape: Qt.PointingHandCursor
-                                }
+                                property bool opened: false
 
-                                ActionMenuItem {
-                                    objectName: "quitItem"
-                                    text: "退出"
-                                    onTriggered: root.quitRequested()
-                                }
-                                ActionMenuItem {
-                                    objectName: "fullQuitItem"
-                                    text: "彻底退出"
-                                    onTriggered: root.fullQuitRequested()
-                                }
+                                // The button's own (its default list is the menu's).
+                                data: [
+                                    HoverHandler {
+                                        cursorShape: Qt.PointingHandCursor
+                                    },
+                                    Connections {
+                                        target: quitMenuButton.menu
+                                        function onAboutToShow() { quitMenuButton.opened = true }
+                                    },
+                                    Instantiator {
+                                        active: quitMenuButton.opened
+                                        model: [
+                                            { name: "quitItem", text: "退出", full: false },
+                                            { name: "fullQuitItem", text: "彻底退出", full: true }
+                                        ]
+                                        delegate: ActionMenuItem {
+                                            required property var modelData
+                                            objectName: modelData.name
+                                            text: modelData.text
+                                            onTriggered: modelData.full ? root.fullQuitRequested() : root.quitRequested()
+                                        }
+                                        onObjectAdded: (index, object) => quitMenuButton.menu.insertItem(index, object)
+                                    }
+                                ]
                             }
                         }
                     }

@@ -10,6 +10,7 @@
 #include <QDBusConnection>
 #include <QFont>
 #include <QGuiApplication>
+#include <QQmlComponent>
 #include <QQuickWindow>
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
@@ -87,9 +88,8 @@ OrvaneLauncherApp::OrvaneLauncherApp(QObject *parent)
 OrvaneLauncherApp::~OrvaneLauncherApp()
 {
     // Windows go before the model they show.
+    m_mainWindow.reset();
     m_engine.clearComponentCache();
-    const auto roots = m_engine.rootObjects();
-    qDeleteAll(roots);
 }
 
 void OrvaneLauncherApp::followAppearance()
@@ -102,26 +102,25 @@ void OrvaneLauncherApp::followAppearance()
 bool OrvaneLauncherApp::start()
 {
     m_engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    m_engine.setInitialProperties(
+    QQmlComponent component(&m_engine, QUrl(QStringLiteral("qrc:/qt/qml/Orvane/App/MainWindow.qml")));
+    std::unique_ptr<QObject> root(component.createWithInitialProperties(
         { { QStringLiteral("launcher"), QVariant::fromValue<QObject *>(m_model.get()) },
-            { QStringLiteral("trayAvailable"), m_delegate->trayAvailable() } });
-    m_engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Orvane/App/MainWindow.qml")));
-    const auto roots = m_engine.rootObjects();
-    m_mainWindow = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.first());
-    if (!m_mainWindow) {
-        diagnostic(QStringLiteral("The main window could not be loaded"));
+            { QStringLiteral("trayAvailable"), m_delegate->trayAvailable() } }));
+    if (!qobject_cast<QQuickWindow *>(root.get())) {
+        diagnostic(QStringLiteral("The main window could not be loaded: ") + component.errorString());
         return false;
     }
+    m_mainWindow.reset(static_cast<QQuickWindow *>(root.release()));
     m_mainWindow->setObjectName(QStringLiteral("main"));
-    m_alerts.setWindow(m_mainWindow);
-    connect(m_mainWindow, SIGNAL(quitRequested()), m_delegate.get(), SLOT(requestQuit()));
-    connect(m_mainWindow, SIGNAL(fullQuitRequested()), m_delegate.get(), SLOT(quitFully()));
-    m_delegate->attachMainWindow(m_mainWindow);
+    m_alerts.setWindow(m_mainWindow.get());
+    connect(m_mainWindow.get(), SIGNAL(quitRequested()), m_delegate.get(), SLOT(requestQuit()));
+    connect(m_mainWindow.get(), SIGNAL(fullQuitRequested()), m_delegate.get(), SLOT(quitFully()));
+    m_delegate->attachMainWindow(m_mainWindow.get());
     m_delegate->start();
     // The service work follows the window's first frame, or half a second
     // when no frame comes (a desktop that does not show the window yet).
     const auto startServiceWork = [model = m_model.get()] { model->startServiceWork(); };
-    connect(m_mainWindow, &QQuickWindow::frameSwapped, m_model.get(), startServiceWork,
+    connect(m_mainWindow.get(), &QQuickWindow::frameSwapped, m_model.get(), startServiceWork,
         Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
     QTimer::singleShot(500, m_model.get(), startServiceWork);
     return true;

@@ -13,7 +13,7 @@
 
 #include <QObject>
 #include <QPointer>
-#include <QQmlApplicationEngine>
+#include <QQmlEngine>
 
 #include <memory>
 #include <optional>
@@ -58,6 +58,8 @@ private:
 
     std::unique_ptr<LauncherModel> m_model;
     std::unique_ptr<AppDelegate> m_delegate;
-    QQmlApplicationEngine m_engine;
-    QPointer<QQuickWindow> m_mainWindow;
+    // A plain engine: the application engine's file selectors and
+    // translation lookups cost start-up time for nothing we use.
+    QQmlEngine m_engine;
+    std::unique_ptr<QQuickWindow> m_mainWindow;
 };

@@ -605,15 +605,15 @@ void TestContentView::logoOffersTheQuitsOnlyWithoutTray()
 
     QCOMPARE(ViewFixture::accessible(button)->text(QAccessible::Name), QStringLiteral("菜单"));
     auto *menu = button->property("menu").value<QObject *>();
+
+    // From the keyboard: Return opens the menu, the first item quits.
+    QTest::keyClick(&m_view->window(), Qt::Key_Return);
+    QTRY_VERIFY(menu->property("opened").toBool());
     QQuickItem *quitItem = m_view->item(QStringLiteral("quitItem"));
     QQuickItem *fullQuitItem = m_view->item(QStringLiteral("fullQuitItem"));
     QCOMPARE(menu->property("count").toInt(), 2);
     QCOMPARE(quitItem->property("text").toString(), QStringLiteral("退出"));
     QCOMPARE(fullQuitItem->property("text").toString(), QStringLiteral("彻底退出"));
-
-    // From the keyboard: Return opens the menu, the first item quits.
-    QTest::keyClick(&m_view->window(), Qt::Key_Return);
-    QTRY_VERIFY(menu->property("opened").toBool());
     QVERIFY(quitItem->mapToScene({}).y() < fullQuitItem->mapToScene({}).y());
     QTest::keyClick(&m_view->window(), Qt::Key_Down);
     QTest::keyClick(&m_view->window(), Qt::Key_Return);
