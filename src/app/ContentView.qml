@@ -1,7 +1,6 @@
 pragma ComponentBehavior: Bound
 
 import QtQuick
-import QtQuick.Layouts
 import QtQml.Models
 import QtQuick.Controls.Fusion
 import Orvane.Controls
@@ -117,180 +116,175 @@ Control {
     Item {
         anchors.fill: parent
 
-        RowLayout {
-            anchors.fill: parent
-            spacing: 0
+        // Positioned by hand, without QtQuick.Layouts: loading that module
+        // alone is a noticeable part of the way to the first frame.
+        Item {
+            id: sidebar
+            objectName: "sidebar"
+            width: 180
+            height: parent.height
 
-            Item {
-                objectName: "sidebar"
-                Layout.preferredWidth: 180
-                Layout.fillHeight: true
+            GlassPanel {
+                id: sidebarPanel
+                anchors.fill: parent
+                anchors.margins: 10
+                fill: root.palette.base
+                sheen: Theme.dark ? 0.08 : 0.2
+                shade: Theme.dark ? 0.04 : 0.02
+            }
 
-                GlassPanel {
-                    id: sidebarPanel
-                    anchors.fill: parent
-                    anchors.margins: 10
-                    fill: root.palette.base
-                    sheen: Theme.dark ? 0.08 : 0.2
-                    shade: Theme.dark ? 0.04 : 0.02
-                }
+            Column {
+                anchors.top: sidebarPanel.top
+                anchors.left: sidebarPanel.left
+                anchors.right: sidebarPanel.right
+                spacing: 24
 
-                ColumnLayout {
-                    anchors.fill: sidebarPanel
-                    spacing: 0
+                Item {
+                    objectName: "logo"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: 116
+                    height: 116
 
-                    Item {
-                        objectName: "logo"
-                        Layout.alignment: Qt.AlignHCenter
-                        Layout.bottomMargin: 24
-                        implicitWidth: 116
-                        implicitHeight: 116
-
-                        SoftShadow {
-                            anchors.fill: parent
-                            radius: width / 2
-                            blur: 8
-                            color: Qt.rgba(0, 0, 0, 0.33)
-                        }
-                        // The logo is drawn round, so it needs no clipping.
-                        VectorImage {
-                            anchors.fill: parent
-                            source: "qrc:/orvane/Logo.svg"
-                        }
-
-                        // The quits of the tray menu, in the same order. Built only
-                        // without a tray, and its items only when it first opens:
-                        // menu items cost a noticeable part of the start.
-                        Repeater {
-                            model: root.trayAvailable ? 0 : 1
-
-                            MenuButton {
-                                id: quitMenuButton
-                                objectName: "quitMenuButton"
-                                anchors.fill: parent
-                                text: "菜单"
-                                focusRadius: width / 2
-                                background: null
-                                menu.x: (width - menu.width) / 2
-
-                                property bool opened: false
-
-                                // The button's own (its default list is the menu's).
-                                data: [
-                                    HoverHandler {
-                                        cursorShape: Qt.PointingHandCursor
-                                    },
-                                    Connections {
-                                        target: quitMenuButton.menu
-                                        function onAboutToShow() { quitMenuButton.opened = true }
-                                    },
-                                    Instantiator {
-                                        active: quitMenuButton.opened
-                                        model: [
-                                            { name: "quitItem", text: "退出", full: false },
-                                            { name: "fullQuitItem", text: "彻底退出", full: true }
-                                        ]
-                                        delegate: ActionMenuItem {
-                                            required property var modelData
-                                            objectName: modelData.name
-                                            text: modelData.text
-                                            onTriggered: modelData.full ? root.fullQuitRequested() : root.quitRequested()
-                                        }
-                                        onObjectAdded: (index, object) => quitMenuButton.menu.insertItem(index, object)
-                                    }
-                                ]
-                            }
-                        }
+                    SoftShadow {
+                        anchors.fill: parent
+                        radius: width / 2
+                        blur: 8
+                        color: Qt.rgba(0, 0, 0, 0.33)
+                    }
+                    // The logo is drawn round, so it needs no clipping.
+                    VectorImage {
+                        anchors.fill: parent
+                        source: "qrc:/orvane/Logo.svg"
                     }
 
-                    ColumnLayout {
-                        Layout.leftMargin: 10
-                        Layout.rightMargin: 10
-                        spacing: 4
+                    // The quits of the tray menu, in the same order. Built only
+                    // without a tray, and its items only when it first opens:
+                    // menu items cost a noticeable part of the start.
+                    Repeater {
+                        model: root.trayAvailable ? 0 : 1
 
-                        Repeater {
-                            id: tabButtons
-                            model: ListModel {
-                                ListElement { title: "隧道"; symbol: "server.rack"; target: TabItemView.Tunnel }
-                                ListElement { title: "日志"; symbol: "doc.text"; target: TabItemView.Log }
-                                ListElement { title: "设置"; symbol: "gearshape"; target: TabItemView.Settings }
-                                ListElement { title: "关于"; symbol: "info.circle"; target: TabItemView.About }
-                            }
+                        MenuButton {
+                            id: quitMenuButton
+                            objectName: "quitMenuButton"
+                            anchors.fill: parent
+                            text: "菜单"
+                            focusRadius: width / 2
+                            background: null
+                            menu.x: (width - menu.width) / 2
 
-                            TabItemView {
-                                id: tabButton
-                                objectName: "tab" + index
-                                required property int index
-                                Layout.fillWidth: true
-                                current: root.currentTab
-                                enabled: root.isTabEnabled(tabButton.target)
-                                onClicked: root.currentTab = tabButton.target
-                                Keys.onUpPressed: root.focusNeighbourTab(tabButton.target, -1)
-                                Keys.onDownPressed: root.focusNeighbourTab(tabButton.target, 1)
+                            property bool opened: false
 
-                                // Ctrl+1 … Ctrl+4 open the pages in sidebar order.
-                                Shortcut {
-                                    sequence: "Ctrl+" + (tabButton.index + 1)
-                                    enabled: tabButton.enabled
-                                    onActivated: {
-                                        root.currentTab = tabButton.target
-                                        tabButton.forceActiveFocus(Qt.ShortcutFocusReason)
+                            // The button's own (its default list is the menu's).
+                            data: [
+                                HoverHandler {
+                                    cursorShape: Qt.PointingHandCursor
+                                },
+                                Connections {
+                                    target: quitMenuButton.menu
+                                    function onAboutToShow() { quitMenuButton.opened = true }
+                                },
+                                Instantiator {
+                                    active: quitMenuButton.opened
+                                    model: [
+                                        { name: "quitItem", text: "退出", full: false },
+                                        { name: "fullQuitItem", text: "彻底退出", full: true }
+                                    ]
+                                    delegate: ActionMenuItem {
+                                        required property var modelData
+                                        objectName: modelData.name
+                                        text: modelData.text
+                                        onTriggered: modelData.full ? root.fullQuitRequested() : root.quitRequested()
                                     }
+                                    onObjectAdded: (index, object) => quitMenuButton.menu.insertItem(index, object)
+                                }
+                            ]
+                        }
+                    }
+                }
+
+                Column {
+                    x: 10
+                    width: parent.width - 20
+                    spacing: 4
+
+                    Repeater {
+                        id: tabButtons
+                        model: ListModel {
+                            ListElement { title: "隧道"; symbol: "server.rack"; target: TabItemView.Tunnel }
+                            ListElement { title: "日志"; symbol: "doc.text"; target: TabItemView.Log }
+                            ListElement { title: "设置"; symbol: "gearshape"; target: TabItemView.Settings }
+                            ListElement { title: "关于"; symbol: "info.circle"; target: TabItemView.About }
+                        }
+
+                        TabItemView {
+                            id: tabButton
+                            objectName: "tab" + index
+                            required property int index
+                            width: parent.width
+                            current: root.currentTab
+                            enabled: root.isTabEnabled(tabButton.target)
+                            onClicked: root.currentTab = tabButton.target
+                            Keys.onUpPressed: root.focusNeighbourTab(tabButton.target, -1)
+                            Keys.onDownPressed: root.focusNeighbourTab(tabButton.target, 1)
+
+                            // Ctrl+1 … Ctrl+4 open the pages in sidebar order.
+                            Shortcut {
+                                sequence: "Ctrl+" + (tabButton.index + 1)
+                                enabled: tabButton.enabled
+                                onActivated: {
+                                    root.currentTab = tabButton.target
+                                    tabButton.forceActiveFocus(Qt.ShortcutFocusReason)
                                 }
                             }
                         }
                     }
-
-                    Item {
-                        Layout.fillHeight: true
-                        Layout.minimumHeight: 4
-                    }
                 }
             }
+        }
 
-            ColumnLayout {
-                spacing: 0
+        // The displayed page, built from its file when shown: a page's
+        // types load only once it is first opened, which keeps them
+        // out of the way to the window's first frame.
+        Loader {
+            id: page
+            objectName: "page"
+            anchors.left: sidebar.right
+            anchors.right: parent.right
+            anchors.top: parent.top
+            anchors.topMargin: 20
+            anchors.bottom: banner.visible ? banner.top : parent.bottom
 
-                // The displayed page, built from its file when shown: a page's
-                // types load only once it is first opened, which keeps them
-                // out of the way to the window's first frame.
-                Loader {
-                    id: page
-                    objectName: "page"
-                    Layout.fillWidth: true
-                    Layout.fillHeight: true
-                    Layout.topMargin: 20
+            // One file per tab, in the order of TabItemView.Tabs.
+            readonly property list<url> sources: [
+                Qt.resolvedUrl("TunnelPage.qml"),
+                Qt.resolvedUrl("LogPage.qml"),
+                Qt.resolvedUrl("SettingsPage.qml"),
+                Qt.resolvedUrl("AboutTab.qml")
+            ]
 
-                    // One file per tab, in the order of TabItemView.Tabs.
-                    readonly property list<url> sources: [
-                        Qt.resolvedUrl("TunnelPage.qml"),
-                        Qt.resolvedUrl("LogPage.qml"),
-                        Qt.resolvedUrl("SettingsPage.qml"),
-                        Qt.resolvedUrl("AboutTab.qml")
-                    ]
-
-                    function show() {
-                        const properties = { launcher: root.launcher }
-                        if (root.displayedTab === TabItemView.Log)
-                            properties.readingPosition = root.logScrollPosition
-                        setSource(sources[root.displayedTab], properties)
-                    }
-
-                    Component.onCompleted: show()
-                    Connections {
-                        target: root
-                        function onDisplayedTabChanged() { page.show() }
-                    }
-                }
-
-                StatusBanner {
-                    objectName: "banner"
-                    Layout.fillWidth: true
-                    Layout.rightMargin: 10
-                    Layout.bottomMargin: 10
-                    launcher: root.launcher
-                }
+            function show() {
+                const properties = { launcher: root.launcher }
+                if (root.displayedTab === TabItemView.Log)
+                    properties.readingPosition = root.logScrollPosition
+                setSource(sources[root.displayedTab], properties)
             }
+
+            Component.onCompleted: show()
+            Connections {
+                target: root
+                function onDisplayedTabChanged() { page.show() }
+            }
+        }
+
+        StatusBanner {
+            id: banner
+            objectName: "banner"
+            anchors.left: sidebar.right
+            anchors.right: parent.right
+            anchors.rightMargin: 10
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: 10
+            launcher: root.launcher
         }
 
         PopupLayer {

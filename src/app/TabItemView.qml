@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Layouts
 import QtQuick.Controls.Fusion
 import Orvane.Controls
 
@@ -40,19 +39,21 @@ ActionButton {
             Accessible.checked = Qt.binding(() => root.isCurrent)
     }
 
-    contentItem: RowLayout {
+    contentItem: Row {
         spacing: 12
         opacity: root.enabled ? 1 : 0.4
 
         SymbolIcon {
-            Layout.preferredWidth: 20
-            Layout.preferredHeight: 20
+            width: 20
+            height: 20
+            anchors.verticalCenter: parent.verticalCenter
             symbol: root.symbol
             color: root.palette.windowText
         }
 
         Label {
-            Layout.fillWidth: true
+            width: parent.width - 32
+            anchors.verticalCenter: parent.verticalCenter
             text: root.title
             font.pixelSize: Theme.headlineFontSize
             elide: Text.ElideRight
