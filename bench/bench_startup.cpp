@@ -3,25 +3,27 @@
 // CPU use while idle with its window hidden. The bare window is the floor of
 // any Qt Quick program; the controls window adds what every view of ours
 // needs anyway (the controls style and a font with Chinese glyphs), so the
-// launcher's own cost is its distance from the latter.
+// launcher's own cost is its distance from the latter. Both baselines run as
+// their own small program (bench_startup_baseline), which loads only Qt; the
+// controls window is also shown by this program, which loads everything the
+// launcher links, to tell the cost of those libraries from that of our code.
 //
 //   bench_startup            runs the comparison (children below) and prints figures
-//   bench_startup bare       child: an empty Qt Quick window loaded by a QML engine
-//   bench_startup controls   child: a Qt Quick Controls window with one line of Chinese
+//   bench_startup controls   child: the controls window, with the launcher's libraries loaded
 //   bench_startup launcher   child: the launcher with its service
 //   bench_startup hidden     child: the launcher, window hidden, CPU over 10 s
 #include "AppDelegate.h"
 #include "DaemonHost.h"
 #include "LinuxProcesses.h"
 #include "OrvaneLauncherApp.h"
-#include "ResidentMemory.h"
+#include "StartupProbe.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
-#include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -44,42 +46,10 @@ double cpuSeconds()
     return (fields.at(11).toDouble() + fields.at(12).toDouble()) / double(sysconf(_SC_CLK_TCK));
 }
 
-// Prints "frame" at the first frame and "rss <KiB>" two seconds later, then quits.
-void reportOnFirstFrame(QQuickWindow *window)
-{
-    QObject::connect(
-        window, &QQuickWindow::frameSwapped, window,
-        [] {
-            std::printf("frame\n");
-            std::fflush(stdout);
-            // For profiling the way to the first frame alone (callgrind).
-            if (qEnvironmentVariableIsSet("BENCH_STARTUP_EXIT_AT_FRAME"))
-                _exit(0);
-            QTimer::singleShot(2000, [] {
-                std::printf("rss %ld\n", residentKiB());
-                std::fflush(stdout);
-                QCoreApplication::quit();
-            });
-        },
-        Qt::SingleShotConnection);
-}
-
 int runChild(const QString &mode, QApplication &app)
 {
-    if (mode == QLatin1String("bare")) {
-        QQmlApplicationEngine engine;
-        engine.loadData("import QtQuick\nWindow { width: 744; height: 500; visible: true }");
-        reportOnFirstFrame(qobject_cast<QQuickWindow *>(engine.rootObjects().first()));
-        return app.exec();
-    }
-    if (mode == QLatin1String("controls")) {
-        QQmlApplicationEngine engine;
-        engine.loadData("import QtQuick\nimport QtQuick.Controls.Fusion\n"
-                        "ApplicationWindow { width: 744; height: 500; visible: true\n"
-                        "    Label { anchors.centerIn: parent; text: \"设置\" } }");
-        reportOnFirstFrame(qobject_cast<QQuickWindow *>(engine.rootObjects().first()));
-        return app.exec();
-    }
+    if (const int result = runBaselineWindow(mode, app); result != notABaseline)
+        return result;
     OrvaneLauncherApp launcher;
     QApplication::setQuitOnLastWindowClosed(false);
     if (!launcher.start())
@@ -111,11 +81,19 @@ struct Run {
     long rssKiB = 0;
 };
 
-Run measure(const QString &mode)
+// One side of the comparison: a program and the mode it runs in.
+struct Side {
+    const char *name;
+    QString program;
+    QString mode;
+    double goal;
+};
+
+Run measure(const Side &side)
 {
     QProcess child;
-    child.setProgram(QCoreApplication::applicationFilePath());
-    child.setArguments({ mode });
+    child.setProgram(side.program);
+    child.setArguments({ side.mode });
     QElapsedTimer timer;
     timer.start();
     child.start();
@@ -166,29 +144,37 @@ int main(int argc, char *argv[])
         settings.write("[General]\nnotificationMode=1\n");
     settings.close();
 
+    const QString self = QCoreApplication::applicationFilePath();
+    const QString baseline = QFileInfo(self).dir().filePath(QStringLiteral("bench_startup_baseline"));
+    const std::vector<Side> baselines {
+        { "bare", baseline, QStringLiteral("bare"), 1.5 },
+        { "controls", baseline, QStringLiteral("controls"), 1.2 },
+        { "controls with the launcher's libraries", self, QStringLiteral("controls"), 0 },
+    };
+    const Side launcher { "launcher", self, QStringLiteral("launcher"), 0 };
+
     constexpr int rounds = 5;
-    const QStringList modes { QStringLiteral("bare"), QStringLiteral("controls"),
-        QStringLiteral("launcher") };
-    std::map<QString, std::vector<double>> frame, rss;
-    // Interleaved, so that a disturbance on the machine falls on all three.
+    std::map<const Side *, std::vector<double>> frame, rss;
+    // Interleaved, so that a disturbance on the machine falls on all sides.
     for (int i = 0; i < rounds; ++i) {
-        for (const QString &mode : modes) {
-            const Run run = measure(mode);
-            frame[mode].push_back(run.frameMs);
-            rss[mode].push_back(double(run.rssKiB));
+        for (const Side *side : { &baselines[0], &baselines[1], &baselines[2], &launcher }) {
+            const Run run = measure(*side);
+            frame[side].push_back(run.frameMs);
+            rss[side].push_back(double(run.rssKiB));
         }
     }
-    const double launcherFrame = median(frame[QStringLiteral("launcher")]);
-    const double launcherRss = median(rss[QStringLiteral("launcher")]);
+    const double launcherFrame = median(frame[&launcher]);
+    const double launcherRss = median(rss[&launcher]);
     std::printf("median of %d rounds: launcher %.0f ms to first frame, %.1f MiB resident when idle\n", rounds,
         launcherFrame, launcherRss / 1024);
-    for (const auto &[mode, goal] :
-        { std::pair { QStringLiteral("bare"), 1.5 }, std::pair { QStringLiteral("controls"), 1.2 } }) {
-        const double baseFrame = median(frame[mode]);
-        const double baseRss = median(rss[mode]);
-        std::printf("  against %-8s %4.0f ms, %5.1f MiB: ratios %.2f time, %.2f memory (goal <= %.1f)\n",
-            qUtf8Printable(mode), baseFrame, baseRss / 1024, launcherFrame / baseFrame, launcherRss / baseRss,
-            goal);
+    for (const Side &side : baselines) {
+        const double baseFrame = median(frame[&side]);
+        const double baseRss = median(rss[&side]);
+        std::printf("  against %s: %.0f ms, %.1f MiB: ratios %.2f time, %.2f memory", side.name, baseFrame,
+            baseRss / 1024, launcherFrame / baseFrame, launcherRss / baseRss);
+        if (side.goal > 0)
+            std::printf(" (goal <= %.1f)", side.goal);
+        std::printf("\n");
     }
 
     QProcess hidden;
