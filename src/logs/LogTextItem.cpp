@@ -44,8 +44,6 @@ LogTextItem::LogTextItem(QQuickItem *parent)
     m_layout = new LogTextLayout(m_document);
     m_document->setDocumentLayout(m_layout);
     m_cursor = QTextCursor(m_document);
-    // Lines added at the end never stretch the selection over them.
-    m_cursor.setKeepPositionOnInsert(true);
     connect(m_layout, &LogTextLayout::documentSizeChanged, this, &LogTextItem::updateSize);
     connect(m_layout, &LogTextLayout::update, this, &QQuickItem::polish);
     // Removing leading lines moves the selection with its text.

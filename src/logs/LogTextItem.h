@@ -20,8 +20,8 @@ class QTextDocument;
 // It takes what a reader does with the text: selecting with the mouse (drag,
 // shift-click, double-click for a word), Ctrl+C and Ctrl+A, and clicks on
 // links (linkActivated, with the link's value), showing a pointing hand over
-// a link. The selection moves with its text when lines are added at the end
-// or removed from the start.
+// a link. The selection follows the document's edits as a QTextCursor does;
+// LogTextView puts it back where it was after each change.
 class LogTextItem : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT

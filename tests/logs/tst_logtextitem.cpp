@@ -161,6 +161,8 @@ void TestLogTextItem::mouseSelectsAcrossLinesAndCopyCopies()
     append(QStringLiteral("second beta"));
     append(QStringLiteral("third gamma"));
     draw();
+    // Lines arriving select nothing.
+    QCOMPARE(m_text->selectedText(), QString());
     const QPoint from = pointAt(QStringLiteral("alpha"));
     const QPoint to = pointAt(QStringLiteral("gamma"), 2);
     if (shiftClick) {
