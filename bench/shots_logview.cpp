@@ -83,26 +83,30 @@ int main(int argc, char *argv[])
     QTest::qWait(1200);
     capture(view.window(), out.filePath(QStringLiteral("logtab-link-hovered.png")));
 
+    // Shortcuts go to the active window only.
+    view.window().requestActivate();
+    QTest::qWaitForWindowActive(&view.window());
     QTest::keyClick(&view.window(), Qt::Key_F, Qt::ControlModifier);
     for (const char key : { 'w', 'e', 'b' })
         QTest::keyClick(&view.window(), key);
     QTest::keyClick(&view.window(), Qt::Key_Return);
     capture(view.window(), out.filePath(QStringLiteral("logtab-find.png")));
 
-    // A drag from the middle of one line into the next.
+    // A drag over three of the lines in view.
     QTest::keyClick(&view.window(), Qt::Key_Escape);
-    const QPoint from = text->mapToScene(text->positionToRectangle(
-                                                 document->find(QStringLiteral("Listening")).selectionStart())
-                                             .center())
-                            .toPoint();
-    const QPoint to = text->mapToScene(text->positionToRectangle(
-                                               document->find(QStringLiteral("reloading")).selectionStart())
-                                           .center())
-                          .toPoint();
-    QTest::mousePress(&view.window(), Qt::LeftButton, {}, from);
-    QTest::mouseMove(&view.window(), (from + to) / 2);
-    QTest::mouseMove(&view.window(), to);
-    QTest::mouseRelease(&view.window(), Qt::LeftButton, {}, to);
+    // The text moves up into the find bar's place.
+    QTest::qWait(400);
+    const auto pointAt = [&](const QString &found, int offset) {
+        const QRectF at = text->positionToRectangle(document->find(found).selectionStart() + offset);
+        return text->mapToScene(at.center()).toPoint();
+    };
+    const QPoint from = pointAt(QStringLiteral("17:07:17"), 9);
+    const QPoint to = pointAt(QStringLiteral("17:00:10"), 4);
+    QTest::mouseMove(&view.window(), from);
+    QTest::mousePress(&view.window(), Qt::LeftButton, {}, from, 50);
+    QTest::mouseMove(&view.window(), (from + to) / 2, 50);
+    QTest::mouseMove(&view.window(), to, 50);
+    QTest::mouseRelease(&view.window(), Qt::LeftButton, {}, to, 50);
     capture(view.window(), out.filePath(QStringLiteral("logtab-selection.png")));
     return 0;
 }
