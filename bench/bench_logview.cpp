@@ -6,6 +6,7 @@
 // bound went missing; once following the newest line and once with a reader
 // scrolled up. Run it under a display (xvfb-run); asserts nothing.
 
+#include "LogTextItem.h"
 #include "ModelServiceFixture.h"
 #include "ResidentMemory.h"
 #include "ServiceOnItsThread.h"
@@ -16,7 +17,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QQuickItem>
-#include <QQuickTextDocument>
 #include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -74,10 +74,7 @@ void firehose(bool readerScrolledUp)
         { { QStringLiteral("launcher"), QVariant::fromValue(&model) } }, QSize(1100, 720));
     view.root()->setProperty("currentTab", 1);
     QQuickItem *area = view.item(QStringLiteral("logArea"));
-    QTextDocument *document = view.item(QStringLiteral("logText"))
-                                  ->property("textDocument")
-                                  .value<QQuickTextDocument *>()
-                                  ->textDocument();
+    QTextDocument *document = qobject_cast<LogTextItem *>(view.item(QStringLiteral("logText")))->document();
 
     // The service sends on its own thread, paced every 10 ms.
     QElapsedTimer clock;

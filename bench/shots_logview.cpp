@@ -1,18 +1,16 @@
 // Pictures of the log page for review: the launcher's content with demo logs
-// on the log page, a link hovered, and the find bar open. Shows the window
-// on the display it is given and captures the whole screen with ImageMagick's
-// import after each step: shots_logview DIR (under xvfb-run, with a window
-// manager running).
+// on the log page, a link hovered, the find bar open, and a selection made
+// with the mouse. Shows the window on the display it is given and saves what
+// it draws after each step: shots_logview DIR (under xvfb-run).
 
 #include "LauncherForViews.h"
+#include "LogTextItem.h"
 #include "Theme.h"
 #include "ViewFixture.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QProcess>
 #include <QQuickItem>
-#include <QQuickTextDocument>
 #include <QTest>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -32,12 +30,11 @@ Log line(Log::Category category, Log::Level level, const std::string &source, co
     return log;
 }
 
-void capture(const QString &path)
+void capture(QQuickWindow &window, const QString &path)
 {
     QTest::qWait(400);
-    const int rc = QProcess::execute(
-        QStringLiteral("import"), { QStringLiteral("-window"), QStringLiteral("root"), path });
-    std::printf("%s %s\n", qPrintable(path), rc == 0 ? "written" : "failed");
+    const bool written = window.grabWindow().save(path);
+    std::printf("%s %s\n", qPrintable(path), written ? "written" : "failed");
 }
 
 } // namespace
@@ -76,21 +73,40 @@ int main(int argc, char *argv[])
         { { QStringLiteral("launcher"), QVariant::fromValue(launcher.model()) } }, QSize(1000, 640));
     view.window().setPosition(40, 40);
     view.root()->setProperty("currentTab", 1);
-    capture(out.filePath(QStringLiteral("logtab.png")));
+    capture(view.window(), out.filePath(QStringLiteral("logtab.png")));
 
-    QQuickItem *edit = view.item(QStringLiteral("logText"));
-    QTextDocument *document = edit->property("textDocument").value<QQuickTextDocument *>()->textDocument();
+    auto *text = qobject_cast<LogTextItem *>(view.item(QStringLiteral("logText")));
+    QTextDocument *document = text->document();
     const int at = document->find(QStringLiteral("https://web")).selectionStart();
-    QRectF rect;
-    QMetaObject::invokeMethod(edit, "positionToRectangle", Q_RETURN_ARG(QRectF, rect), Q_ARG(int, at + 6));
-    QTest::mouseMove(&view.window(), edit->mapToScene(rect.center()).toPoint());
+    const QRectF rect = text->positionToRectangle(at + 6);
+    QTest::mouseMove(&view.window(), text->mapToScene(rect.center()).toPoint());
     QTest::qWait(1200);
-    capture(out.filePath(QStringLiteral("logtab-link-hovered.png")));
+    capture(view.window(), out.filePath(QStringLiteral("logtab-link-hovered.png")));
 
+    // Shortcuts go to the active window only.
+    view.window().requestActivate();
+    QTest::qWaitForWindowActive(&view.window());
     QTest::keyClick(&view.window(), Qt::Key_F, Qt::ControlModifier);
     for (const char key : { 'w', 'e', 'b' })
         QTest::keyClick(&view.window(), key);
     QTest::keyClick(&view.window(), Qt::Key_Return);
-    capture(out.filePath(QStringLiteral("logtab-find.png")));
+    capture(view.window(), out.filePath(QStringLiteral("logtab-find.png")));
+
+    // A drag over three of the lines in view.
+    QTest::keyClick(&view.window(), Qt::Key_Escape);
+    // The text moves up into the find bar's place.
+    QTest::qWait(400);
+    const auto pointAt = [&](const QString &found, int offset) {
+        const QRectF at = text->positionToRectangle(document->find(found).selectionStart() + offset);
+        return text->mapToScene(at.center()).toPoint();
+    };
+    const QPoint from = pointAt(QStringLiteral("17:07:17"), 9);
+    const QPoint to = pointAt(QStringLiteral("17:00:10"), 4);
+    QTest::mouseMove(&view.window(), from);
+    QTest::mousePress(&view.window(), Qt::LeftButton, {}, from, 50);
+    QTest::mouseMove(&view.window(), (from + to) / 2, 50);
+    QTest::mouseMove(&view.window(), to, 50);
+    QTest::mouseRelease(&view.window(), Qt::LeftButton, {}, to, 50);
+    capture(view.window(), out.filePath(QStringLiteral("logtab-selection.png")));
     return 0;
 }

@@ -1,6 +1,5 @@
 #include "LogFind.h"
 
-#include <QQuickTextDocument>
 #include <QSyntaxHighlighter>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -40,23 +39,20 @@ LogFind::~LogFind() = default;
 
 QTextDocument *LogFind::document() const
 {
-    if (!m_textEdit)
-        return nullptr;
-    const auto *quickDocument = m_textEdit->property("textDocument").value<QQuickTextDocument *>();
-    return quickDocument ? quickDocument->textDocument() : nullptr;
+    return m_textItem ? m_textItem->document() : nullptr;
 }
 
-void LogFind::setTextEdit(QQuickItem *textEdit)
+void LogFind::setTextItem(LogTextItem *textItem)
 {
-    if (m_textEdit == textEdit)
+    if (m_textItem == textItem)
         return;
     if (QTextDocument *old = document())
         disconnect(old, nullptr, this, nullptr);
-    m_textEdit = textEdit;
+    m_textItem = textItem;
     if (QTextDocument *doc = document())
         connect(doc, &QTextDocument::contentsChanged, this, &LogFind::scheduleCount);
     attach();
-    Q_EMIT textEditChanged();
+    Q_EMIT textItemChanged();
 }
 
 void LogFind::setTerm(const QString &term)
@@ -104,8 +100,8 @@ void LogFind::recount()
     int current = 0;
     if (m_highlighter) {
         const QString text = document()->toPlainText();
-        const int selectionStart = m_textEdit->property("selectionStart").toInt();
-        const int selectionEnd = m_textEdit->property("selectionEnd").toInt();
+        const int selectionStart = m_textItem->selectionStart();
+        const int selectionEnd = m_textItem->selectionEnd();
         for (qsizetype at = text.indexOf(m_term, 0, Qt::CaseInsensitive); at >= 0;
              at = text.indexOf(m_term, at + m_term.size(), Qt::CaseInsensitive)) {
             ++count;
@@ -135,7 +131,7 @@ void LogFind::step(bool backwards)
     QTextDocument *doc = document();
     if (!m_highlighter || !doc)
         return;
-    const int from = m_textEdit->property(backwards ? "selectionStart" : "selectionEnd").toInt();
+    const int from = backwards ? m_textItem->selectionStart() : m_textItem->selectionEnd();
     const QTextDocument::FindFlags flags
         = backwards ? QTextDocument::FindBackward : QTextDocument::FindFlags();
     QTextCursor found = doc->find(m_term, from, flags);
@@ -147,12 +143,9 @@ void LogFind::step(bool backwards)
     }
     if (found.isNull())
         return;
-    QMetaObject::invokeMethod(
-        m_textEdit, "select", Q_ARG(int, found.selectionStart()), Q_ARG(int, found.selectionEnd()));
+    m_textItem->select(found.selectionStart(), found.selectionEnd());
     if (m_flickable) {
-        QRectF rect;
-        QMetaObject::invokeMethod(m_textEdit, "positionToRectangle", Q_RETURN_ARG(QRectF, rect),
-            Q_ARG(int, found.selectionStart()));
+        const QRectF rect = m_textItem->positionToRectangle(found.selectionStart());
         const double top = m_flickable->property("contentY").toDouble();
         const double height = m_flickable->height();
         if (rect.top() < top || rect.bottom() > top + height) {

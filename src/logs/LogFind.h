@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LogTextItem.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QQuickItem>
@@ -12,14 +14,14 @@ class QTextDocument;
 class LogFindHighlighter;
 
 // Find in the log text: highlights every match of term (ignoring case) in
-// the TextEdit's document without changing its text, counts them, and moves
+// the text item's document without changing its text, counts them, and moves
 // the selection to the next or previous one, scrolling it into view.
 // Nothing is highlighted while term is empty or find is not active.
 class LogFind : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QQuickItem *textEdit READ textEdit WRITE setTextEdit NOTIFY textEditChanged)
-    Q_PROPERTY(QQuickItem *flickable MEMBER m_flickable NOTIFY textEditChanged)
+    Q_PROPERTY(LogTextItem *textItem READ textItem WRITE setTextItem NOTIFY textItemChanged)
+    Q_PROPERTY(QQuickItem *flickable MEMBER m_flickable NOTIFY textItemChanged)
     Q_PROPERTY(QString term READ term WRITE setTerm NOTIFY termChanged)
     Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged)
     Q_PROPERTY(int count READ count NOTIFY countChanged)
@@ -30,8 +32,8 @@ public:
     explicit LogFind(QObject *parent = nullptr);
     ~LogFind() override;
 
-    QQuickItem *textEdit() const { return m_textEdit; }
-    void setTextEdit(QQuickItem *textEdit);
+    LogTextItem *textItem() const { return m_textItem; }
+    void setTextItem(LogTextItem *textItem);
     QString term() const { return m_term; }
     void setTerm(const QString &term);
     bool active() const { return m_active; }
@@ -43,7 +45,7 @@ public:
     Q_INVOKABLE void previous();
 
 Q_SIGNALS:
-    void textEditChanged();
+    void textItemChanged();
     void termChanged();
     void activeChanged();
     void countChanged();
@@ -55,7 +57,7 @@ private:
     void recount();
     void step(bool backwards);
 
-    QPointer<QQuickItem> m_textEdit;
+    QPointer<LogTextItem> m_textItem;
     QPointer<QQuickItem> m_flickable;
     QString m_term;
     bool m_active = false;

@@ -71,7 +71,12 @@ QFont LogLineRenderer::fontFor(double pointSize)
 
 LogLineRenderer::LogLineRenderer(const QFont &font)
     : m_font(font)
+    , m_time(coloured(timeColour))
+    , m_source(coloured(sourceColour))
+    , m_message(coloured(messageColour))
 {
+    for (size_t level = 0; level < m_levels.size(); ++level)
+        m_levels[level] = coloured(levelColour(LogLevel(level)));
 }
 
 QTextCharFormat LogLineRenderer::coloured(const QColor &colour) const
@@ -94,9 +99,9 @@ QTextCharFormat LogLineRenderer::link(const QColor &colour, const QString &href)
 QList<LogSpan> LogLineRenderer::spans(const LogModel &record) const
 {
     QList<LogSpan> result {
-        { record.time + u' ', coloured(timeColour) },
-        { logLevelRawValue(record.level) + u' ', coloured(levelColour(record.level)) },
-        { record.source + u' ', coloured(sourceColour) },
+        { record.time + u' ', m_time },
+        { logLevelRawValue(record.level) + u' ', m_levels[size_t(record.level)] },
+        { record.source + u' ', m_source },
     };
     appendMessage(result, record.data);
     return result;
@@ -104,7 +109,7 @@ QList<LogSpan> LogLineRenderer::spans(const LogModel &record) const
 
 void LogLineRenderer::appendMessage(QList<LogSpan> &spans, const QString &data) const
 {
-    const QTextCharFormat message = coloured(messageColour);
+    const QTextCharFormat &message = m_message;
     qsizetype cursor = 0;
     for (const QRegularExpressionMatch &match : markup().globalMatch(data)) {
         if (match.capturedStart() > cursor)

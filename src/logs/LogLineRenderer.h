@@ -8,6 +8,8 @@
 #include <QString>
 #include <QTextCharFormat>
 
+#include <array>
+
 class QTextCursor;
 
 // One run of a rendered log line: its characters and their look.
@@ -45,4 +47,10 @@ private:
     void appendMessage(QList<LogSpan> &spans, const QString &data) const;
 
     QFont m_font;
+    // Made once: every line shares them, and a document finds a format it
+    // already holds fastest when it is the same shared one.
+    QTextCharFormat m_time;
+    QTextCharFormat m_source;
+    QTextCharFormat m_message;
+    std::array<QTextCharFormat, size_t(LogLevel::None) + 1> m_levels;
 };

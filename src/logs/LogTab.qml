@@ -49,7 +49,7 @@ ColumnLayout {
 
     function closeFind() {
         finding = false
-        textArea.textEdit.forceActiveFocus()
+        textArea.textItem.forceActiveFocus()
     }
 
     function clear() {
@@ -172,7 +172,7 @@ ColumnLayout {
 
     LogFind {
         id: finder
-        textEdit: textArea.textEdit
+        textItem: textArea.textItem
         flickable: textArea.flickable
         active: root.finding
     }

@@ -4,7 +4,8 @@ import QtQuick.Controls.Fusion
 import Orvane.Logs
 
 // The log text on its dark background: one read-only, selectable text in a
-// scrolling area, kept up to date by LogTextView. Links in it open a web
+// scrolling area, kept up to date by LogTextView and drawn only where it
+// shows. Links in it open a web
 // address (openRequested) or copy a text (copied).
 Rectangle {
     id: root
@@ -18,7 +19,7 @@ Rectangle {
     property int scrollRequest: 0
     required property LogReadingPosition readingPosition
 
-    readonly property alias textEdit: text
+    readonly property alias textItem: text
     readonly property alias flickable: area
 
     signal copied(string text)
@@ -42,30 +43,25 @@ Rectangle {
             policy: view.wrapsLines ? ScrollBar.AlwaysOff : ScrollBar.AsNeeded
         }
 
-        TextEdit {
+        LogTextItem {
             id: text
             objectName: "logText"
             // Unwrapped, the text is as wide as its longest line.
-            width: view.wrapsLines ? area.width : undefined
+            width: view.wrapsLines ? area.width : implicitWidth
+            viewport: area
             padding: 8
-            readOnly: true
-            selectByMouse: true
-            persistentSelection: true
-            // The text is only ever written through the document, as
-            // characters with formats; nothing is parsed.
-            textFormat: TextEdit.PlainText
-            wrapMode: view.wrapsLines ? TextEdit.WrapAtWordBoundaryOrAnywhere : TextEdit.NoWrap
+            wrapMode: view.wrapsLines ? LogTextItem.WrapAtWordBoundaryOrAnywhere : LogTextItem.NoWrap
             font: view.font
-            color: "#bfbfbf"
+            backgroundColor: view.background
             selectionColor: "#3a5a8c"
             selectedTextColor: "#ffffff"
+            Accessible.role: Accessible.EditableText
             Accessible.name: "日志"
+            Accessible.readOnly: true
+            Accessible.multiLine: true
 
             onLinkActivated: link => view.activateLink(link)
 
-            HoverHandler {
-                cursorShape: text.hoveredLink !== "" ? Qt.PointingHandCursor : Qt.IBeamCursor
-            }
             // A web address shows where it leads; a copy link shows nothing.
             ToolTip.visible: text.hoveredLink !== "" && !view.isCopyLink(text.hoveredLink)
             ToolTip.text: text.hoveredLink.replace(/^velmux-open:/, "")
@@ -80,7 +76,7 @@ Rectangle {
         wrapsLines: root.wrapsLines
         scrollRequest: root.scrollRequest
         readingPosition: root.readingPosition
-        textEdit: text
+        textItem: text
         flickable: area
         onCopied: copiedText => root.copied(copiedText)
         onOpenRequested: url => root.openRequested(url)

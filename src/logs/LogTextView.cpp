@@ -6,7 +6,6 @@
 #include <QAbstractTextDocumentLayout>
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QQuickTextDocument>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -20,11 +19,16 @@ namespace {
 // Closer than this to the bottom counts as at the bottom: the view follows.
 constexpr double followDistance = 5;
 
+// One frame at 60 Hz, in milliseconds.
+constexpr qint64 frameInterval = 16;
+
 } // namespace
 
 LogTextView::LogTextView(QObject *parent)
     : QObject(parent)
 {
+    m_nextFrame.setSingleShot(true);
+    connect(&m_nextFrame, &QTimer::timeout, this, &LogTextView::update);
 }
 
 void LogTextView::setLogs(LogStore *logs)
@@ -99,13 +103,11 @@ void LogTextView::setLastScrollOffset(const QVariant &offset)
         m_readingPosition->setOffset(offset);
 }
 
-void LogTextView::setTextEdit(QQuickItem *textEdit)
+void LogTextView::setTextItem(LogTextItem *textItem)
 {
-    if (m_textEdit == textEdit)
+    if (m_textItem == textItem)
         return;
-    m_textEdit = textEdit;
-    if (QTextDocument *doc = document())
-        doc->setUndoRedoEnabled(false);
+    m_textItem = textItem;
     Q_EMIT inputsChanged();
     scheduleUpdate();
 }
@@ -122,6 +124,9 @@ void LogTextView::setFlickable(QQuickItem *flickable)
         connect(flickable, SIGNAL(contentXChanged()), this, SLOT(trackScroll()));
         connect(flickable, SIGNAL(contentYChanged()), this, SLOT(trackScroll()));
         connect(flickable, SIGNAL(heightChanged()), this, SLOT(keepPlaceOnResize()));
+        // The text grows or shrinks between updates as lines coming into
+        // view are laid out, or wrap at a new width.
+        connect(flickable, SIGNAL(contentHeightChanged()), this, SLOT(keepPlaceOnResize()));
     }
     Q_EMIT inputsChanged();
     scheduleUpdate();
@@ -160,10 +165,7 @@ void LogTextView::activateLink(const QString &link)
 
 QTextDocument *LogTextView::document() const
 {
-    if (!m_textEdit)
-        return nullptr;
-    const auto *quickDocument = m_textEdit->property("textDocument").value<QQuickTextDocument *>();
-    return quickDocument ? quickDocument->textDocument() : nullptr;
+    return m_textItem ? m_textItem->document() : nullptr;
 }
 
 double LogTextView::viewValue(const char *name) const
@@ -172,13 +174,19 @@ double LogTextView::viewValue(const char *name) const
 }
 
 // Changes come in bursts (a batch of stream messages, then their count
-// steps); they are applied together, once the burst has been handled.
+// steps); they are applied together, once the burst has been handled, and
+// no sooner than a frame after the last update: a store changing thousands
+// of times a second costs one update a frame.
 void LogTextView::scheduleUpdate()
 {
     if (m_updateQueued)
         return;
     m_updateQueued = true;
-    QMetaObject::invokeMethod(this, &LogTextView::update, Qt::QueuedConnection);
+    const qint64 wait = m_sinceUpdate.isValid() ? frameInterval - m_sinceUpdate.elapsed() : 0;
+    if (wait > 0)
+        m_nextFrame.start(int(wait));
+    else
+        QMetaObject::invokeMethod(this, &LogTextView::update, Qt::QueuedConnection);
 }
 
 std::vector<LogRecord> LogTextView::shownRecords() const
@@ -197,6 +205,8 @@ std::vector<LogRecord> LogTextView::shownRecords() const
 void LogTextView::update()
 {
     m_updateQueued = false;
+    m_nextFrame.stop();
+    m_sinceUpdate.start();
     QTextDocument *doc = document();
     if (!doc)
         return;
@@ -226,8 +236,8 @@ void LogTextView::update()
         && std::equal(m_displayedIds.begin() + qsizetype(keptFrom), m_displayedIds.end(), ids.begin());
 
     const QVariant startOffset = lastScrollOffset();
-    const int selectionStart = m_textEdit->property("selectionStart").toInt();
-    const int selectionEnd = m_textEdit->property("selectionEnd").toInt();
+    const int selectionStart = m_textItem->selectionStart();
+    const int selectionEnd = m_textItem->selectionEnd();
     m_horizontalScrollOffset = viewValue("contentX");
     m_suppressScrollTracking = true;
 
@@ -245,15 +255,10 @@ void LogTextView::update()
     } else {
         appendLines(records, shown);
     }
-    // A selection survives a rebuild as far as the new text reaches, and an
-    // append never stretches it over the new lines.
+    // A selection keeps its place as far as the new text reaches.
     if (selectionStart != selectionEnd) {
         const int length = doc->characterCount() - 1;
-        const int start = std::min(selectionStart, length);
-        const int end = std::min(selectionEnd, length);
-        if (m_textEdit->property("selectionStart").toInt() != start
-            || m_textEdit->property("selectionEnd").toInt() != end)
-            QMetaObject::invokeMethod(m_textEdit, "select", Q_ARG(int, start), Q_ARG(int, end));
+        m_textItem->select(std::min(selectionStart, length), std::min(selectionEnd, length));
     }
 
     m_displayedIds = std::move(ids);

@@ -3,11 +3,14 @@
 #include "LogModel.h"
 #include "LogReadingPosition.h"
 #include "LogStore.h"
+#include "LogTextItem.h"
 
+#include <QElapsedTimer>
 #include <QFont>
 #include <QObject>
 #include <QPointer>
 #include <QQuickItem>
+#include <QTimer>
 #include <QUuid>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
@@ -17,7 +20,7 @@
 
 class QTextDocument;
 
-// Keeps the document of a read-only TextEdit showing the records of a
+// Keeps the document of a LogTextItem showing the records of a
 // LogStore (all, or one source's), one line each, and keeps the reader's
 // place in the Flickable around it.
 //
@@ -25,8 +28,9 @@ class QTextDocument;
 // appended as lines, records trimmed from its front are deleted as whole
 // leading lines (the length of each displayed line is known, so nothing is
 // searched), and only a new font or a change that is neither (another
-// source, a clear) rebuilds the text. Wrapping is the TextEdit's layout and
-// never touches the text.
+// source, a clear) rebuilds the text. Wrapping is the text item's layout and
+// never touches the text. However often the store changes, the text changes
+// at most once a frame.
 //
 // The reader's place is readingPosition: absent while the reader is at the
 // bottom (the view then follows new lines), else the vertical offset the
@@ -42,10 +46,10 @@ class LogTextView : public QObject {
     Q_PROPERTY(int scrollRequest READ scrollRequest WRITE setScrollRequest NOTIFY inputsChanged)
     Q_PROPERTY(LogReadingPosition *readingPosition READ readingPosition WRITE setReadingPosition NOTIFY
             inputsChanged)
-    // The TextEdit showing the text, and the Flickable it scrolls in.
-    Q_PROPERTY(QQuickItem *textEdit READ textEdit WRITE setTextEdit NOTIFY inputsChanged)
+    // The item showing the text, and the Flickable it scrolls in.
+    Q_PROPERTY(LogTextItem *textItem READ textItem WRITE setTextItem NOTIFY inputsChanged)
     Q_PROPERTY(QQuickItem *flickable READ flickable WRITE setFlickable NOTIFY inputsChanged)
-    // The font of the lines, for the TextEdit's own (empty) text.
+    // The font of the lines, for the text item's empty lines.
     Q_PROPERTY(QFont font READ font NOTIFY inputsChanged)
     Q_PROPERTY(QColor background READ background CONSTANT)
 
@@ -66,8 +70,8 @@ public:
     void setReadingPosition(LogReadingPosition *position);
     // The reader's offset; absent while following the newest line.
     QVariant lastScrollOffset() const;
-    QQuickItem *textEdit() const { return m_textEdit; }
-    void setTextEdit(QQuickItem *textEdit);
+    LogTextItem *textItem() const { return m_textItem; }
+    void setTextItem(LogTextItem *textItem);
     QQuickItem *flickable() const { return m_flickable; }
     void setFlickable(QQuickItem *flickable);
     QFont font() const;
@@ -108,7 +112,7 @@ private:
     bool m_wrapsLines = true;
     int m_scrollRequest = 0;
     QPointer<LogReadingPosition> m_readingPosition;
-    QPointer<QQuickItem> m_textEdit;
+    QPointer<LogTextItem> m_textItem;
     QPointer<QQuickItem> m_flickable;
 
     // What the text shows now.
@@ -119,5 +123,7 @@ private:
     std::optional<int> m_shownScrollRequest;
     bool m_suppressScrollTracking = false;
     bool m_updateQueued = false;
+    QElapsedTimer m_sinceUpdate;
+    QTimer m_nextFrame;
     double m_horizontalScrollOffset = 0;
 };

@@ -1,6 +1,8 @@
 #include "FakeVelmuxServer.h"
 #include "LauncherForViews.h"
 #include "LogReadingPosition.h"
+#include "LogTextItem.h"
+#include "LogTextView.h"
 #include "Theme.h"
 #include "ViewFixture.h"
 
@@ -9,7 +11,6 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QQuickItem>
-#include <QQuickTextDocument>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -93,6 +94,7 @@ void TestLogTab::cleanup()
 {
     m_view.reset();
     m_launcher.reset();
+    m_page = nullptr;
 }
 
 void TestLogTab::show()
@@ -102,8 +104,7 @@ void TestLogTab::show()
         { { QStringLiteral("launcher"), QVariant::fromValue(m_launcher->model()) } }, QSize(900, 600)));
     m_view->root()->setProperty("currentTab", logTab);
     m_page = m_view->item(QStringLiteral("logPage"));
-    QQuickItem *text = m_view->item(QStringLiteral("logText"));
-    m_document = text->property("textDocument").value<QQuickTextDocument *>()->textDocument();
+    m_document = qobject_cast<LogTextItem *>(m_view->item(QStringLiteral("logText")))->document();
     settle();
 }
 
@@ -112,10 +113,15 @@ void TestLogTab::log(const QString &source, const QString &data)
     m_launcher->model()->logs().appendLog(serviceLog(source, data));
 }
 
+// The text updates at most once a frame: here at once.
 void TestLogTab::settle()
 {
-    for (int i = 0; i < 4; ++i)
+    auto *text = m_page ? m_page->findChild<LogTextView *>() : nullptr;
+    for (int i = 0; i < 4; ++i) {
         QCoreApplication::sendPostedEvents();
+        if (text)
+            text->update();
+    }
 }
 
 QStringList TestLogTab::menuItems()

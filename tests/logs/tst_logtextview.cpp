@@ -1,4 +1,5 @@
 #include "LogStore.h"
+#include "LogTextItem.h"
 #include "LogTextView.h"
 #include "ViewFixture.h"
 
@@ -6,7 +7,6 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QQuickItem>
-#include <QQuickTextDocument>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
@@ -89,7 +89,7 @@ void TestLogTextView::init()
     m_flickable = m_view->item(QStringLiteral("logArea"));
     m_text = root->findChild<LogTextView *>();
     QVERIFY(m_text);
-    m_document = m_textEdit->property("textDocument").value<QQuickTextDocument *>()->textDocument();
+    m_document = qobject_cast<LogTextItem *>(m_textEdit)->document();
     connect(m_document, &QTextDocument::contentsChange, this, [this](int position, int removed, int added) {
         m_changes.append({ position, removed, added });
     });
@@ -111,12 +111,14 @@ void TestLogTextView::append(int count, const QString &source)
         m_logs->appendLog(serviceLog(source, QStringLiteral("line %1").arg(++m_serial)));
 }
 
-// The store counts and trims in steps of their own, the view updates and
-// then scrolls in steps of its own.
+// The store counts and trims in steps of their own, the view updates (at
+// most once a frame: here at once) and then scrolls in steps of its own.
 void TestLogTextView::settle()
 {
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 4; ++i) {
         QCoreApplication::sendPostedEvents();
+        m_text->update();
+    }
 }
 
 QStringList TestLogTextView::lines() const
@@ -127,7 +129,7 @@ QStringList TestLogTextView::lines() const
 // The line at the top of the visible area when it is scrolled to contentY.
 QString TestLogTextView::lineAt(double contentY) const
 {
-    const double padding = m_textEdit->property("topPadding").toDouble();
+    const double padding = m_textEdit->property("padding").toDouble();
     const int position
         = m_document->documentLayout()->hitTest(QPointF(1, contentY - padding + 1), Qt::FuzzyHit);
     return m_document->findBlock(position).text();
