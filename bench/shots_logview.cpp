@@ -85,7 +85,8 @@ int main(int argc, char *argv[])
 
     // Shortcuts go to the active window only.
     view.window().requestActivate();
-    QTest::qWaitForWindowActive(&view.window());
+    if (!QTest::qWaitForWindowActive(&view.window()))
+        std::fprintf(stderr, "The window did not become active (is a window manager running?)\n");
     QTest::keyClick(&view.window(), Qt::Key_F, Qt::ControlModifier);
     for (const char key : { 'w', 'e', 'b' })
         QTest::keyClick(&view.window(), key);
