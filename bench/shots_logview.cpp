@@ -97,12 +97,14 @@ int main(int argc, char *argv[])
     QTest::keyClick(&view.window(), Qt::Key_Escape);
     // The text moves up into the find bar's place.
     QTest::qWait(400);
-    const auto pointAt = [&](const QString &found, int offset) {
-        const QRectF at = text->positionToRectangle(document->find(found).selectionStart() + offset);
-        return text->mapToScene(at.center()).toPoint();
+    // The times repeat in the demo logs: the end is looked for after the start.
+    const int start = document->find(QStringLiteral("17:07:17")).selectionStart() + 9;
+    const int end = document->find(QStringLiteral("17:00:10"), start).selectionStart() + 4;
+    const auto pointAt = [&](int position) {
+        return text->mapToScene(text->positionToRectangle(position).center()).toPoint();
     };
-    const QPoint from = pointAt(QStringLiteral("17:07:17"), 9);
-    const QPoint to = pointAt(QStringLiteral("17:00:10"), 4);
+    const QPoint from = pointAt(start);
+    const QPoint to = pointAt(end);
     QTest::mouseMove(&view.window(), from);
     QTest::mousePress(&view.window(), Qt::LeftButton, {}, from, 50);
     QTest::mouseMove(&view.window(), (from + to) / 2, 50);

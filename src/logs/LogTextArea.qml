@@ -19,7 +19,7 @@ Rectangle {
     property int scrollRequest: 0
     required property LogReadingPosition readingPosition
 
-    readonly property alias textItem: text
+    readonly property alias textItem: logText
     readonly property alias flickable: area
 
     signal copied(string text)
@@ -33,8 +33,8 @@ Rectangle {
         anchors.fill: parent
         clip: true
         boundsBehavior: Flickable.StopAtBounds
-        contentWidth: text.width
-        contentHeight: Math.max(text.height, height)
+        contentWidth: logText.width
+        contentHeight: Math.max(logText.height, height)
 
         ScrollBar.vertical: ScrollBar {
             policy: ScrollBar.AsNeeded
@@ -44,7 +44,7 @@ Rectangle {
         }
 
         LogTextItem {
-            id: text
+            id: logText
             objectName: "logText"
             // Unwrapped, the text is as wide as its longest line.
             width: view.wrapsLines ? area.width : implicitWidth
@@ -62,10 +62,27 @@ Rectangle {
 
             onLinkActivated: link => view.activateLink(link)
 
-            // A web address shows where it leads; a copy link shows nothing.
-            ToolTip.visible: text.hoveredLink !== "" && !view.isCopyLink(text.hoveredLink)
-            ToolTip.text: text.hoveredLink.replace(/^velmux-open:/, "")
+            // Where the pointer is, for the link's tooltip.
+            HoverHandler {
+                id: pointer
+            }
         }
+    }
+
+    // A web address shows where it leads, below the pointer (the text item
+    // is as tall as all lines, so a tooltip of its own would sit far away);
+    // a copy link shows nothing.
+    ToolTip {
+        id: linkTip
+        objectName: "linkToolTip"
+        parent: logText
+        // Kept inside the visible part of the text by hand: a popup that
+        // does not fit flips around its parent, far off for an item this tall.
+        x: Math.max(area.contentX, Math.min(pointer.point.position.x, area.contentX + area.width - width))
+        y: pointer.point.position.y + 20 + height <= area.contentY + area.height
+            ? pointer.point.position.y + 20 : pointer.point.position.y - height - 4
+        visible: logText.hoveredLink !== "" && !view.isCopyLink(logText.hoveredLink)
+        text: logText.hoveredLink.replace(/^velmux-open:/, "")
     }
 
     LogTextView {
@@ -76,7 +93,7 @@ Rectangle {
         wrapsLines: root.wrapsLines
         scrollRequest: root.scrollRequest
         readingPosition: root.readingPosition
-        textItem: text
+        textItem: logText
         flickable: area
         onCopied: copiedText => root.copied(copiedText)
         onOpenRequested: url => root.openRequested(url)
