@@ -55,6 +55,8 @@ FocusScope {
         if (!isHovered)
             copied = false
     }
+    // The grid hands a card another tunnel when its rows change all at once.
+    onTunnelChanged: copied = false
 
     // The bottom area's change between its two contents.
     property real detailOpacity: isHovered ? 1 : 0
@@ -158,6 +160,7 @@ FocusScope {
         }
 
         RowLayout {
+            id: trafficRow
             objectName: "trafficRow"
             Layout.fillWidth: true
             Layout.topMargin: root.showStats ? 4 : 0
@@ -170,29 +173,25 @@ FocusScope {
             Behavior on Layout.preferredHeight { NumberAnimation { duration: Theme.cardDetailDuration; easing.type: Easing.InOutQuad } }
             Behavior on opacity { NumberAnimation { duration: Theme.cardDetailDuration; easing.type: Easing.InOutQuad } }
 
+            // Built only while it shows (or fades out): advanced mode is off
+            // for most users, and cards are built as the grid scrolls.
             Repeater {
-                model: [
-                    { symbol: "arrow.up", text: root.tunnel?.totalUpload ?? "" },
-                    { symbol: "arrow.down", text: root.tunnel?.totalDownload ?? "" },
-                    { symbol: "link", text: String(root.tunnel?.connections ?? 0) }
-                ]
+                model: root.showStats || trafficRow.opacity > 0 ? 1 : 0
 
                 RowLayout {
-                    id: figure
-                    required property var modelData
-                    spacing: 4
+                    spacing: 8
 
-                    SymbolIcon {
-                        Layout.preferredWidth: 11
-                        Layout.preferredHeight: 11
-                        symbol: figure.modelData.symbol
-                        color: Qt.rgba(1, 1, 1, 0.87)
+                    TrafficFigure {
+                        symbol: "arrow.up"
+                        text: root.tunnel?.totalUpload ?? ""
                     }
-                    Label {
-                        text: figure.modelData.text
-                        color: Qt.rgba(1, 1, 1, 0.87)
-                        font.pixelSize: 12
-                        maximumLineCount: 1
+                    TrafficFigure {
+                        symbol: "arrow.down"
+                        text: root.tunnel?.totalDownload ?? ""
+                    }
+                    TrafficFigure {
+                        symbol: "link"
+                        text: String(root.tunnel?.connections ?? 0)
                     }
                 }
             }
@@ -221,13 +220,17 @@ FocusScope {
                     Layout.fillWidth: true
                     spacing: 3
 
-                    SymbolIcon {
-                        objectName: "starMark"
-                        visible: root.starred
-                        Layout.preferredWidth: 11
-                        Layout.preferredHeight: 11
-                        symbol: "star.fill"
-                        color: "white"
+                    // The marks are built only for the cards that show them.
+                    Repeater {
+                        model: root.starred ? 1 : 0
+
+                        SymbolIcon {
+                            objectName: "starMark"
+                            Layout.preferredWidth: 11
+                            Layout.preferredHeight: 11
+                            symbol: "star.fill"
+                            color: "white"
+                        }
                     }
                     Label {
                         objectName: "nodeName"
@@ -248,18 +251,21 @@ FocusScope {
                         Layout.fillWidth: true
                         Layout.minimumWidth: 4
                     }
-                    SymbolIcon {
-                        objectName: "noteMark"
-                        visible: root.tunnel?.hasNote ?? false
-                        Layout.preferredWidth: 14
-                        Layout.preferredHeight: 14
-                        symbol: "info.circle"
-                        color: "white"
+                    Repeater {
+                        model: root.tunnel?.hasNote ?? false ? 1 : 0
 
-                        HoverHandler { id: noteHover }
-                        ToolTip.visible: noteHover.hovered
-                        ToolTip.delay: 500
-                        ToolTip.text: root.tunnel?.note ?? ""
+                        SymbolIcon {
+                            objectName: "noteMark"
+                            Layout.preferredWidth: 14
+                            Layout.preferredHeight: 14
+                            symbol: "info.circle"
+                            color: "white"
+
+                            HoverHandler { id: noteHover }
+                            ToolTip.visible: noteHover.hovered
+                            ToolTip.delay: 500
+                            ToolTip.text: root.tunnel?.note ?? ""
+                        }
                     }
                 }
 
@@ -376,6 +382,27 @@ FocusScope {
                     }
                 }
             }
+        }
+    }
+
+    // One figure of the traffic row: a symbol, then its value.
+    component TrafficFigure: RowLayout {
+        property alias symbol: icon.symbol
+        property alias text: label.text
+
+        spacing: 4
+
+        SymbolIcon {
+            id: icon
+            Layout.preferredWidth: 11
+            Layout.preferredHeight: 11
+            color: Qt.rgba(1, 1, 1, 0.87)
+        }
+        Label {
+            id: label
+            color: Qt.rgba(1, 1, 1, 0.87)
+            font.pixelSize: 12
+            maximumLineCount: 1
         }
     }
 }
