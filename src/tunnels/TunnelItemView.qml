@@ -96,81 +96,89 @@ FocusScope {
         border.color: root.palette.highlight
     }
 
-    ColumnLayout {
+    // Anchors rather than layouts: the grid builds cards as it scrolls, and
+    // layouts cost most of a card's building time.
+    Item {
+        objectName: "cardContent"
         anchors.fill: parent
         anchors.topMargin: 14
         anchors.leftMargin: 16
         anchors.bottomMargin: 12
         anchors.rightMargin: 16
-        spacing: 0
 
-        RowLayout {
-            Layout.fillWidth: true
-            spacing: 8
+        Label {
+            id: nameLabel
+            objectName: "name"
+            anchors.top: parent.top
+            anchors.left: parent.left
+            anchors.right: enabledSwitch.left
+            anchors.rightMargin: 8
+            text: root.tunnel?.name ?? ""
+            color: "white"
+            font.pixelSize: 22
+            elide: Text.ElideRight
+            maximumLineCount: 1
 
-            Label {
-                objectName: "name"
-                Layout.fillWidth: true
-                text: root.tunnel?.name ?? ""
-                color: "white"
-                font.pixelSize: 22
-                elide: Text.ElideRight
-                maximumLineCount: 1
-
-                HoverHandler { id: nameHover }
-                ToolTip.visible: nameHover.hovered
-                ToolTip.delay: 500
-                ToolTip.text: text
-            }
-
-            Switch {
-                id: enabledSwitch
-                objectName: "enabledSwitch"
-                padding: 0
-                focusPolicy: Qt.NoFocus
-                checked: root.tunnel?.isEnabled ?? false
-                // The white tint of the design: a translucent white groove,
-                // stronger while on, and a white knob.
-                indicator: Rectangle {
-                    implicitWidth: 36
-                    implicitHeight: 20
-                    x: enabledSwitch.leftPadding
-                    y: (enabledSwitch.height - height) / 2
-                    radius: height / 2
-                    color: Qt.rgba(1, 1, 1, enabledSwitch.checked ? 0.75 : 0.25)
-
-                    Rectangle {
-                        width: 16
-                        height: 16
-                        x: enabledSwitch.checked ? parent.width - width - 2 : 2
-                        y: 2
-                        radius: 8
-                        color: "white"
-                        border.width: 0.5
-                        border.color: Qt.rgba(0, 0, 0, 0.2)
-
-                        Behavior on x {
-                            NumberAnimation { duration: Theme.cardDetailDuration; easing.type: Easing.InOutQuad }
-                        }
-                    }
-                }
-                Accessible.name: "启用隧道"
-                onToggled: root.requestEnabled(checked)
-            }
+            HoverHandler { id: nameHover }
+            ToolTip.visible: nameHover.hovered
+            ToolTip.delay: 500
+            ToolTip.text: text
         }
 
-        RowLayout {
+        Switch {
+            id: enabledSwitch
+            objectName: "enabledSwitch"
+            anchors.right: parent.right
+            anchors.verticalCenter: nameLabel.verticalCenter
+            implicitWidth: indicator.implicitWidth
+            implicitHeight: indicator.implicitHeight
+            padding: 0
+            focusPolicy: Qt.NoFocus
+            checked: root.tunnel?.isEnabled ?? false
+            // No label: the style's text item would be built for nothing.
+            contentItem: null
+            // The white tint of the design: a translucent white groove,
+            // stronger while on, and a white knob.
+            indicator: Rectangle {
+                implicitWidth: 36
+                implicitHeight: 20
+                x: enabledSwitch.leftPadding
+                y: (enabledSwitch.height - height) / 2
+                radius: height / 2
+                color: Qt.rgba(1, 1, 1, enabledSwitch.checked ? 0.75 : 0.25)
+
+                Rectangle {
+                    width: 16
+                    height: 16
+                    x: enabledSwitch.checked ? parent.width - width - 2 : 2
+                    y: 2
+                    radius: 8
+                    color: "white"
+                    border.width: 0.5
+                    border.color: Qt.rgba(0, 0, 0, 0.2)
+
+                    Behavior on x {
+                        NumberAnimation { duration: Theme.cardDetailDuration; easing.type: Easing.InOutQuad }
+                    }
+                }
+            }
+            Accessible.name: "启用隧道"
+            onToggled: root.requestEnabled(checked)
+        }
+
+        Item {
             id: trafficRow
             objectName: "trafficRow"
-            Layout.fillWidth: true
-            Layout.topMargin: root.showStats ? 4 : 0
-            Layout.preferredHeight: root.showStats ? 18 : 0
+            anchors.top: nameLabel.bottom
+            anchors.topMargin: root.showStats ? 4 : 0
+            anchors.left: parent.left
+            anchors.right: parent.right
+            height: root.showStats ? 18 : 0
             opacity: root.showStats ? 1 : 0
             clip: true
-            spacing: 8
 
-            Behavior on Layout.topMargin { NumberAnimation { duration: Theme.cardDetailDuration; easing.type: Easing.InOutQuad } }
-            Behavior on Layout.preferredHeight { NumberAnimation { duration: Theme.cardDetailDuration; easing.type: Easing.InOutQuad } }
+            Behavior on anchors.topMargin { NumberAnimation { duration: Theme.cardDetailDuration; easing.type: Easing.InOutQuad } }
+            Behavior on height { NumberAnimation { duration: Theme.cardDetailDuration; easing.type: Easing.InOutQuad } }
             Behavior on opacity { NumberAnimation { duration: Theme.cardDetailDuration; easing.type: Easing.InOutQuad } }
 
             // Built only while it shows (or fades out): advanced mode is off
@@ -179,6 +187,7 @@ FocusScope {
                 model: root.showStats || trafficRow.opacity > 0 ? 1 : 0
 
                 RowLayout {
+                    anchors.verticalCenter: parent?.verticalCenter
                     spacing: 8
 
                     TrafficFigure {
@@ -198,27 +207,29 @@ FocusScope {
         }
 
         Item {
-            Layout.fillHeight: true
-        }
-
-        Item {
             id: bottomArea
             objectName: "bottomArea"
-            Layout.fillWidth: true
-            Layout.preferredHeight: 34
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            height: 34
 
-            ColumnLayout {
+            Item {
                 objectName: "restingContent"
                 anchors.left: parent.left
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
-                spacing: 2
+                height: nodeLine.height + 2 + summaryLabel.height
                 opacity: 1 - root.detailOpacity
                 visible: opacity > 0
 
-                RowLayout {
-                    Layout.fillWidth: true
-                    spacing: 3
+                // The star mark, the node name (no wider than its text), at
+                // least 4 free, the note mark at the end; 3 apart.
+                Item {
+                    id: nodeLine
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    height: nodeNameLabel.height
 
                     // The marks are built only for the cards that show them.
                     Repeater {
@@ -226,16 +237,20 @@ FocusScope {
 
                         SymbolIcon {
                             objectName: "starMark"
-                            Layout.preferredWidth: 11
-                            Layout.preferredHeight: 11
+                            anchors.verticalCenter: parent?.verticalCenter
+                            width: 11
+                            height: 11
                             symbol: "star.fill"
                             color: "white"
                         }
                     }
                     Label {
+                        id: nodeNameLabel
                         objectName: "nodeName"
-                        Layout.fillWidth: true
-                        Layout.maximumWidth: implicitWidth
+                        readonly property real before: root.starred ? 11 + 3 : 0
+                        readonly property real after: 3 + 4 + (root.tunnel?.hasNote ?? false ? 3 + 14 : 0)
+                        x: before
+                        width: Math.max(0, Math.min(implicitWidth, nodeLine.width - before - after))
                         text: root.tunnel?.nodeName ?? ""
                         color: "white"
                         font.pixelSize: 13
@@ -247,17 +262,15 @@ FocusScope {
                         ToolTip.delay: 500
                         ToolTip.text: text
                     }
-                    Item {
-                        Layout.fillWidth: true
-                        Layout.minimumWidth: 4
-                    }
                     Repeater {
                         model: root.tunnel?.hasNote ?? false ? 1 : 0
 
                         SymbolIcon {
                             objectName: "noteMark"
-                            Layout.preferredWidth: 14
-                            Layout.preferredHeight: 14
+                            anchors.right: parent?.right
+                            anchors.verticalCenter: parent?.verticalCenter
+                            width: 14
+                            height: 14
                             symbol: "info.circle"
                             color: "white"
 
@@ -270,8 +283,12 @@ FocusScope {
                 }
 
                 Label {
+                    id: summaryLabel
                     objectName: "summary"
-                    Layout.fillWidth: true
+                    anchors.top: nodeLine.bottom
+                    anchors.topMargin: 2
+                    anchors.left: parent.left
+                    anchors.right: parent.right
                     text: root.tunnel?.connectionSummary ?? ""
                     color: Qt.rgba(1, 1, 1, 0.87)
                     font.pixelSize: 13
