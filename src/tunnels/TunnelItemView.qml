@@ -96,8 +96,12 @@ FocusScope {
         border.color: root.palette.highlight
     }
 
-    // Anchors rather than layouts: the grid builds cards as it scrolls, and
-    // layouts cost most of a card's building time.
+    // Anchors rather than layouts, plain texts rather than the controls'
+    // labels (which pass palette and font down on every build), and text
+    // widths known when the card is built (a text laid out before its
+    // anchors resolve is laid out again): the grid builds cards as it
+    // scrolls, and those were most of a card's cost.
+    readonly property real contentWidth: width - 32
     Item {
         objectName: "cardContent"
         anchors.fill: parent
@@ -106,13 +110,10 @@ FocusScope {
         anchors.bottomMargin: 12
         anchors.rightMargin: 16
 
-        Label {
+        Text {
             id: nameLabel
             objectName: "name"
-            anchors.top: parent.top
-            anchors.left: parent.left
-            anchors.right: enabledSwitch.left
-            anchors.rightMargin: 8
+            width: root.contentWidth - enabledSwitch.width - 8
             text: root.tunnel?.name ?? ""
             color: "white"
             font.pixelSize: 22
@@ -128,10 +129,10 @@ FocusScope {
         Switch {
             id: enabledSwitch
             objectName: "enabledSwitch"
-            anchors.right: parent.right
+            x: root.contentWidth - width
             anchors.verticalCenter: nameLabel.verticalCenter
-            implicitWidth: indicator.implicitWidth
-            implicitHeight: indicator.implicitHeight
+            width: 36
+            height: 20
             padding: 0
             focusPolicy: Qt.NoFocus
             checked: root.tunnel?.isEnabled ?? false
@@ -171,8 +172,7 @@ FocusScope {
             objectName: "trafficRow"
             anchors.top: nameLabel.bottom
             anchors.topMargin: root.showStats ? 4 : 0
-            anchors.left: parent.left
-            anchors.right: parent.right
+            width: root.contentWidth
             height: root.showStats ? 18 : 0
             opacity: root.showStats ? 1 : 0
             clip: true
@@ -209,15 +209,13 @@ FocusScope {
         Item {
             id: bottomArea
             objectName: "bottomArea"
-            anchors.left: parent.left
-            anchors.right: parent.right
             anchors.bottom: parent.bottom
+            width: root.contentWidth
             height: 34
 
             Item {
                 objectName: "restingContent"
-                anchors.left: parent.left
-                anchors.right: parent.right
+                width: root.contentWidth
                 anchors.verticalCenter: parent.verticalCenter
                 height: nodeLine.height + 2 + summaryLabel.height
                 opacity: 1 - root.detailOpacity
@@ -227,8 +225,7 @@ FocusScope {
                 // least 4 free, the note mark at the end; 3 apart.
                 Item {
                     id: nodeLine
-                    anchors.left: parent.left
-                    anchors.right: parent.right
+                    width: root.contentWidth
                     height: nodeNameLabel.height
 
                     // The marks are built only for the cards that show them.
@@ -244,13 +241,13 @@ FocusScope {
                             color: "white"
                         }
                     }
-                    Label {
+                    Text {
                         id: nodeNameLabel
                         objectName: "nodeName"
                         readonly property real before: root.starred ? 11 + 3 : 0
                         readonly property real after: 3 + 4 + (root.tunnel?.hasNote ?? false ? 3 + 14 : 0)
                         x: before
-                        width: Math.max(0, Math.min(implicitWidth, nodeLine.width - before - after))
+                        width: Math.max(0, Math.min(implicitWidth, root.contentWidth - before - after))
                         text: root.tunnel?.nodeName ?? ""
                         color: "white"
                         font.pixelSize: 13
@@ -282,13 +279,12 @@ FocusScope {
                     }
                 }
 
-                Label {
+                Text {
                     id: summaryLabel
                     objectName: "summary"
                     anchors.top: nodeLine.bottom
                     anchors.topMargin: 2
-                    anchors.left: parent.left
-                    anchors.right: parent.right
+                    width: root.contentWidth
                     text: root.tunnel?.connectionSummary ?? ""
                     color: Qt.rgba(1, 1, 1, 0.87)
                     font.pixelSize: 13

@@ -236,10 +236,21 @@ QHash<int, QByteArray> TunnelListModel::roleNames() const
 
 void TunnelListModel::refresh()
 {
+    m_sortedTunnels.reset();
+    showFiltered();
+}
+
+void TunnelListModel::showFiltered()
+{
     assignChanged(this, m_hasTunnels, !m_store.tunnels().isEmpty(), &TunnelListModel::hasTunnelsChanged);
     const TunnelListQuery query = tunnelListQuery();
     m_rowsQuery = query.normalizedText();
-    showRows(query.apply(m_store.tunnels()));
+    if (!m_sortedTunnels)
+        m_sortedTunnels = query.sorted(m_store.tunnels());
+    QList<TunnelModel *> target;
+    std::copy_if(m_sortedTunnels->cbegin(), m_sortedTunnels->cend(), std::back_inserter(target),
+        [&](const TunnelModel *tunnel) { return query.matches(*tunnel, m_rowsQuery); });
+    showRows(target);
 }
 
 void TunnelListModel::onTextChanged()
@@ -251,7 +262,7 @@ void TunnelListModel::onTextChanged()
     const TunnelListQuery query = tunnelListQuery();
     const QString &text = query.normalizedText();
     if (!text.startsWith(m_rowsQuery) || m_rowsQuery.startsWith(u'#')) {
-        refresh();
+        showFiltered();
         return;
     }
     m_rowsQuery = text;
@@ -276,6 +287,7 @@ void TunnelListModel::showRows(const QList<TunnelModel *> &target)
 void TunnelListModel::onTunnelAppended(TunnelModel *tunnel)
 {
     // The new tunnel is the last of the list, so among equals it goes last.
+    m_sortedTunnels.reset();
     assignChanged(this, m_hasTunnels, true, &TunnelListModel::hasTunnelsChanged);
     const TunnelListQuery query = tunnelListQuery();
     if (!query.matches(*tunnel, query.normalizedText()))
@@ -292,6 +304,7 @@ void TunnelListModel::onTunnelChanged(TunnelModel *tunnel)
 {
     // Only this tunnel changed, and the order of the others among themselves
     // does not depend on it: its row alone appears, goes, moves or changes.
+    m_sortedTunnels.reset();
     const TunnelListQuery query = tunnelListQuery();
     const qsizetype row = m_rows.indexOf(tunnel);
     const bool shown = query.matches(*tunnel, query.normalizedText());

@@ -8,6 +8,8 @@
 #include <QSet>
 #include <QtQml/qqmlregistration.h>
 
+#include <optional>
+
 class TunnelModel;
 class TunnelStore;
 class UserDefaults;
@@ -111,6 +113,7 @@ private:
     QList<int> starredTunnelIDList() const;
 
     void refresh();
+    void showFiltered();
     void onTextChanged();
     void showRows(const QList<TunnelModel *> &target);
     void onTunnelAppended(TunnelModel *tunnel);
@@ -130,5 +133,8 @@ private:
     QList<TunnelModel *> m_rows;
     // The normalized text query the rows were last filtered with.
     QString m_rowsQuery;
+    // Every tunnel of the store in the list's order, kept while only the
+    // text query changes: typing must not sort the whole list again.
+    std::optional<QList<TunnelModel *>> m_sortedTunnels;
     bool m_hasTunnels = false;
 };

@@ -229,6 +229,40 @@ private Q_SLOTS:
         QCOMPARE(rowIds(list), fixture.displayedIds());
     }
 
+    void queryAfterTunnelChangesShowsTheirNewOrder_data()
+    {
+        QTest::addColumn<bool>("append");
+        QTest::addRow("renamed") << false;
+        QTest::addRow("appended") << true;
+    }
+
+    void queryAfterTunnelChangesShowsTheirNewOrder()
+    {
+        QFETCH(bool, append);
+        WatchedList watched;
+        auto &[fixture, list, tester, changes] = watched;
+        // A wider query shows tunnels the narrower one hid, in the order of
+        // the tunnels as they are now (and not as when the query was last
+        // wider).
+        list.setTunnelFilter(QStringLiteral("alp"));
+        list.setTunnelFilter(QString());
+        list.setTunnelFilter(QStringLiteral("alp"));
+        int first = 120;
+        if (append) {
+            first = 77;
+            fixture.model.tunnelStore().appendTunnel(
+                TunnelFixture::make({ 77, "aaa", "tcp", 1, true, 1, "", "", "" }));
+        } else {
+            TunnelModel *beta = fixture.model.tunnelStore().tunnels().at(1);
+            Tunnel proto = beta->proto();
+            proto.set_name("aaa");
+            beta->setProto(proto);
+        }
+        list.setTunnelFilter(QString());
+        QCOMPARE(rowIds(list), fixture.displayedIds());
+        QCOMPARE(rowIds(list).first(), first);
+    }
+
     void largeReorderIsOneLayoutChange()
     {
         TunnelFixture fixture;
