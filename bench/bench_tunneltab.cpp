@@ -28,28 +28,37 @@ namespace {
 constexpr int pageWidth = 836; // 1016 less the sidebar: 20 + 3 · 272
 constexpr int pageHeight = 680;
 
-// Runs the event loop until the window has drawn a frame; the time it took,
-// in milliseconds, or -1 when no frame came within a second.
-double untilNextFrame(QQuickWindow &window, const QElapsedTimer &since)
+// Runs the action, then the event loop until the window has drawn a frame:
+// the time from the start of the action to that frame, in milliseconds, or
+// -1 when no frame came within a second. A frame drawn while the action runs
+// counts (delivering a key runs the event loop, which may draw the frame
+// then); waiting only afterwards would take the next one, the cursor's blink.
+// The action's own time goes to `handling` when given.
+template<class Action> double toNextFrame(QQuickWindow &window, Action action, double *handling = nullptr)
 {
     QEventLoop loop;
+    QElapsedTimer timer;
     double elapsed = -1;
     const auto connection = QObject::connect(&window, &QQuickWindow::frameSwapped, &loop, [&] {
-        elapsed = double(since.nsecsElapsed()) / 1e6;
+        if (elapsed < 0)
+            elapsed = double(timer.nsecsElapsed()) / 1e6;
         loop.quit();
     });
-    QTimer::singleShot(1000, &loop, &QEventLoop::quit);
-    loop.exec();
+    timer.start();
+    action();
+    if (handling)
+        *handling = double(timer.nsecsElapsed()) / 1e6;
+    if (elapsed < 0) {
+        QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
     QObject::disconnect(connection);
     return elapsed;
 }
 
 void settle(QQuickWindow &window)
 {
-    QElapsedTimer timer;
-    timer.start();
-    window.update();
-    untilNextFrame(window, timer);
+    toNextFrame(window, [&] { window.update(); });
     QTest::qWait(200);
 }
 
@@ -138,16 +147,20 @@ int main(int argc, char *argv[])
     int typed = 0;
     for (int i = 0; i < 200; ++i) {
         const bool erase = (i / word.size()) % 2 == 1;
-        timer.restart();
-        if (erase) {
-            QTest::keyClick(&window, Qt::Key_Backspace);
-            --typed;
-        } else {
-            QTest::keyClick(&window, word.at(typed).toLatin1());
-            ++typed;
-        }
-        handling.append(double(timer.nsecsElapsed()) / 1e6);
-        keystrokes.append(untilNextFrame(window, timer));
+        double handled = 0;
+        keystrokes.append(toNextFrame(
+            window,
+            [&] {
+                if (erase) {
+                    QTest::keyClick(&window, Qt::Key_Backspace);
+                    --typed;
+                } else {
+                    QTest::keyClick(&window, word.at(typed).toLatin1());
+                    ++typed;
+                }
+            },
+            &handled));
+        handling.append(handled);
     }
     printFigures("keystroke to frame", keystrokes, "  (goal: p99 < 16 ms)");
     printFigures("  of which the key's handling", handling, "");
@@ -159,9 +172,7 @@ int main(int argc, char *argv[])
         = { TunnelSortField::Id, TunnelSortField::Node, TunnelSortField::Type, TunnelSortField::Name };
     for (int round = 0; round < 5; ++round) {
         for (const TunnelSortField field : fields) {
-            timer.restart();
-            model.tunnels().setTunnelSortField(field);
-            sorts.append(untilNextFrame(window, timer));
+            sorts.append(toNextFrame(window, [&] { model.tunnels().setTunnelSortField(field); }));
             settle(window);
         }
     }
@@ -171,9 +182,7 @@ int main(int argc, char *argv[])
     const qreal bottom = grid->property("contentHeight").toReal() - grid->height();
     QList<double> scrolling;
     for (qreal y = 0; y <= bottom; y += 120) {
-        timer.restart();
-        grid->setProperty("contentY", y);
-        scrolling.append(untilNextFrame(window, timer));
+        scrolling.append(toNextFrame(window, [&] { grid->setProperty("contentY", y); }));
     }
     printFigures("scrolling, per frame (120 px)", scrolling, "  (goal: p99 < 16 ms)");
     return 0;

@@ -1,12 +1,41 @@
 #include "CardBackground.h"
 
+#include <QCache>
 #include <QLinearGradient>
+#include <QMutex>
 #include <QPainter>
+#include <QQuickWindow>
+#include <QSGImageNode>
+
+#include <tuple>
+
+namespace {
+
+// What a picture depends on.
+struct PictureKey {
+    QRgba64 start, end, shadow;
+    qreal radius;
+    QSize pixels;
+    qreal devicePixelRatio;
+
+    friend bool operator==(const PictureKey &a, const PictureKey &b)
+    {
+        return std::tie(a.start, a.end, a.shadow, a.radius, a.pixels, a.devicePixelRatio)
+            == std::tie(b.start, b.end, b.shadow, b.radius, b.pixels, b.devicePixelRatio);
+    }
+    friend size_t qHash(const PictureKey &key, size_t seed = 0)
+    {
+        return qHashMulti(seed, quint64(key.start), quint64(key.end), quint64(key.shadow), key.radius,
+            key.pixels.width(), key.pixels.height(), key.devicePixelRatio);
+    }
+};
+
+} // namespace
 
 CardBackground::CardBackground(QQuickItem *parent)
-    : QQuickPaintedItem(parent)
+    : QQuickItem(parent)
 {
-    setAntialiasing(true);
+    setFlag(ItemHasContents);
 }
 
 void CardBackground::setStartColor(const QColor &color)
@@ -15,7 +44,7 @@ void CardBackground::setStartColor(const QColor &color)
         return;
     m_startColor = color;
     Q_EMIT colorsChanged();
-    update();
+    markPictureChanged();
 }
 
 void CardBackground::setEndColor(const QColor &color)
@@ -24,7 +53,7 @@ void CardBackground::setEndColor(const QColor &color)
         return;
     m_endColor = color;
     Q_EMIT colorsChanged();
-    update();
+    markPictureChanged();
 }
 
 void CardBackground::setRadius(qreal radius)
@@ -33,7 +62,7 @@ void CardBackground::setRadius(qreal radius)
         return;
     m_radius = radius;
     Q_EMIT radiusChanged();
-    update();
+    markPictureChanged();
 }
 
 void CardBackground::setShadowColor(const QColor &color)
@@ -42,13 +71,75 @@ void CardBackground::setShadowColor(const QColor &color)
         return;
     m_shadowColor = color;
     Q_EMIT colorsChanged();
+    markPictureChanged();
+}
+
+void CardBackground::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
+{
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.size() != oldGeometry.size())
+        markPictureChanged();
+}
+
+void CardBackground::itemChange(ItemChange change, const ItemChangeData &data)
+{
+    QQuickItem::itemChange(change, data);
+    if (change == ItemDevicePixelRatioHasChanged)
+        markPictureChanged();
+}
+
+QImage CardBackground::picture(QSize pixels, qreal devicePixelRatio) const
+{
+    // A few looks at most (light, dark, a screen's scale); the scene graph
+    // may render several windows on threads of their own.
+    static QMutex mutex;
+    static QCache<PictureKey, QImage> pictures(8);
+    const PictureKey key { m_startColor.rgba64(), m_endColor.rgba64(), m_shadowColor.rgba64(), m_radius,
+        pixels, devicePixelRatio };
+    const QMutexLocker lock(&mutex);
+    if (const QImage *found = pictures.object(key))
+        return *found;
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(devicePixelRatio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    paint(&painter, QSizeF(pixels) / devicePixelRatio);
+    painter.end();
+    pictures.insert(key, new QImage(image));
+    return image;
+}
+
+void CardBackground::markPictureChanged()
+{
+    m_pictureChanged = true;
     update();
 }
 
-void CardBackground::paint(QPainter *painter)
+QSGNode *CardBackground::updatePaintNode(QSGNode *node, UpdatePaintNodeData *)
+{
+    if (node && !m_pictureChanged)
+        return node;
+    // A new node rather than a new texture on the old one: whether a node
+    // frees the texture it is handed to replace differs between Qt's
+    // renderers.
+    delete node;
+    m_pictureChanged = false;
+    const qreal ratio = window()->effectiveDevicePixelRatio();
+    const QSize pixels = (size() * ratio).toSize();
+    if (pixels.isEmpty())
+        return nullptr;
+    QSGImageNode *imageNode = window()->createImageNode();
+    imageNode->setTexture(window()->createTextureFromImage(picture(pixels, ratio)));
+    imageNode->setOwnsTexture(true);
+    imageNode->setRect(boundingRect());
+    return imageNode;
+}
+
+void CardBackground::paint(QPainter *painter, QSizeF size) const
 {
     const qreal blur = shadowBlur();
-    const QRectF card(blur, blur, width() - 2 * blur - shadowOffset(), height() - 2 * blur - shadowOffset());
+    const QRectF card(
+        blur, blur, size.width() - 2 * blur - shadowOffset(), size.height() - 2 * blur - shadowOffset());
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setPen(Qt::NoPen);
 

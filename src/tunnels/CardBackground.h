@@ -1,17 +1,19 @@
 #pragma once
 
 #include <QColor>
-#include <QQuickPaintedItem>
+#include <QImage>
+#include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
 // A tunnel card's face and shadow in one picture: a rounded rectangle filled
 // with a linear gradient from the top leading corner to the middle of the
 // bottom edge (a direction Qt Quick's own gradients, vertical or horizontal
-// only, cannot take), over a soft shadow. Painted once per card, so a frame
-// of the scrolling grid draws one image per card instead of a stack of
-// translucent shadow outlines. The item reaches `shadowBlur` beyond the card
+// only, cannot take), over a soft shadow. Every card of one look shows the
+// same picture, painted once and shared: a frame of the scrolling grid draws
+// one image per card instead of a stack of translucent shadow outlines, and
+// a new card paints nothing. The item reaches `shadowBlur` beyond the card
 // on every side, plus the shadow's offset on the trailing and bottom sides.
-class CardBackground : public QQuickPaintedItem {
+class CardBackground : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QColor startColor READ startColor WRITE setStartColor NOTIFY colorsChanged)
@@ -36,15 +38,24 @@ public:
     qreal shadowBlur() const { return 8; }
     qreal shadowOffset() const { return 4; }
 
-    void paint(QPainter *painter) override;
-
 Q_SIGNALS:
     void colorsChanged();
     void radiusChanged();
 
+protected:
+    QSGNode *updatePaintNode(QSGNode *node, UpdatePaintNodeData *data) override;
+    void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
+    void itemChange(ItemChange change, const ItemChangeData &data) override;
+
 private:
+    void markPictureChanged();
+    // The picture for a size in device pixels, painted on first use.
+    QImage picture(QSize pixels, qreal devicePixelRatio) const;
+    void paint(QPainter *painter, QSizeF size) const;
+
     QColor m_startColor;
     QColor m_endColor;
     qreal m_radius = 0;
     QColor m_shadowColor = Qt::transparent;
+    bool m_pictureChanged = true;
 };

@@ -55,6 +55,8 @@ FocusScope {
         if (!isHovered)
             copied = false
     }
+    // The grid hands a card another tunnel when its rows change all at once.
+    onTunnelChanged: copied = false
 
     // The bottom area's change between its two contents.
     property real detailOpacity: isHovered ? 1 : 0
@@ -94,145 +96,158 @@ FocusScope {
         border.color: root.palette.highlight
     }
 
-    ColumnLayout {
+    // Anchors rather than layouts, plain texts rather than the controls'
+    // labels (which pass palette and font down on every build), and text
+    // widths known when the card is built (a text laid out before its
+    // anchors resolve is laid out again): the grid builds cards as it
+    // scrolls, and those were most of a card's cost.
+    readonly property real contentWidth: width - 32
+    Item {
+        objectName: "cardContent"
         anchors.fill: parent
         anchors.topMargin: 14
         anchors.leftMargin: 16
         anchors.bottomMargin: 12
         anchors.rightMargin: 16
-        spacing: 0
 
-        RowLayout {
-            Layout.fillWidth: true
-            spacing: 8
+        Text {
+            id: nameLabel
+            objectName: "name"
+            width: root.contentWidth - enabledSwitch.width - 8
+            text: root.tunnel?.name ?? ""
+            color: "white"
+            font.pixelSize: 22
+            elide: Text.ElideRight
+            maximumLineCount: 1
 
-            Label {
-                objectName: "name"
-                Layout.fillWidth: true
-                text: root.tunnel?.name ?? ""
-                color: "white"
-                font.pixelSize: 22
-                elide: Text.ElideRight
-                maximumLineCount: 1
-
-                HoverHandler { id: nameHover }
-                ToolTip.visible: nameHover.hovered
-                ToolTip.delay: 500
-                ToolTip.text: text
-            }
-
-            Switch {
-                id: enabledSwitch
-                objectName: "enabledSwitch"
-                padding: 0
-                focusPolicy: Qt.NoFocus
-                checked: root.tunnel?.isEnabled ?? false
-                // The white tint of the design: a translucent white groove,
-                // stronger while on, and a white knob.
-                indicator: Rectangle {
-                    implicitWidth: 36
-                    implicitHeight: 20
-                    x: enabledSwitch.leftPadding
-                    y: (enabledSwitch.height - height) / 2
-                    radius: height / 2
-                    color: Qt.rgba(1, 1, 1, enabledSwitch.checked ? 0.75 : 0.25)
-
-                    Rectangle {
-                        width: 16
-                        height: 16
-                        x: enabledSwitch.checked ? parent.width - width - 2 : 2
-                        y: 2
-                        radius: 8
-                        color: "white"
-                        border.width: 0.5
-                        border.color: Qt.rgba(0, 0, 0, 0.2)
-
-                        Behavior on x {
-                            NumberAnimation { duration: Theme.cardDetailDuration; easing.type: Easing.InOutQuad }
-                        }
-                    }
-                }
-                Accessible.name: "启用隧道"
-                onToggled: root.requestEnabled(checked)
-            }
+            HoverHandler { id: nameHover }
+            ToolTip.visible: nameHover.hovered
+            ToolTip.delay: 500
+            ToolTip.text: text
         }
 
-        RowLayout {
-            objectName: "trafficRow"
-            Layout.fillWidth: true
-            Layout.topMargin: root.showStats ? 4 : 0
-            Layout.preferredHeight: root.showStats ? 18 : 0
-            opacity: root.showStats ? 1 : 0
-            clip: true
-            spacing: 8
+        Switch {
+            id: enabledSwitch
+            objectName: "enabledSwitch"
+            x: root.contentWidth - width
+            anchors.verticalCenter: nameLabel.verticalCenter
+            width: 36
+            height: 20
+            padding: 0
+            focusPolicy: Qt.NoFocus
+            checked: root.tunnel?.isEnabled ?? false
+            // No label: the style's text item would be built for nothing.
+            contentItem: null
+            // The white tint of the design: a translucent white groove,
+            // stronger while on, and a white knob.
+            indicator: Rectangle {
+                implicitWidth: 36
+                implicitHeight: 20
+                x: enabledSwitch.leftPadding
+                y: (enabledSwitch.height - height) / 2
+                radius: height / 2
+                color: Qt.rgba(1, 1, 1, enabledSwitch.checked ? 0.75 : 0.25)
 
-            Behavior on Layout.topMargin { NumberAnimation { duration: Theme.cardDetailDuration; easing.type: Easing.InOutQuad } }
-            Behavior on Layout.preferredHeight { NumberAnimation { duration: Theme.cardDetailDuration; easing.type: Easing.InOutQuad } }
-            Behavior on opacity { NumberAnimation { duration: Theme.cardDetailDuration; easing.type: Easing.InOutQuad } }
+                Rectangle {
+                    width: 16
+                    height: 16
+                    x: enabledSwitch.checked ? parent.width - width - 2 : 2
+                    y: 2
+                    radius: 8
+                    color: "white"
+                    border.width: 0.5
+                    border.color: Qt.rgba(0, 0, 0, 0.2)
 
-            Repeater {
-                model: [
-                    { symbol: "arrow.up", text: root.tunnel?.totalUpload ?? "" },
-                    { symbol: "arrow.down", text: root.tunnel?.totalDownload ?? "" },
-                    { symbol: "link", text: String(root.tunnel?.connections ?? 0) }
-                ]
-
-                RowLayout {
-                    id: figure
-                    required property var modelData
-                    spacing: 4
-
-                    SymbolIcon {
-                        Layout.preferredWidth: 11
-                        Layout.preferredHeight: 11
-                        symbol: figure.modelData.symbol
-                        color: Qt.rgba(1, 1, 1, 0.87)
-                    }
-                    Label {
-                        text: figure.modelData.text
-                        color: Qt.rgba(1, 1, 1, 0.87)
-                        font.pixelSize: 12
-                        maximumLineCount: 1
+                    Behavior on x {
+                        NumberAnimation { duration: Theme.cardDetailDuration; easing.type: Easing.InOutQuad }
                     }
                 }
             }
+            Accessible.name: "启用隧道"
+            onToggled: root.requestEnabled(checked)
         }
 
         Item {
-            Layout.fillHeight: true
+            id: trafficRow
+            objectName: "trafficRow"
+            anchors.top: nameLabel.bottom
+            anchors.topMargin: root.showStats ? 4 : 0
+            width: root.contentWidth
+            height: root.showStats ? 18 : 0
+            opacity: root.showStats ? 1 : 0
+            clip: true
+
+            Behavior on anchors.topMargin { NumberAnimation { duration: Theme.cardDetailDuration; easing.type: Easing.InOutQuad } }
+            Behavior on height { NumberAnimation { duration: Theme.cardDetailDuration; easing.type: Easing.InOutQuad } }
+            Behavior on opacity { NumberAnimation { duration: Theme.cardDetailDuration; easing.type: Easing.InOutQuad } }
+
+            // Built only while it shows (or fades out): advanced mode is off
+            // for most users, and cards are built as the grid scrolls.
+            Repeater {
+                model: root.showStats || trafficRow.opacity > 0 ? 1 : 0
+
+                RowLayout {
+                    anchors.verticalCenter: parent?.verticalCenter
+                    spacing: 8
+
+                    TrafficFigure {
+                        symbol: "arrow.up"
+                        text: root.tunnel?.totalUpload ?? ""
+                    }
+                    TrafficFigure {
+                        symbol: "arrow.down"
+                        text: root.tunnel?.totalDownload ?? ""
+                    }
+                    TrafficFigure {
+                        symbol: "link"
+                        text: String(root.tunnel?.connections ?? 0)
+                    }
+                }
+            }
         }
 
         Item {
             id: bottomArea
             objectName: "bottomArea"
-            Layout.fillWidth: true
-            Layout.preferredHeight: 34
+            anchors.bottom: parent.bottom
+            width: root.contentWidth
+            height: 34
 
-            ColumnLayout {
+            Item {
                 objectName: "restingContent"
-                anchors.left: parent.left
-                anchors.right: parent.right
+                width: root.contentWidth
                 anchors.verticalCenter: parent.verticalCenter
-                spacing: 2
+                height: nodeLine.height + 2 + summaryLabel.height
                 opacity: 1 - root.detailOpacity
                 visible: opacity > 0
 
-                RowLayout {
-                    Layout.fillWidth: true
-                    spacing: 3
+                // The star mark, the node name (no wider than its text), at
+                // least 4 free, the note mark at the end; 3 apart.
+                Item {
+                    id: nodeLine
+                    width: root.contentWidth
+                    height: nodeNameLabel.height
 
-                    SymbolIcon {
-                        objectName: "starMark"
-                        visible: root.starred
-                        Layout.preferredWidth: 11
-                        Layout.preferredHeight: 11
-                        symbol: "star.fill"
-                        color: "white"
+                    // The marks are built only for the cards that show them.
+                    Repeater {
+                        model: root.starred ? 1 : 0
+
+                        SymbolIcon {
+                            objectName: "starMark"
+                            anchors.verticalCenter: parent?.verticalCenter
+                            width: 11
+                            height: 11
+                            symbol: "star.fill"
+                            color: "white"
+                        }
                     }
-                    Label {
+                    Text {
+                        id: nodeNameLabel
                         objectName: "nodeName"
-                        Layout.fillWidth: true
-                        Layout.maximumWidth: implicitWidth
+                        readonly property real before: root.starred ? 11 + 3 : 0
+                        readonly property real after: 3 + 4 + (root.tunnel?.hasNote ?? false ? 3 + 14 : 0)
+                        x: before
+                        width: Math.max(0, Math.min(implicitWidth, root.contentWidth - before - after))
                         text: root.tunnel?.nodeName ?? ""
                         color: "white"
                         font.pixelSize: 13
@@ -244,28 +259,32 @@ FocusScope {
                         ToolTip.delay: 500
                         ToolTip.text: text
                     }
-                    Item {
-                        Layout.fillWidth: true
-                        Layout.minimumWidth: 4
-                    }
-                    SymbolIcon {
-                        objectName: "noteMark"
-                        visible: root.tunnel?.hasNote ?? false
-                        Layout.preferredWidth: 14
-                        Layout.preferredHeight: 14
-                        symbol: "info.circle"
-                        color: "white"
+                    Repeater {
+                        model: root.tunnel?.hasNote ?? false ? 1 : 0
 
-                        HoverHandler { id: noteHover }
-                        ToolTip.visible: noteHover.hovered
-                        ToolTip.delay: 500
-                        ToolTip.text: root.tunnel?.note ?? ""
+                        SymbolIcon {
+                            objectName: "noteMark"
+                            anchors.right: parent?.right
+                            anchors.verticalCenter: parent?.verticalCenter
+                            width: 14
+                            height: 14
+                            symbol: "info.circle"
+                            color: "white"
+
+                            HoverHandler { id: noteHover }
+                            ToolTip.visible: noteHover.hovered
+                            ToolTip.delay: 500
+                            ToolTip.text: root.tunnel?.note ?? ""
+                        }
                     }
                 }
 
-                Label {
+                Text {
+                    id: summaryLabel
                     objectName: "summary"
-                    Layout.fillWidth: true
+                    anchors.top: nodeLine.bottom
+                    anchors.topMargin: 2
+                    width: root.contentWidth
                     text: root.tunnel?.connectionSummary ?? ""
                     color: Qt.rgba(1, 1, 1, 0.87)
                     font.pixelSize: 13
@@ -376,6 +395,27 @@ FocusScope {
                     }
                 }
             }
+        }
+    }
+
+    // One figure of the traffic row: a symbol, then its value.
+    component TrafficFigure: RowLayout {
+        property alias symbol: icon.symbol
+        property alias text: label.text
+
+        spacing: 4
+
+        SymbolIcon {
+            id: icon
+            Layout.preferredWidth: 11
+            Layout.preferredHeight: 11
+            color: Qt.rgba(1, 1, 1, 0.87)
+        }
+        Label {
+            id: label
+            color: Qt.rgba(1, 1, 1, 0.87)
+            font.pixelSize: 12
+            maximumLineCount: 1
         }
     }
 }

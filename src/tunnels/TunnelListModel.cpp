@@ -54,6 +54,11 @@ QList<qsizetype> longestIncreasingRun(const QList<qsizetype> &positions)
     return run;
 }
 
+// More changed rows than this are replaced in place rather than announced
+// one run at a time: the grid cannot show thousands of cards leaving or
+// moving, and announcing each costs the view more than rebinding its cards.
+constexpr qsizetype largeChange = 200;
+
 } // namespace
 
 TunnelListModel::TunnelListModel(const TunnelStore &store, UserDefaults &defaults, QObject *parent)
@@ -65,9 +70,10 @@ TunnelListModel::TunnelListModel(const TunnelStore &store, UserDefaults &default
     connect(this, &QAbstractItemModel::rowsInserted, this, &TunnelListModel::countChanged);
     connect(this, &QAbstractItemModel::rowsRemoved, this, &TunnelListModel::countChanged);
     connect(&m_store, &TunnelStore::tunnelsChanged, this, &TunnelListModel::refresh);
+    connect(&m_store, &TunnelStore::tunnelAppended, this, &TunnelListModel::onTunnelAppended);
     connect(&m_store.nodes(), &NodeDirectory::nodesChanged, this, &TunnelListModel::refresh);
+    connect(this, &TunnelListModel::tunnelFilterChanged, this, &TunnelListModel::onTextChanged);
     const auto optionSignals = {
-        &TunnelListModel::tunnelFilterChanged,
         &TunnelListModel::tunnelStateFilterChanged,
         &TunnelListModel::tunnelTypeFilterChanged,
         &TunnelListModel::tunnelStarFilterChanged,
@@ -230,18 +236,75 @@ QHash<int, QByteArray> TunnelListModel::roleNames() const
 
 void TunnelListModel::refresh()
 {
+    m_sortedTunnels.reset();
+    showFiltered();
+}
+
+void TunnelListModel::showFiltered()
+{
     assignChanged(this, m_hasTunnels, !m_store.tunnels().isEmpty(), &TunnelListModel::hasTunnelsChanged);
-    const QList<TunnelModel *> target = displayedTunnels();
-    removeGone(target);
-    moveToOrder(target);
-    insertNew(target);
+    const TunnelListQuery query = tunnelListQuery();
+    m_rowsQuery = query.normalizedText();
+    if (!m_sortedTunnels)
+        m_sortedTunnels = query.sorted(m_store.tunnels());
+    QList<TunnelModel *> target;
+    std::copy_if(m_sortedTunnels->cbegin(), m_sortedTunnels->cend(), std::back_inserter(target),
+        [&](const TunnelModel *tunnel) { return query.matches(*tunnel, m_rowsQuery); });
+    showRows(target);
+}
+
+void TunnelListModel::onTextChanged()
+{
+    // A query that only grows at its end keeps out every tunnel the shorter
+    // one kept out (each test is a substring or prefix test of the whole
+    // query), so only the shown rows need testing, and they keep their
+    // order. Not so for "#" queries: the node number must equal the query.
+    const TunnelListQuery query = tunnelListQuery();
+    const QString &text = query.normalizedText();
+    if (!text.startsWith(m_rowsQuery) || m_rowsQuery.startsWith(u'#')) {
+        showFiltered();
+        return;
+    }
+    m_rowsQuery = text;
+    QList<TunnelModel *> target;
+    std::copy_if(m_rows.cbegin(), m_rows.cend(), std::back_inserter(target),
+        [&](const TunnelModel *tunnel) { return query.matches(*tunnel, text); });
+    showRows(target);
+}
+
+void TunnelListModel::showRows(const QList<TunnelModel *> &target)
+{
+    if (changedRowCount(target) > largeChange) {
+        replaceRows(target);
+    } else {
+        removeGone(target);
+        moveToOrder(target);
+        insertNew(target);
+    }
     Q_ASSERT(std::equal(m_rows.cbegin(), m_rows.cend(), target.cbegin(), target.cend()));
+}
+
+void TunnelListModel::onTunnelAppended(TunnelModel *tunnel)
+{
+    // The new tunnel is the last of the list, so among equals it goes last.
+    m_sortedTunnels.reset();
+    assignChanged(this, m_hasTunnels, true, &TunnelListModel::hasTunnelsChanged);
+    const TunnelListQuery query = tunnelListQuery();
+    if (!query.matches(*tunnel, query.normalizedText()))
+        return;
+    const qsizetype to = std::partition_point(m_rows.cbegin(), m_rows.cend(), [&](const TunnelModel *other) {
+        return !query.sortsBefore(*tunnel, *other);
+    }) - m_rows.cbegin();
+    beginInsertRows({}, int(to), int(to));
+    m_rows.insert(to, tunnel);
+    endInsertRows();
 }
 
 void TunnelListModel::onTunnelChanged(TunnelModel *tunnel)
 {
     // Only this tunnel changed, and the order of the others among themselves
     // does not depend on it: its row alone appears, goes, moves or changes.
+    m_sortedTunnels.reset();
     const TunnelListQuery query = tunnelListQuery();
     const qsizetype row = m_rows.indexOf(tunnel);
     const bool shown = query.matches(*tunnel, query.normalizedText());
@@ -373,5 +436,58 @@ void TunnelListModel::insertNew(const QList<TunnelModel *> &target)
         std::copy(target.cbegin() + i, target.cbegin() + end, m_rows.begin() + i);
         endInsertRows();
         i = end;
+    }
+}
+
+qsizetype TunnelListModel::changedRowCount(const QList<TunnelModel *> &target) const
+{
+    // Rows that go, rows that come, and rows off a longest run already in
+    // target order (each of those moves once).
+    QHash<TunnelModel *, qsizetype> targetPosition;
+    targetPosition.reserve(target.size());
+    for (qsizetype i = 0; i < target.size(); ++i)
+        targetPosition.insert(target[i], i);
+    QList<qsizetype> positions;
+    for (TunnelModel *row : m_rows) {
+        if (const auto found = targetPosition.constFind(row); found != targetPosition.cend())
+            positions.append(*found);
+    }
+    const qsizetype removed = m_rows.size() - positions.size();
+    const qsizetype inserted = target.size() - positions.size();
+    return removed + inserted + positions.size() - longestIncreasingRun(positions).size();
+}
+
+void TunnelListModel::replaceRows(const QList<TunnelModel *> &target)
+{
+    // The rows both lists have are rearranged in one layout change (rows
+    // already shown may take new tunnels, so the grid rebinds its cards
+    // rather than building new ones); the rows only one list has are removed
+    // from or added at the end in one run.
+    const qsizetype common = std::min(m_rows.size(), target.size());
+    if (m_rows.size() > common) {
+        beginRemoveRows({}, int(common), int(m_rows.size()) - 1);
+        m_rows.resize(common);
+        endRemoveRows();
+    }
+    if (common > 0) {
+        Q_EMIT layoutAboutToBeChanged({}, VerticalSortHint);
+        QHash<TunnelModel *, int> newRow;
+        newRow.reserve(common);
+        for (qsizetype i = 0; i < common; ++i)
+            newRow.insert(target[i], int(i));
+        const QModelIndexList before = persistentIndexList();
+        QModelIndexList after;
+        for (const QModelIndex &index : before) {
+            const int row = newRow.value(m_rows[index.row()], -1);
+            after.append(row < 0 ? QModelIndex() : this->index(row));
+        }
+        changePersistentIndexList(before, after);
+        std::copy(target.cbegin(), target.cbegin() + common, m_rows.begin());
+        Q_EMIT layoutChanged({}, VerticalSortHint);
+    }
+    if (target.size() > common) {
+        beginInsertRows({}, int(common), int(target.size()) - 1);
+        m_rows.append(target.mid(common));
+        endInsertRows();
     }
 }

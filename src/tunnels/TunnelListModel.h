@@ -8,6 +8,8 @@
 #include <QSet>
 #include <QtQml/qqmlregistration.h>
 
+#include <optional>
+
 class TunnelModel;
 class TunnelStore;
 class UserDefaults;
@@ -17,7 +19,10 @@ class UserDefaults;
 // and starred filters, the sort, the stars; all but the filters are stored)
 // and keeps the rows in step with every change of the tunnels, nodes and
 // options through the smallest set of remove, move and insert changes, so the
-// grid animates and only changed cards rebuild.
+// grid animates and only changed cards rebuild. A change of many rows at once
+// (a sort, a filter that hides most of the list) is too large to animate:
+// the rows are then replaced in place (see replaceRows) and the grid's
+// cards show their new tunnels without being built again.
 class TunnelListModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
@@ -108,6 +113,10 @@ private:
     QList<int> starredTunnelIDList() const;
 
     void refresh();
+    void showFiltered();
+    void onTextChanged();
+    void showRows(const QList<TunnelModel *> &target);
+    void onTunnelAppended(TunnelModel *tunnel);
     void onTunnelChanged(TunnelModel *tunnel);
     void onStatsChanged(TunnelModel *tunnel);
     void onStarsChanged();
@@ -115,10 +124,17 @@ private:
     void removeGone(const QList<TunnelModel *> &target);
     void moveToOrder(const QList<TunnelModel *> &target);
     void insertNew(const QList<TunnelModel *> &target);
+    qsizetype changedRowCount(const QList<TunnelModel *> &target) const;
+    void replaceRows(const QList<TunnelModel *> &target);
 
     const TunnelStore &m_store;
     UserDefaults &m_defaults;
     TunnelListQuery::Options m_options;
     QList<TunnelModel *> m_rows;
+    // The normalized text query the rows were last filtered with.
+    QString m_rowsQuery;
+    // Every tunnel of the store in the list's order, kept while only the
+    // text query changes: typing must not sort the whole list again.
+    std::optional<QList<TunnelModel *>> m_sortedTunnels;
     bool m_hasTunnels = false;
 };

@@ -43,9 +43,14 @@ QList<TunnelModel *> TunnelListQuery::apply(const QList<TunnelModel *> &tunnels)
         if (matches(*tunnel, m_query))
             shown.append(tunnel);
     }
-    std::stable_sort(shown.begin(), shown.end(),
+    return sorted(std::move(shown));
+}
+
+QList<TunnelModel *> TunnelListQuery::sorted(QList<TunnelModel *> tunnels) const
+{
+    std::stable_sort(tunnels.begin(), tunnels.end(),
         [this](const TunnelModel *a, const TunnelModel *b) { return sortsBefore(*a, *b); });
-    return shown;
+    return tunnels;
 }
 
 bool TunnelListQuery::matches(const TunnelModel &tunnel, const QString &query) const

@@ -30,6 +30,8 @@ public:
 
     // Filters the list and sorts what is left.
     QList<TunnelModel *> apply(const QList<TunnelModel *> &tunnels) const;
+    // Sorts the list (stable: equal tunnels keep their order).
+    QList<TunnelModel *> sorted(QList<TunnelModel *> tunnels) const;
     // The state, starred, type and text filters, in that order, with a text
     // query that is already trimmed and lower-cased.
     bool matches(const TunnelModel &tunnel, const QString &query) const;

@@ -22,7 +22,7 @@ TunnelModel *TunnelStore::appendTunnel(const Tunnel &tunnel)
     connect(model, &TunnelModel::protoChanged, this, [this, model] { Q_EMIT tunnelProtoChanged(model); });
     connect(model, &TunnelModel::statsChanged, this, [this, model] { Q_EMIT tunnelStatsChanged(model); });
     m_tunnels.append(model);
-    Q_EMIT tunnelsChanged();
+    Q_EMIT tunnelAppended(model);
     return model;
 }
 

@@ -44,7 +44,9 @@ public:
     void applyTunnelStats(qint32 id, const StatsEntry &entry);
 
 Q_SIGNALS:
-    // The list itself: tunnels added, removed or reordered.
+    // A tunnel joined the end of the list.
+    void tunnelAppended(TunnelModel *tunnel);
+    // The list itself otherwise: tunnels removed.
     void tunnelsChanged();
     // One tunnel's record or counters were replaced.
     void tunnelProtoChanged(TunnelModel *tunnel);

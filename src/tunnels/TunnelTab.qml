@@ -314,20 +314,32 @@ Item {
                     onContextMenuRequested: position => contextMenu.show(card, position)
                 }
 
-                add: Transition {
+                // Without motion there are no transitions at all: a remove
+                // transition of no duration can leave its card behind.
+                readonly property bool animated: Theme.gridChangeDuration > 0
+                add: animated ? addTransition : null
+                remove: animated ? removeTransition : null
+                displaced: animated ? displacedTransition : null
+                move: animated ? moveTransition : null
+
+                Transition {
+                    id: addTransition
                     NumberAnimation { property: "opacity"; from: 0; to: 1; duration: Theme.gridChangeDuration; easing.type: Easing.InOutQuad }
                     NumberAnimation { property: "scale"; from: 0.8; to: 1; duration: Theme.gridChangeDuration; easing.type: Easing.InOutQuad }
                 }
-                remove: Transition {
+                Transition {
+                    id: removeTransition
                     NumberAnimation { property: "opacity"; to: 0; duration: Theme.gridChangeDuration; easing.type: Easing.InOutQuad }
                     NumberAnimation { property: "scale"; to: 0.8; duration: Theme.gridChangeDuration; easing.type: Easing.InOutQuad }
                 }
-                displaced: Transition {
+                Transition {
+                    id: displacedTransition
                     NumberAnimation { properties: "x,y"; duration: Theme.gridChangeDuration; easing.type: Easing.InOutQuad }
                     // A card caught in an insert or remove lands whole.
                     NumberAnimation { properties: "opacity,scale"; to: 1; duration: Theme.gridChangeDuration; easing.type: Easing.InOutQuad }
                 }
-                move: Transition {
+                Transition {
+                    id: moveTransition
                     NumberAnimation { properties: "x,y"; duration: Theme.gridChangeDuration; easing.type: Easing.InOutQuad }
                 }
             }

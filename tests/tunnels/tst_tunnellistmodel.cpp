@@ -22,10 +22,23 @@ struct ChangeCounter {
         , moved(&list, &QAbstractItemModel::rowsMoved)
         , reset(&list, &QAbstractItemModel::modelReset)
         , changed(&list, &QAbstractItemModel::dataChanged)
+        , layout(&list, &QAbstractItemModel::layoutChanged)
     {
     }
-    QSignalSpy inserted, removed, moved, reset, changed;
+    QSignalSpy inserted, removed, moved, reset, changed, layout;
 };
+
+// Many more tunnels than a change may touch before the list replaces its
+// rows in place: "tunnel-1" … "tunnel-N", every other one enabled, ids in
+// reverse order of the names.
+void appendMany(LauncherModel &model, int count)
+{
+    for (int i = 1; i <= count; ++i) {
+        const QByteArray name = "tunnel-" + QByteArray::number(i);
+        model.tunnelStore().appendTunnel(
+            TunnelFixture::make({ 10000 - i, name.constData(), "tcp", 1, i % 2 == 0, 22, "", "", "" }));
+    }
+}
 
 // A list model checked from the start, then filled with the nine fixture
 // tunnels; the change counts begin after the fill.
@@ -33,8 +46,8 @@ struct WatchedList {
     WatchedList()
     {
         fixture.fill();
-        for (QSignalSpy *spy :
-            { &changes.inserted, &changes.removed, &changes.moved, &changes.reset, &changes.changed })
+        for (QSignalSpy *spy : { &changes.inserted, &changes.removed, &changes.moved, &changes.reset,
+                 &changes.changed, &changes.layout })
             spy->clear();
     }
 
@@ -149,6 +162,185 @@ private Q_SLOTS:
         beta->setProto(proto);
         QCOMPARE(changes.removed.count(), 1);
         QCOMPARE(rowIds(list), fixture.displayedIds());
+    }
+
+    void appendedTunnelTakesItsPlaceAlone_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<int>("row"); // -1: filtered out
+        // Shown, by name: alpha, epsilon, gamma, tcp tools, Web2.
+        QTest::addRow("first") << "aardvark" << true << 0;
+        QTest::addRow("between") << "delta 2" << true << 1;
+        QTest::addRow("last") << "zz" << true << 5;
+        QTest::addRow("filtered out") << "delta 2" << false << -1;
+    }
+
+    void appendedTunnelTakesItsPlaceAlone()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, enabled);
+        QFETCH(int, row);
+        WatchedList watched;
+        auto &[fixture, list, tester, changes] = watched;
+        list.setTunnelStateFilter(TunnelStateFilter::Enabled);
+        changes.removed.clear();
+        const QByteArray utf8 = name.toUtf8();
+        fixture.model.tunnelStore().appendTunnel(
+            TunnelFixture::make({ 500, utf8.constData(), "tcp", 1, enabled, 22, "", "", "" }));
+        QCOMPARE(rowIds(list), fixture.displayedIds());
+        QCOMPARE(changes.inserted.count(), row < 0 ? 0 : 1);
+        if (row >= 0)
+            QCOMPARE(changes.inserted.first().at(1).toInt(), row);
+        QCOMPARE(
+            changes.removed.count() + changes.moved.count() + changes.layout.count() + changes.reset.count(),
+            0);
+    }
+
+    void growingQueryKeepsTheRightRows_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("then");
+        QTest::addRow("from nothing") << ""
+                                      << "e";
+        QTest::addRow("grown") << "e"
+                               << "et";
+        QTest::addRow("grown past a space") << "tcp"
+                                            << "tcp t";
+        QTest::addRow("port prefix") << "8"
+                                     << "80";
+        // "#1" hides node 12's tunnels whose ids do not begin with 1; "#12"
+        // shows them again.
+        QTest::addRow("node number") << "#1"
+                                     << "#12";
+        QTest::addRow("shortened") << "web"
+                                   << "we";
+    }
+
+    void growingQueryKeepsTheRightRows()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, then);
+        WatchedList watched;
+        auto &[fixture, list, tester, changes] = watched;
+        list.setTunnelFilter(first);
+        QCOMPARE(rowIds(list), fixture.displayedIds());
+        list.setTunnelFilter(then);
+        QCOMPARE(rowIds(list), fixture.displayedIds());
+    }
+
+    void queryAfterTunnelChangesShowsTheirNewOrder_data()
+    {
+        QTest::addColumn<bool>("append");
+        QTest::addRow("renamed") << false;
+        QTest::addRow("appended") << true;
+    }
+
+    void queryAfterTunnelChangesShowsTheirNewOrder()
+    {
+        QFETCH(bool, append);
+        WatchedList watched;
+        auto &[fixture, list, tester, changes] = watched;
+        // A wider query shows tunnels the narrower one hid, in the order of
+        // the tunnels as they are now (and not as when the query was last
+        // wider).
+        list.setTunnelFilter(QStringLiteral("alp"));
+        list.setTunnelFilter(QString());
+        list.setTunnelFilter(QStringLiteral("alp"));
+        int first = 120;
+        if (append) {
+            first = 77;
+            fixture.model.tunnelStore().appendTunnel(
+                TunnelFixture::make({ 77, "aaa", "tcp", 1, true, 1, "", "", "" }));
+        } else {
+            TunnelModel *beta = fixture.model.tunnelStore().tunnels().at(1);
+            Tunnel proto = beta->proto();
+            proto.set_name("aaa");
+            beta->setProto(proto);
+        }
+        list.setTunnelFilter(QString());
+        QCOMPARE(rowIds(list), fixture.displayedIds());
+        QCOMPARE(rowIds(list).first(), first);
+    }
+
+    void largeReorderIsOneLayoutChange()
+    {
+        TunnelFixture fixture;
+        appendMany(fixture.model, 400);
+        TunnelListModel &list = fixture.model.tunnels();
+        QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        ChangeCounter changes(list);
+        const QPersistentModelIndex first = list.index(0);
+        const QVariant firstTunnel = first.data(TunnelListModel::TunnelRole);
+        list.setTunnelSortField(TunnelSortField::Id);
+        QCOMPARE(rowIds(list), fixture.displayedIds());
+        QCOMPARE(changes.layout.count(), 1);
+        QCOMPARE(changes.moved.count() + changes.inserted.count() + changes.removed.count()
+                + changes.reset.count(),
+            0);
+        // Indexes kept by views follow their tunnel.
+        QCOMPARE(first.data(TunnelListModel::TunnelRole), firstTunnel);
+        QCOMPARE(first.row(), 399);
+    }
+
+    void largeFilterChangeIsOneLayoutChangeAndOneRun_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<bool>("enabledOnly");
+        QTest::addRow("query hides most") << "tunnel-1" << false;
+        QTest::addRow("state filter hides half") << "" << true;
+    }
+
+    void largeFilterChangeIsOneLayoutChangeAndOneRun()
+    {
+        QFETCH(QString, query);
+        QFETCH(bool, enabledOnly);
+        TunnelFixture fixture;
+        appendMany(fixture.model, 1000);
+        TunnelListModel &list = fixture.model.tunnels();
+        QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        ChangeCounter changes(list);
+        const QPersistentModelIndex leaving = list.index(2); // "tunnel-3": odd, so disabled
+        list.setTunnelFilter(query);
+        list.setTunnelStateFilter(enabledOnly ? TunnelStateFilter::Enabled : TunnelStateFilter::All);
+        QCOMPARE(rowIds(list), fixture.displayedIds());
+        QCOMPARE(changes.layout.count(), 1);
+        QCOMPARE(changes.removed.count(), 1);
+        QCOMPARE(changes.moved.count() + changes.inserted.count() + changes.reset.count(), 0);
+        QVERIFY(!leaving.isValid());
+
+        // And back: the rows come back the same way.
+        list.setTunnelFilter(QString());
+        list.setTunnelStateFilter(TunnelStateFilter::All);
+        QCOMPARE(rowIds(list), fixture.displayedIds());
+        QCOMPARE(changes.layout.count(), 2);
+        QCOMPARE(changes.inserted.count(), 1);
+        QCOMPARE(changes.moved.count() + changes.reset.count(), 0);
+    }
+
+    void oneTunnelChangeInALargeListIsOneRow()
+    {
+        TunnelFixture fixture;
+        appendMany(fixture.model, 400);
+        TunnelListModel &list = fixture.model.tunnels();
+        QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        ChangeCounter changes(list);
+        // Starred first: the star moves one row to the top.
+        const int last = list.data(list.index(399), TunnelListModel::TunnelIdRole).toInt();
+        list.toggleTunnelStar(last);
+        QCOMPARE(rowIds(list), fixture.displayedIds());
+        QCOMPARE(rowIds(list).first(), last);
+        QCOMPARE(changes.moved.count(), 1);
+        QCOMPARE(changes.inserted.count() + changes.removed.count() + changes.layout.count()
+                + changes.reset.count(),
+            0);
+
+        fixture.model.tunnelStore().appendTunnel(
+            TunnelFixture::make({ 1, "tunnel-0", "tcp", 1, true, 22, "", "", "" }));
+        QCOMPARE(rowIds(list), fixture.displayedIds());
+        QCOMPARE(changes.inserted.count(), 1);
+        QCOMPARE(changes.inserted.first().at(1).toInt(), 1); // after the starred one
+        QCOMPARE(changes.layout.count() + changes.reset.count(), 0);
     }
 
     void roleNames()

@@ -65,6 +65,9 @@ private Q_SLOTS:
     void sortFieldItemStaysChecked();
     void columns_data();
     void columns();
+    void filteredOutCardsLeaveTheGrid_data();
+    void filteredOutCardsLeaveTheGrid();
+    void largeChangeShowsTheNewRows();
     void deleteAsksAndSendsNothingOnCancel();
     void refreshButtonStates();
     void copyFeedbackUntilLeave();
@@ -83,6 +86,7 @@ private:
     QString text(const QString &name) const { return m_view->item(name)->property("text").toString(); }
     void triggerItem(const QString &name);
     int columnCount() const;
+    QStringList shownCards() const;
 
     std::unique_ptr<LauncherForViews> m_launcher;
     std::unique_ptr<ViewFixture> m_view;
@@ -130,6 +134,25 @@ int TestTunnelTab::columnCount() const
             xs.insert(child->x());
     }
     return int(xs.size());
+}
+
+// The cards the grid shows, in reading order.
+QStringList TestTunnelTab::shownCards() const
+{
+    auto *grid = m_view->item(QStringLiteral("grid"));
+    QList<QQuickItem *> cards;
+    for (QQuickItem *child : grid->property("contentItem").value<QQuickItem *>()->childItems()) {
+        if (child->objectName().startsWith(QLatin1String("card ")) && child->isVisible()
+            && child->opacity() > 0)
+            cards.append(child);
+    }
+    std::sort(cards.begin(), cards.end(), [](const QQuickItem *a, const QQuickItem *b) {
+        return std::pair(a->y(), a->x()) < std::pair(b->y(), b->x());
+    });
+    QStringList names;
+    for (const QQuickItem *card : cards)
+        names.append(card->objectName());
+    return names;
 }
 
 void TestTunnelTab::emptyTexts_data()
@@ -266,6 +289,54 @@ void TestTunnelTab::columns()
     QCOMPARE(first->mapToItem(m_view->root(), QPointF(0, 0)).x(), 16.0);
     QCOMPARE(first->width(), 256.0);
     QCOMPARE(first->height(), 128.0);
+}
+
+void TestTunnelTab::filteredOutCardsLeaveTheGrid_data()
+{
+    QTest::addColumn<bool>("reduceMotion");
+    QTest::addRow("with motion") << false;
+    QTest::addRow("reduced motion") << true;
+}
+
+void TestTunnelTab::filteredOutCardsLeaveTheGrid()
+{
+    QFETCH(bool, reduceMotion);
+    m_view->theme().setReduceMotion(reduceMotion);
+    // The disabled ones are rows 1, 4 and 5: two runs of rows leave.
+    const std::pair<const char *, bool> rows[]
+        = { { "a", true }, { "b", false }, { "c", true }, { "d", true }, { "e", false }, { "f", false } };
+    int id = 0;
+    for (const auto &[name, enabled] : rows)
+        add(tunnel(++id, name, "tcp", "1", enabled));
+    show();
+    tunnels().setTunnelStateFilter(TunnelStateFilter::Enabled);
+    QTRY_COMPARE(shownCards(), QStringList({ "card 1", "card 3", "card 4" }));
+}
+
+void TestTunnelTab::largeChangeShowsTheNewRows()
+{
+    // Enough tunnels that a reversal or a narrow query replaces the rows in
+    // place: the cards already built show their new tunnels.
+    for (int id = 1; id <= 300; ++id)
+        add(tunnel(id, qPrintable(QStringLiteral("t%1").arg(id)), "tcp", "1"));
+    show();
+    tunnels().setTunnelSortDescending(true);
+    QStringList expected;
+    for (int id = 300; id > 291; --id)
+        expected.append(QStringLiteral("card %1").arg(id));
+    QTRY_COMPARE(shownCards().mid(0, 9), expected);
+    QCOMPARE(m_view->item(QStringLiteral("card 300"))
+                 ->findChild<QQuickItem *>(QStringLiteral("name"))
+                 ->property("text")
+                 .toString(),
+        QStringLiteral("t300"));
+
+    tunnels().setTunnelFilter(QStringLiteral("t29"));
+    expected.clear();
+    for (int id = 299; id >= 290; --id)
+        expected.append(QStringLiteral("card %1").arg(id));
+    expected.append(QStringLiteral("card 29"));
+    QTRY_COMPARE(shownCards(), expected);
 }
 
 void TestTunnelTab::deleteAsksAndSendsNothingOnCancel()

@@ -1,0 +1,131 @@
+// Pictures of the tunnel page for review: the launcher's content with the
+// demo account's tunnels (and a few more that show a note, a star, a long
+// name and the traffic row) in the light and the dark look, a hovered card,
+// and each menu open. Writes the window's own picture after each step:
+// shots_tunneltab DIR (under xvfb-run).
+
+#include "LauncherForViews.h"
+#include "NodeModel.h"
+#include "Theme.h"
+#include "TunnelModel.h"
+#include "ViewFixture.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QQuickItem>
+#include <QTest>
+
+#include <cstdio>
+
+namespace {
+
+Tunnel tunnel(int id, int node, const char *name, const char *type, int localPort, const char *remote,
+    bool enabled, const char *note = "")
+{
+    Tunnel proto;
+    proto.set_id(id);
+    proto.set_node(node);
+    proto.set_name(name);
+    proto.set_type(type);
+    proto.set_local_ip("127.0.0.1");
+    proto.set_local_port(localPort);
+    proto.set_remote(remote);
+    proto.set_enabled(enabled);
+    proto.set_note(note);
+    return proto;
+}
+
+void capture(ViewFixture &view, const QDir &out, const char *name)
+{
+    QTest::qWait(300);
+    const QString path = out.filePath(QString::fromLatin1(name));
+    const bool written = view.window().grabWindow().save(path, "PNG", 0); // smallest file
+    std::printf("%s %s\n", qPrintable(path), written ? "written" : "failed");
+}
+
+void press(ViewFixture &view, Qt::Key key)
+{
+    QTest::keyClick(&view.window(), key);
+    QTest::qWait(100);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("."));
+    LauncherForViews launcher;
+    LauncherModel &model = *launcher.model();
+    launcher.set(QStringLiteral("connected"), true);
+    launcher.set(QStringLiteral("userStatus"), 3); // logged in: the tunnel page is open
+
+    NodeList nodes;
+    const std::pair<int, const char *> nodeNames[]
+        = { { 1, "华东 上海 1 号" }, { 2, "华南 广州 2 号" }, { 3, "香港 1 号" } };
+    for (const auto &[id, name] : nodeNames) {
+        Node &node = (*nodes.mutable_nodes())[id];
+        node.set_id(id);
+        node.set_name(name);
+        node.set_host(QStringLiteral("node%1.orvanefrp.example").arg(id).toStdString());
+    }
+    model.service().nodes().merge(nodes);
+    QCoreApplication::processEvents();
+    const Tunnel tunnels[] = {
+        tunnel(1, 1, "minecraft", "tcp", 25565, "25565", true),
+        tunnel(2, 2, "remote-desktop", "tcp", 3389, "33890", false),
+        tunnel(3, 3, "blog", "http", 8080, "blog.demo.orvanefrp.example", true),
+        tunnel(4, 1, "nas", "https", 5001, "nas.demo.orvanefrp.example", true, "家里的群晖"),
+        tunnel(5, 2, "a-very-long-tunnel-name-for-the-office-printer", "udp", 631, "40631", false),
+        tunnel(6, 9, "p2p-game", "xtcp", 7777, "", false),
+    };
+    for (const Tunnel &proto : tunnels)
+        model.tunnelStore().appendTunnel(proto);
+    model.tunnels().toggleTunnelStar(3);
+    StatsEntry stats;
+    stats.set_total_ul(123456789);
+    stats.set_total_dl(9876543210);
+    stats.set_connections(3);
+    model.tunnelStore().applyTunnelStats(1, stats);
+
+    ViewFixture view;
+    view.theme().setReduceMotion(true);
+    view.load(QUrl(QStringLiteral("qrc:/qt/qml/Orvane/App/ContentView.qml")),
+        { { QStringLiteral("launcher"), QVariant::fromValue(launcher.model()) } }, QSize(1016, 700));
+    view.root()->setProperty("currentTab", 0);
+    view.hoverAway();
+    capture(view, out, "tunneltab-light.png");
+
+    view.theme().setDark(true);
+    capture(view, out, "tunneltab-dark.png");
+
+    model.preferences().setAdvancedMode(true);
+    capture(view, out, "tunneltab-dark-advanced.png");
+    model.preferences().setAdvancedMode(false);
+
+    view.hover(view.item(QStringLiteral("card 4")));
+    QTest::qWait(700); // the tooltips' delay passes: none may show for the card itself
+    capture(view, out, "tunneltab-dark-hovered.png");
+    view.theme().setDark(false);
+    capture(view, out, "tunneltab-light-hovered.png");
+    view.hoverAway();
+
+    view.click(view.item(QStringLiteral("sortMenu")));
+    capture(view, out, "tunneltab-sort-menu.png");
+    press(view, Qt::Key_Escape);
+
+    model.tunnels().setTunnelStateFilter(TunnelStateFilter::Enabled);
+    view.click(view.item(QStringLiteral("filterMenu")));
+    capture(view, out, "tunneltab-filter-menu.png");
+    press(view, Qt::Key_Escape);
+    model.tunnels().clearTunnelFilters();
+    QTest::qWait(100);
+
+    QQuickItem *card = view.item(QStringLiteral("card 3"));
+    QTest::mouseClick(&view.window(), Qt::RightButton, {},
+        card->mapToScene(QPointF(card->width() / 2, card->height() / 2)).toPoint());
+    capture(view, out, "tunneltab-context-menu.png");
+    press(view, Qt::Key_Escape);
+    return 0;
+}
