@@ -1,10 +1,12 @@
 // The log page under a firehose: a service core on its own thread sends
 // 20,000 log lines per second for 10 s over its socket to a connected
 // launcher model, whose main window shows the log page. Prints the frame
-// intervals (median, p99, max), the lines the text showed per second, the
-// resident memory at 0, 5 and 10 s, and whether any line below the 4096
-// bound went missing; once following the newest line and once with a reader
-// scrolled up. Run it under a display (xvfb-run); asserts nothing.
+// intervals (median, p99, max), the share of the 10 s the main thread spent
+// working (its CPU time, which unlike the intervals holds on a loaded
+// machine), the lines the text showed per second, the resident memory at 0,
+// 5 and 10 s, and whether any line below the 4096 bound went missing; once
+// following the newest line and once with a reader scrolled up. Run it under
+// a display (xvfb-run); asserts nothing.
 
 #include "LogTextItem.h"
 #include "ModelServiceFixture.h"
@@ -25,6 +27,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -47,6 +50,15 @@ int serialOf(const QString &line)
     static const QRegularExpression serial(QStringLiteral("line (\\d+)$"));
     const QRegularExpressionMatch match = serial.match(line);
     return match.hasMatch() ? match.captured(1).toInt() : -1;
+}
+
+// CPU time of the calling thread: what the main thread spends, however
+// loaded the machine is.
+double threadSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
 double percentile(std::vector<double> values, double p)
@@ -116,6 +128,7 @@ void firehose(bool readerScrolledUp)
     QObject::connect(&tick, &QTimer::timeout, &view.window(), [&] { view.window().update(); });
 
     double memory[3] = { residentKiB() / 1024.0, 0, 0 };
+    double busy = -threadSeconds();
     clock.start();
     QMetaObject::invokeMethod(service.context(), startPace);
     bool scrolled = false;
@@ -127,8 +140,10 @@ void firehose(bool readerScrolledUp)
         }
         if (memory[1] == 0 && clock.elapsed() >= 5000)
             memory[1] = residentKiB() / 1024.0;
-        if (memory[2] == 0 && clock.elapsed() >= 10000)
+        if (memory[2] == 0 && clock.elapsed() >= 10000) {
             memory[2] = residentKiB() / 1024.0;
+            busy += threadSeconds();
+        }
     }
     QMetaObject::invokeMethod(
         service.context(), [&] { pace.reset(); }, Qt::BlockingQueuedConnection);
@@ -145,15 +160,15 @@ void firehose(bool readerScrolledUp)
         const int gap = serialOf(lines[i]) - serialOf(lines[i - 1]);
         lost += gap > 1 ? gap - 1 : (gap < 1 ? 1 : 0);
     }
-    std::printf(
-        "log view firehose, %s (%d lines/s for %d s, %lld frames): frame interval median %.1f ms, "
-        "p99 %.1f ms, max %.1f ms; lines shown %.0f/s; resident memory %.0f / %.0f / %.0f MiB at 0 / 5 / "
-        "10 s; text holds %lld lines, last serial %d of %d, %d missing between them; reader offset "
-        "%s (goal: p99 < 16 ms, none missing, memory flat after the bound)\n",
+    std::printf("log view firehose, %s (%d lines/s for %d s, %lld frames): frame interval median %.1f ms, "
+                "p99 %.1f ms, max %.1f ms; main thread busy %.0f %%; lines shown %.0f/s; resident memory "
+                "%.0f / %.0f / %.0f MiB at 0 / 5 / "
+                "10 s; text holds %lld lines, last serial %d of %d, %d missing between them; reader offset "
+                "%s (goal: p99 < 16 ms, none missing, memory flat after the bound)\n",
         readerScrolledUp ? "reader scrolled up" : "following the newest line", linesPerSecond, seconds,
         static_cast<long long>(intervals.size() + 1), percentile(intervals, 0.5), percentile(intervals, 0.99),
-        percentile(intervals, 1.0), double(shownCount) / seconds, memory[0], memory[1], memory[2],
-        static_cast<long long>(lines.size()), serialOf(lines.last()), total - 1, lost,
+        percentile(intervals, 1.0), 100 * busy / seconds, double(shownCount) / seconds, memory[0], memory[1],
+        memory[2], static_cast<long long>(lines.size()), serialOf(lines.last()), total - 1, lost,
         qPrintable(
             view.root()->property("logScrollPosition").value<QObject *>()->property("offset").toString()));
 

@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 #include <QTextCursor>
 
+#include <utility>
+
 namespace {
 
 QColor grey(float white)
@@ -74,6 +76,8 @@ LogLineRenderer::LogLineRenderer(const QFont &font)
     , m_time(coloured(timeColour))
     , m_source(coloured(sourceColour))
     , m_message(coloured(messageColour))
+    , m_openLink(link(openLinkColour))
+    , m_copyLink(link(copyLinkColour))
 {
     for (size_t level = 0; level < m_levels.size(); ++level)
         m_levels[level] = coloured(levelColour(LogLevel(level)));
@@ -82,17 +86,26 @@ LogLineRenderer::LogLineRenderer(const QFont &font)
 QTextCharFormat LogLineRenderer::coloured(const QColor &colour) const
 {
     QTextCharFormat format;
-    format.setFont(m_font);
+    // Only what the font sets: the document's default font is this font
+    // and gives the rest. A document compares a format property by property
+    // with those it holds at every insert, so fewer make a line cheaper.
+    format.setFont(m_font, QTextCharFormat::FontPropertiesSpecifiedOnly);
     format.setForeground(colour);
     return format;
 }
 
-QTextCharFormat LogLineRenderer::link(const QColor &colour, const QString &href) const
+QTextCharFormat LogLineRenderer::link(const QColor &colour) const
 {
     QTextCharFormat format = coloured(colour);
     format.setAnchor(true);
-    format.setAnchorHref(href);
     format.setFontUnderline(true);
+    return format;
+}
+
+QTextCharFormat LogLineRenderer::linkTo(const QTextCharFormat &link, const QString &href)
+{
+    QTextCharFormat format = link;
+    format.setAnchorHref(href);
     return format;
 }
 
@@ -109,25 +122,34 @@ QList<LogSpan> LogLineRenderer::spans(const LogModel &record) const
 
 void LogLineRenderer::appendMessage(QList<LogSpan> &spans, const QString &data) const
 {
-    const QTextCharFormat &message = m_message;
+    // The text between links is one run, markers included: each run is one
+    // insert into the document.
+    QString plain;
     qsizetype cursor = 0;
     for (const QRegularExpressionMatch &match : markup().globalMatch(data)) {
-        if (match.capturedStart() > cursor)
-            spans.append({ data.mid(cursor, match.capturedStart() - cursor), message });
+        plain += QStringView(data).sliced(cursor, match.capturedStart() - cursor);
+        cursor = match.capturedEnd();
         const QString inner = match.captured(1);
         if (inner.isEmpty()) {
-            spans.append({ match.captured(), message });
-        } else if (isWebAddress(inner)) {
-            spans.append({ inner, link(openLinkColour, openScheme + inner) });
-        } else {
-            spans.append({ QStringLiteral(">>"), message });
-            spans.append({ inner, link(copyLinkColour, copyScheme + inner) });
-            spans.append({ QStringLiteral("<<"), message });
+            plain += match.capturedView();
+            continue;
         }
-        cursor = match.capturedEnd();
+        const bool web = isWebAddress(inner);
+        if (!web)
+            plain += u">>";
+        if (!plain.isEmpty())
+            spans.append({ std::exchange(plain, QString()), m_message });
+        spans.append(
+            { inner, web ? linkTo(m_openLink, openScheme + inner) : linkTo(m_copyLink, copyScheme + inner) });
+        if (!web)
+            plain = QStringLiteral("<<");
     }
-    if (cursor < data.size())
-        spans.append({ data.mid(cursor), message });
+    if (cursor == 0)
+        plain = data;
+    else
+        plain += QStringView(data).sliced(cursor);
+    if (!plain.isEmpty())
+        spans.append({ plain, m_message });
 }
 
 QString LogLineRenderer::plainText(const LogModel &record) const

@@ -43,7 +43,8 @@ public:
 
 private:
     QTextCharFormat coloured(const QColor &colour) const;
-    QTextCharFormat link(const QColor &colour, const QString &href) const;
+    QTextCharFormat link(const QColor &colour) const;
+    static QTextCharFormat linkTo(const QTextCharFormat &link, const QString &href);
     void appendMessage(QList<LogSpan> &spans, const QString &data) const;
 
     QFont m_font;
@@ -53,4 +54,7 @@ private:
     QTextCharFormat m_source;
     QTextCharFormat m_message;
     std::array<QTextCharFormat, size_t(LogLevel::None) + 1> m_levels;
+    // Links without their value.
+    QTextCharFormat m_openLink;
+    QTextCharFormat m_copyLink;
 };

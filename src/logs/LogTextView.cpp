@@ -189,16 +189,19 @@ void LogTextView::scheduleUpdate()
         QMetaObject::invokeMethod(this, &LogTextView::update, Qt::QueuedConnection);
 }
 
-std::vector<LogRecord> LogTextView::shownRecords() const
+// Borrowed from the store for the one update that uses them: no reference
+// count of thousands of records is touched every frame.
+std::vector<const LogModel *> LogTextView::shownRecords() const
 {
-    std::vector<LogRecord> shown;
+    std::vector<const LogModel *> shown;
     if (!m_logs)
         return shown;
     const std::deque<LogRecord> &all = m_logs->records();
-    if (m_filter.isEmpty())
-        return { all.begin(), all.end() };
-    std::copy_if(all.begin(), all.end(), std::back_inserter(shown),
-        [this](const LogRecord &record) { return record->source == m_filter; });
+    shown.reserve(all.size());
+    for (const LogRecord &record : all) {
+        if (m_filter.isEmpty() || record->source == m_filter)
+            shown.push_back(record.get());
+    }
     return shown;
 }
 
@@ -210,10 +213,10 @@ void LogTextView::update()
     QTextDocument *doc = document();
     if (!doc)
         return;
-    const std::vector<LogRecord> records = shownRecords();
+    const std::vector<const LogModel *> records = shownRecords();
     std::vector<QUuid> ids;
     ids.reserve(records.size());
-    for (const LogRecord &record : records)
+    for (const LogModel *record : records)
         ids.push_back(record->id);
 
     const bool unchanged = ids == m_displayedIds;
@@ -269,7 +272,7 @@ void LogTextView::update()
         this, [this, startOffset] { restoreScroll(startOffset); }, Qt::QueuedConnection);
 }
 
-void LogTextView::rebuild(const std::vector<LogRecord> &records)
+void LogTextView::rebuild(const std::vector<const LogModel *> &records)
 {
     const LogLineRenderer renderer(font());
     QTextCursor cursor(document());
@@ -278,7 +281,7 @@ void LogTextView::rebuild(const std::vector<LogRecord> &records)
     cursor.removeSelectedText();
     m_displayedLengths.clear();
     m_displayedLengths.reserve(records.size());
-    for (const LogRecord &record : records) {
+    for (const LogModel *record : records) {
         if (!m_displayedLengths.empty())
             cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
         m_displayedLengths.push_back(renderer.insert(cursor, *record));
@@ -306,7 +309,7 @@ double LogTextView::trimLeadingLines(qsizetype count)
     return removedHeight;
 }
 
-void LogTextView::appendLines(const std::vector<LogRecord> &records, size_t from)
+void LogTextView::appendLines(const std::vector<const LogModel *> &records, size_t from)
 {
     if (from >= records.size())
         return;

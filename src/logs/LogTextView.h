@@ -98,10 +98,10 @@ private Q_SLOTS:
 private:
     void scheduleUpdate();
     QTextDocument *document() const;
-    std::vector<LogRecord> shownRecords() const;
-    void rebuild(const std::vector<LogRecord> &records);
+    std::vector<const LogModel *> shownRecords() const;
+    void rebuild(const std::vector<const LogModel *> &records);
     double trimLeadingLines(qsizetype count);
-    void appendLines(const std::vector<LogRecord> &records, size_t from);
+    void appendLines(const std::vector<const LogModel *> &records, size_t from);
     void setLastScrollOffset(const QVariant &offset);
     void restoreScroll(const QVariant &startOffset);
     double viewValue(const char *name) const;
