@@ -31,7 +31,7 @@ Pane {
     }
 
     Shortcut {
-        sequence: StandardKey.Cancel
+        sequence: "Esc"
         onActivated: root.close()
     }
 

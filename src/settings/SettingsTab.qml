@@ -44,15 +44,6 @@ ScrollView {
         commands: root.launcher.commands
     }
 
-    Component {
-        id: remoteConfigPopup
-
-        RemoteConfigPopup {
-            settings: root.launcher.settings
-            view: root.launcher.view
-        }
-    }
-
     ColumnLayout {
         width: root.availableWidth
         spacing: 16
@@ -417,10 +408,9 @@ ScrollView {
                     controlSize: 32
                     help: "通过 Orvane Frp 管理启动器, 该功能由端到端加密保护, 启用前需先设置密码"
                 }
-                BorderedButton {
+                RemotePasswordButton {
                     objectName: "setPasswordButton"
-                    text: "设置密码"
-                    onClicked: root.launcher.view.popupContent = remoteConfigPopup
+                    launcher: root.launcher
                 }
             }
 

@@ -49,3 +49,29 @@ grpc::Status FakeVelmuxServer::ClearLog(grpc::ServerContext *, const Empty *, Em
     ++m_clearLogCalls;
     return grpc::Status::OK;
 }
+
+QList<ServiceConfig> FakeVelmuxServer::updateConfigRequests() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_configs;
+}
+
+grpc::Status FakeVelmuxServer::UpdateConfig(grpc::ServerContext *, const ServiceConfig *request, Empty *)
+{
+    std::lock_guard lock(m_mutex);
+    m_configs.append(*request);
+    return grpc::Status::OK;
+}
+
+QList<LoginRequest> FakeVelmuxServer::loginRequests() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_logins;
+}
+
+grpc::Status FakeVelmuxServer::Login(grpc::ServerContext *, const LoginRequest *request, Empty *)
+{
+    std::lock_guard lock(m_mutex);
+    m_logins.append(*request);
+    return grpc::Status::OK;
+}
