@@ -3,7 +3,9 @@
 #include "velmux.grpc.pb.h"
 
 #include <QList>
+
 #include <QString>
+#include <condition_variable>
 
 #include <memory>
 #include <mutex>
@@ -23,6 +25,10 @@ public:
 
     int clearLogCalls() const;
     QList<ServiceConfig> updateConfigRequests() const;
+    // UpdateConfig calls from now on get no answer until answerUpdateConfig
+    // lets that many through (or the server goes).
+    void holdUpdateConfig();
+    void answerUpdateConfig(int calls);
     QList<LoginRequest> loginRequests() const;
 
     grpc::Status UpdateTunnel(
@@ -37,6 +43,9 @@ private:
     grpc::StatusCode m_failure = grpc::StatusCode::OK;
     int m_clearLogCalls = 0;
     QList<ServiceConfig> m_configs;
+    std::condition_variable m_answerAllowed;
+    bool m_holdingConfig = false;
+    int m_configAnswers = 0;
     QList<LoginRequest> m_logins;
     std::unique_ptr<grpc::Server> m_server;
 };
