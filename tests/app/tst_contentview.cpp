@@ -48,6 +48,7 @@ private Q_SLOTS:
     void noticeToastAppearsAtOnceWithReduceMotion();
     void longNoticeIsCutInTheMiddle();
     void popupLayerShowsModelContent();
+    void popupLayerFadesInAndOut();
     void switchesEveryPageThroughThePressAction();
     void switchesEveryPageThroughKeys_data();
     void switchesEveryPageThroughKeys();
@@ -421,6 +422,26 @@ void TestContentView::popupLayerShowsModelContent()
 
     m_launcher->set("popupContent", QVariant::fromValue<QQmlComponent *>(nullptr));
     QVERIFY(!layer->isVisible());
+}
+
+void TestContentView::popupLayerFadesInAndOut()
+{
+    show();
+    QQuickItem *layer = m_view->item(QStringLiteral("popupLayer"));
+    QQmlComponent content(&m_view->engine());
+    content.setData("import QtQuick\nRectangle { implicitWidth: 300; implicitHeight: 200 }", QUrl());
+
+    m_launcher->set("popupContent", QVariant::fromValue(&content));
+    QVERIFY(layer->isVisible());
+    QVERIFY(layer->opacity() < 1);
+    QTRY_COMPARE(layer->opacity(), 1.0);
+
+    // The content stays on show until it has faded out.
+    m_launcher->set("popupContent", QVariant::fromValue<QQmlComponent *>(nullptr));
+    QVERIFY(layer->isVisible());
+    QVERIFY(m_view->item(QStringLiteral("popupPanel")));
+    QTRY_VERIFY(!layer->isVisible());
+    QCOMPARE(layer->opacity(), 0.0);
 }
 
 void TestContentView::switchesEveryPageThroughThePressAction()
