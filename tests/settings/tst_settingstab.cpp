@@ -27,6 +27,8 @@ private Q_SLOTS:
     void accountFormFollowsTheUserStatus_data();
     void accountFormFollowsTheUserStatus();
     void loginSendsTheTypedKeyAndKeepsIt();
+    void failedCallShowsTheAlertAndFreesItsButton_data();
+    void failedCallShowsTheAlertAndFreesItsButton();
     void preferenceSwitchesWriteTheirPreference_data();
     void preferenceSwitchesWriteTheirPreference();
     void serviceSwitchesEditAndSendTheConfiguration_data();
@@ -208,6 +210,44 @@ void TestSettingsTab::loginSendsTheTypedKeyAndKeepsIt()
     QTRY_VERIFY(login->isEnabled());
     QCOMPARE(text(QStringLiteral("tokenField")), QStringLiteral("key-1"));
     QCOMPARE(m_launcher->platform().alerts.shown.size(), 0);
+}
+
+void TestSettingsTab::failedCallShowsTheAlertAndFreesItsButton_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("other");
+
+    QTest::newRow("refresh nodes") << int(User::LoggedIn) << "refreshNodesButton"
+                                   << "logoutButton";
+    QTest::newRow("log out") << int(User::LoggedIn) << "logoutButton"
+                             << "refreshNodesButton";
+    QTest::newRow("log in") << int(User::NoLogin) << "loginButton"
+                            << "checkUpdateButton";
+    QTest::newRow("check for update") << int(User::NoLogin) << "checkUpdateButton"
+                                      << "loginButton";
+}
+
+// The mirror says connected but the commands have no client, so each call
+// fails with the runner's alert, and its button works again afterwards.
+// (A button is busy while its call runs: see the login test.)
+void TestSettingsTab::failedCallShowsTheAlertAndFreesItsButton()
+{
+    QFETCH(int, status);
+    QFETCH(QString, button);
+    QFETCH(QString, other);
+
+    setConfig([](ServiceConfig &config) { config.set_update_interval(86400); });
+    setStatus(User::Status(status), true);
+    show();
+    QQuickItem *pressed = item(button);
+    QVERIFY(pressed->isEnabled());
+    m_view->click(pressed);
+    QTRY_VERIFY(pressed->isEnabled());
+    QVERIFY(item(other)->isEnabled());
+    QCOMPARE(m_launcher->platform().alerts.shown.size(), 1);
+    QCOMPARE(
+        m_launcher->platform().alerts.shown.first().title, QStringLiteral("未连接到守护进程, 请稍后重试"));
 }
 
 void TestSettingsTab::preferenceSwitchesWriteTheirPreference_data()
