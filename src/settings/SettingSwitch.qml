@@ -13,6 +13,11 @@ Switch {
 
     checked: value
     Accessible.name: text
+    // A screen reader's press flips the switch as a click does.
+    Accessible.onPressAction: {
+        root.toggle()
+        root.toggled()
+    }
 
     onToggled: {
         root.chosen(checked)

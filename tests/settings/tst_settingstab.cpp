@@ -279,6 +279,10 @@ void TestSettingsTab::preferenceSwitchesWriteTheirPreference()
     // The switch follows the model afterwards, not its own click.
     preferences.setProperty(preference, before);
     QCOMPARE(control->property("checked").toBool(), before);
+    // A screen reader's press does what a click does.
+    ViewFixture::accessiblePress(control);
+    QCOMPARE(preferences.property(preference).toBool(), !before);
+    QCOMPARE(control->property("checked").toBool(), !before);
 }
 
 void TestSettingsTab::serviceSwitchesEditAndSendTheConfiguration_data()
