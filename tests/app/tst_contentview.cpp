@@ -635,7 +635,9 @@ void TestContentView::logoOffersTheQuitsOnlyWithoutTray()
     QCOMPARE(menu->property("count").toInt(), 2);
     QCOMPARE(quitItem->property("text").toString(), QStringLiteral("退出"));
     QCOMPARE(fullQuitItem->property("text").toString(), QStringLiteral("彻底退出"));
-    QVERIFY(quitItem->mapToScene({}).y() < fullQuitItem->mapToScene({}).y());
+    // The menu lays its items out in a polish pass of its own, which may
+    // come a frame after it reports itself open.
+    QTRY_VERIFY(quitItem->mapToScene({}).y() < fullQuitItem->mapToScene({}).y());
     QTest::keyClick(&m_view->window(), Qt::Key_Down);
     QTest::keyClick(&m_view->window(), Qt::Key_Return);
     QCOMPARE(quit.count(), 1);
