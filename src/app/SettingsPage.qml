@@ -1,13 +1,7 @@
 import QtQuick
-import QtQuick.Controls.Fusion
-import Orvane.Model
+import Orvane.Settings
 
-// The settings page is still to come.
-Label {
-    required property LauncherModel launcher
-
+// The settings tab over the launcher.
+SettingsTab {
     objectName: "settingsPage"
-    text: "设置"
-    horizontalAlignment: Text.AlignHCenter
-    verticalAlignment: Text.AlignVCenter
 }

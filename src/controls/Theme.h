@@ -61,7 +61,8 @@ class Theme : public QObject {
     // (out, then in); a page button's hover tint, and its other changes; a
     // toolbar icon's hover highlight; the notice toast's fade; a spinning
     // toolbar icon finishing its turn; the tunnel grid's inserts, removes
-    // and moves; a tunnel card's hover cross-fade and its traffic row.
+    // and moves; a tunnel card's hover cross-fade and its traffic row; the
+    // popup layer's fade in and out.
     Q_PROPERTY(int pageFadeDuration READ pageFadeDuration NOTIFY reduceMotionChanged)
     Q_PROPERTY(int tabHoverDuration READ tabHoverDuration NOTIFY reduceMotionChanged)
     Q_PROPERTY(int tabChangeDuration READ tabChangeDuration NOTIFY reduceMotionChanged)
@@ -70,6 +71,7 @@ class Theme : public QObject {
     Q_PROPERTY(int iconSettleDuration READ iconSettleDuration NOTIFY reduceMotionChanged)
     Q_PROPERTY(int gridChangeDuration READ gridChangeDuration NOTIFY reduceMotionChanged)
     Q_PROPERTY(int cardDetailDuration READ cardDetailDuration NOTIFY reduceMotionChanged)
+    Q_PROPERTY(int popupFadeDuration READ popupFadeDuration NOTIFY reduceMotionChanged)
 
 public:
     // No default: QML would build its own instance with it instead of
@@ -126,6 +128,7 @@ public:
     int iconSettleDuration() const { return motion(350); }
     int gridChangeDuration() const { return motion(300); }
     int cardDetailDuration() const { return motion(150); }
+    int popupFadeDuration() const { return motion(100); }
 
 Q_SIGNALS:
     void darkChanged();

@@ -75,6 +75,8 @@ private:
     ServiceMirror &m_mirror;
     Alerts &m_alerts;
     const Empty m_empty;
-    std::optional<VelmuxServiceAsyncClient> m_rpc;
     ConfigSender m_configSender { [this](const ServiceConfig &config) { return sendConfig(config); } };
+    // Goes before the sender: closing the client ends its calls at once, and
+    // the sender must still be there to hear of them.
+    std::optional<VelmuxServiceAsyncClient> m_rpc;
 };

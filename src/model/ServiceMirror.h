@@ -18,6 +18,10 @@ class ServiceMirror : public QObject {
     Q_PROPERTY(bool connectionError READ connectionError NOTIFY connectionErrorChanged)
     Q_PROPERTY(NodeDirectory *nodes READ nodesForViews CONSTANT)
     Q_PROPERTY(int userStatus READ userStatus NOTIFY userChanged)
+    Q_PROPERTY(int userId READ userId NOTIFY userChanged)
+    Q_PROPERTY(QString userName READ userName NOTIFY userChanged)
+    Q_PROPERTY(QString userGroupName READ userGroupName NOTIFY userChanged)
+    Q_PROPERTY(QString userSpeed READ userSpeed NOTIFY userChanged)
     Q_PROPERTY(int updateStatus READ updateStatus NOTIFY updateChanged)
     Q_PROPERTY(QString updateUrl READ updateUrl NOTIFY updateChanged)
     Q_PROPERTY(double downloadCompleted READ downloadCompleted NOTIFY updateChanged)
@@ -58,6 +62,11 @@ public:
     void reset();
 
     int userStatus() const { return m_user.status(); }
+    int userId() const { return m_user.id(); }
+    QString userName() const { return QString::fromStdString(m_user.name()); }
+    // Empty for a user without a group.
+    QString userGroupName() const { return QString::fromStdString(m_user.group().name()); }
+    QString userSpeed() const { return QString::fromStdString(m_user.speed()); }
     int updateStatus() const { return m_update.status(); }
     QString updateUrl() const { return QString::fromStdString(m_update.update_url()); }
     double downloadCompleted() const { return m_update.download_completed(); }

@@ -74,10 +74,21 @@ void ServiceSettings::setFrpcForceTls(bool enabled)
 
 bool ServiceSettings::remoteManagement() const
 {
-    return m_mirror.config().remote_management() && m_mirror.config().remote_management_key() == "SET";
+    return m_mirror.config().remote_management() && remoteManagementPasswordSet();
 }
 
 void ServiceSettings::setRemoteManagement(bool enabled)
 {
     editConfig([enabled](ServiceConfig &config) { config.set_remote_management(enabled); });
+}
+
+bool ServiceSettings::remoteManagementPasswordSet() const
+{
+    return m_mirror.config().remote_management_key() == "SET";
+}
+
+void ServiceSettings::setRemoteManagementPassword(const QString &password)
+{
+    editConfig(
+        [password](ServiceConfig &config) { config.set_remote_management_key(password.toStdString()); });
 }

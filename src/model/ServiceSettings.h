@@ -22,6 +22,7 @@ class ServiceSettings : public QObject {
     Q_PROPERTY(int frpcTrafficOpt READ frpcTrafficOpt WRITE setFrpcTrafficOpt NOTIFY changed)
     Q_PROPERTY(bool frpcForceTls READ frpcForceTls WRITE setFrpcForceTls NOTIFY changed)
     Q_PROPERTY(bool remoteManagement READ remoteManagement WRITE setRemoteManagement NOTIFY changed)
+    Q_PROPERTY(bool remoteManagementPasswordSet READ remoteManagementPasswordSet NOTIFY changed)
 
 public:
     ServiceSettings(ServiceMirror &mirror, ServiceCommands &commands, QObject *parent = nullptr);
@@ -39,6 +40,12 @@ public:
     // On only while a password is set ("SET") and the switch is on.
     bool remoteManagement() const;
     void setRemoteManagement(bool enabled);
+    // The service never sends a password back, only the marker "SET" once
+    // one is set.
+    bool remoteManagementPasswordSet() const;
+    // Hands the password to the service as typed. It stays in the mirrored
+    // configuration only until the service's next one replaces it.
+    Q_INVOKABLE void setRemoteManagementPassword(const QString &password);
 
 Q_SIGNALS:
     // The mirrored configuration changed.

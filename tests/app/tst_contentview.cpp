@@ -48,6 +48,7 @@ private Q_SLOTS:
     void noticeToastAppearsAtOnceWithReduceMotion();
     void longNoticeIsCutInTheMiddle();
     void popupLayerShowsModelContent();
+    void popupLayerFadesInAndOut();
     void switchesEveryPageThroughThePressAction();
     void switchesEveryPageThroughKeys_data();
     void switchesEveryPageThroughKeys();
@@ -423,6 +424,26 @@ void TestContentView::popupLayerShowsModelContent()
     QVERIFY(!layer->isVisible());
 }
 
+void TestContentView::popupLayerFadesInAndOut()
+{
+    show();
+    QQuickItem *layer = m_view->item(QStringLiteral("popupLayer"));
+    QQmlComponent content(&m_view->engine());
+    content.setData("import QtQuick\nRectangle { implicitWidth: 300; implicitHeight: 200 }", QUrl());
+
+    m_launcher->set("popupContent", QVariant::fromValue(&content));
+    QVERIFY(layer->isVisible());
+    QVERIFY(layer->opacity() < 1);
+    QTRY_COMPARE(layer->opacity(), 1.0);
+
+    // The content stays on show until it has faded out.
+    m_launcher->set("popupContent", QVariant::fromValue<QQmlComponent *>(nullptr));
+    QVERIFY(layer->isVisible());
+    QVERIFY(m_view->item(QStringLiteral("popupPanel")));
+    QTRY_VERIFY(!layer->isVisible());
+    QCOMPARE(layer->opacity(), 0.0);
+}
+
 void TestContentView::switchesEveryPageThroughThePressAction()
 {
     m_view->theme().setReduceMotion(true);
@@ -614,7 +635,9 @@ void TestContentView::logoOffersTheQuitsOnlyWithoutTray()
     QCOMPARE(menu->property("count").toInt(), 2);
     QCOMPARE(quitItem->property("text").toString(), QStringLiteral("退出"));
     QCOMPARE(fullQuitItem->property("text").toString(), QStringLiteral("彻底退出"));
-    QVERIFY(quitItem->mapToScene({}).y() < fullQuitItem->mapToScene({}).y());
+    // The menu lays its items out in a polish pass of its own, which may
+    // come a frame after it reports itself open.
+    QTRY_VERIFY(quitItem->mapToScene({}).y() < fullQuitItem->mapToScene({}).y());
     QTest::keyClick(&m_view->window(), Qt::Key_Down);
     QTest::keyClick(&m_view->window(), Qt::Key_Return);
     QCOMPARE(quit.count(), 1);

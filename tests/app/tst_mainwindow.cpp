@@ -43,12 +43,14 @@ void collect(QQuickItem *item, QList<QQuickItem *> &items)
         collect(child, items);
 }
 
-// Our buttons carry the press action; Qt's own list it but ignore it.
+// Our buttons and the settings switch carry the press action; Qt's own
+// controls list it but ignore it.
 bool isSharedControl(const QObject *object)
 {
     for (const QMetaObject *type = object->metaObject(); type; type = type->superClass()) {
         const QByteArray name = type->className();
-        if (name.startsWith("ActionButton_QMLTYPE_") || name.startsWith("ActionMenuItem_QMLTYPE_"))
+        if (name.startsWith("ActionButton_QMLTYPE_") || name.startsWith("ActionMenuItem_QMLTYPE_")
+            || name.startsWith("SettingSwitch_QMLTYPE_"))
             return true;
     }
     return false;
@@ -225,10 +227,10 @@ void TestMainWindow::tabGoesFromTheTopLeftRoundTheWindow()
     m_launcher->set("userStatus", 3);
     QQuickWindow *window = show(trayAvailable);
     QVERIFY(window);
-    // The settings page holds nothing to focus and, with the service
-    // connected, there is no banner: after the last page button Tab comes
-    // round again.
-    order.append(order.first());
+    // With the service connected there is no banner: after the last page
+    // button Tab goes into the page shown, the settings page, whose first
+    // control is the signed-in account's refresh button.
+    order.append(QStringLiteral("refreshNodesButton"));
     for (const QString &name : std::as_const(order)) {
         QTest::keyClick(window, Qt::Key_Tab);
         QCOMPARE(window->activeFocusItem(), m_view->item(name));

@@ -84,6 +84,7 @@ void TestTheme::durationsAreZeroWhileMotionIsReduced_data()
     QTest::newRow("toolbar icon highlight") << QByteArray("iconHighlightDuration") << 100;
     QTest::newRow("notice toast fade") << QByteArray("toastFadeDuration") << 300;
     QTest::newRow("toolbar icon settle") << QByteArray("iconSettleDuration") << 350;
+    QTest::newRow("popup fade") << QByteArray("popupFadeDuration") << 100;
 }
 
 void TestTheme::durationsAreZeroWhileMotionIsReduced()

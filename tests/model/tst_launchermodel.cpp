@@ -1,4 +1,5 @@
 #include "FakePlatform.h"
+#include "FakeVelmuxServer.h"
 #include "LauncherModel.h"
 #include "NodeModel.h"
 #include "TunnelModel.h"
@@ -7,12 +8,36 @@
 #include <QQmlEngine>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 class TestLauncherModel : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // Quitting while a configuration that waited for an earlier one is on
+    // its way: the calls end as the model goes, and their outcome must not
+    // reach the part of the model that is already gone.
+    void goesWhileAWaitingConfigurationIsSent()
+    {
+        QTemporaryDir dir(QStringLiteral("/tmp/orvane-model-XXXXXX"));
+        const QString socket = dir.filePath(QStringLiteral("s.sock"));
+        FakeVelmuxServer server(socket);
+        server.holdUpdateConfig();
+        FakePlatform platform;
+        auto model = std::make_unique<LauncherModel>(platform.platform());
+        QString error;
+        model->commands().setRpc(VelmuxServiceAsyncClient::open(socket, &error));
+        QVERIFY2(model->commands().rpc(), qPrintable(error));
+
+        model->commands().applyConfig();
+        model->commands().applyConfig();
+        QTRY_COMPARE_WITH_TIMEOUT(server.updateConfigRequests().size(), 1, 10000);
+        server.answerUpdateConfig(1);
+        QTRY_COMPARE_WITH_TIMEOUT(server.updateConfigRequests().size(), 2, 10000);
+        model.reset();
+    }
+
     void freshInstallation()
     {
         FakePlatform platform;

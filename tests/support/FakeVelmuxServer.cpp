@@ -12,6 +12,12 @@ FakeVelmuxServer::FakeVelmuxServer(const QString &socketPath)
 
 FakeVelmuxServer::~FakeVelmuxServer()
 {
+    // Shutdown waits for the handlers still holding their answer.
+    {
+        std::lock_guard lock(m_mutex);
+        m_holdingConfig = false;
+    }
+    m_answerAllowed.notify_all();
     m_server->Shutdown();
 }
 
@@ -47,5 +53,49 @@ grpc::Status FakeVelmuxServer::ClearLog(grpc::ServerContext *, const Empty *, Em
 {
     std::lock_guard lock(m_mutex);
     ++m_clearLogCalls;
+    return grpc::Status::OK;
+}
+
+QList<ServiceConfig> FakeVelmuxServer::updateConfigRequests() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_configs;
+}
+
+void FakeVelmuxServer::holdUpdateConfig()
+{
+    std::lock_guard lock(m_mutex);
+    m_holdingConfig = true;
+}
+
+void FakeVelmuxServer::answerUpdateConfig(int calls)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_configAnswers += calls;
+    }
+    m_answerAllowed.notify_all();
+}
+
+grpc::Status FakeVelmuxServer::UpdateConfig(grpc::ServerContext *, const ServiceConfig *request, Empty *)
+{
+    std::unique_lock lock(m_mutex);
+    m_configs.append(*request);
+    m_answerAllowed.wait(lock, [this] { return !m_holdingConfig || m_configAnswers > 0; });
+    if (m_holdingConfig)
+        --m_configAnswers;
+    return grpc::Status::OK;
+}
+
+QList<LoginRequest> FakeVelmuxServer::loginRequests() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_logins;
+}
+
+grpc::Status FakeVelmuxServer::Login(grpc::ServerContext *, const LoginRequest *request, Empty *)
+{
+    std::lock_guard lock(m_mutex);
+    m_logins.append(*request);
     return grpc::Status::OK;
 }

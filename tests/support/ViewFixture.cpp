@@ -15,6 +15,7 @@ Q_IMPORT_QML_PLUGIN(Orvane_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Orvane_ControlsPlugin)
 Q_IMPORT_QML_PLUGIN(Orvane_LogsPlugin)
 Q_IMPORT_QML_PLUGIN(Orvane_ModelPlugin)
+Q_IMPORT_QML_PLUGIN(Orvane_SettingsPlugin)
 Q_IMPORT_QML_PLUGIN(Orvane_TunnelsPlugin)
 
 ViewFixture::ViewFixture()

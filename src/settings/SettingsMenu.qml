@@ -1,0 +1,49 @@
+import QtQuick
+import QtQuick.Layouts
+import QtQuick.Controls.Fusion
+import Orvane.Controls
+
+// A framed pull-down of the settings page, titled by the current choice;
+// its items are declared inside it. Screen readers hear the row's label
+// and the choice.
+MenuButton {
+    id: root
+
+    required property string label
+    required property string title
+
+    implicitWidth: 150
+    leftPadding: 10
+    rightPadding: 6
+    topPadding: 4
+    bottomPadding: 4
+    focusRadius: Theme.buttonRadius
+    text: title
+    Accessible.name: label + " " + title
+
+    contentItem: RowLayout {
+        spacing: 4
+
+        Label {
+            Layout.fillWidth: true
+            text: root.title
+            font: root.font
+            elide: Text.ElideRight
+            verticalAlignment: Text.AlignVCenter
+        }
+        SymbolIcon {
+            implicitWidth: 12
+            implicitHeight: 12
+            symbol: "chevron.down"
+            color: root.palette.windowText
+        }
+    }
+
+    background: Rectangle {
+        implicitHeight: 26
+        radius: Theme.buttonRadius
+        color: root.down ? root.palette.mid : root.hovered ? root.palette.midlight : root.palette.button
+        border.width: 1
+        border.color: root.palette.mid
+    }
+}
