@@ -16,8 +16,9 @@ RowLayout {
     Label {
         objectName: "sectionTitle"
         text: root.title
+        // The title size in the regular weight: a bold face would be a
+        // second CJK face to load before the first frame, for three words.
         font.pixelSize: Theme.headlineFontSize
-        font.bold: true
     }
 
     ToolbarHelpIcon {
