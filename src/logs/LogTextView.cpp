@@ -47,40 +47,35 @@ void LogTextView::setLogs(LogStore *logs)
     scheduleUpdate();
 }
 
-void LogTextView::setFilter(const QString &filter)
+// Any input may change what the text shows: a new value is applied in the
+// next step, together with whatever else changed meanwhile.
+template<class T> void LogTextView::setInput(T &field, const T &value)
 {
-    if (m_filter == filter)
+    if (field == value)
         return;
-    m_filter = filter;
+    field = value;
     Q_EMIT inputsChanged();
     scheduleUpdate();
+}
+
+void LogTextView::setFilter(const QString &filter)
+{
+    setInput(m_filter, filter);
 }
 
 void LogTextView::setFontSize(double size)
 {
-    if (m_fontSize == size)
-        return;
-    m_fontSize = size;
-    Q_EMIT inputsChanged();
-    scheduleUpdate();
+    setInput(m_fontSize, size);
 }
 
 void LogTextView::setWrapsLines(bool wraps)
 {
-    if (m_wrapsLines == wraps)
-        return;
-    m_wrapsLines = wraps;
-    Q_EMIT inputsChanged();
-    scheduleUpdate();
+    setInput(m_wrapsLines, wraps);
 }
 
 void LogTextView::setScrollRequest(int request)
 {
-    if (m_scrollRequest == request)
-        return;
-    m_scrollRequest = request;
-    Q_EMIT inputsChanged();
-    scheduleUpdate();
+    setInput(m_scrollRequest, request);
 }
 
 void LogTextView::setReadingPosition(LogReadingPosition *position)

@@ -97,6 +97,7 @@ private Q_SLOTS:
 
 private:
     void scheduleUpdate();
+    template<class T> void setInput(T &field, const T &value);
     QTextDocument *document() const;
     std::vector<const LogModel *> shownRecords() const;
     void rebuild(const std::vector<const LogModel *> &records);
