@@ -172,7 +172,12 @@ int main(int argc, char *argv[])
         = { TunnelSortField::Id, TunnelSortField::Node, TunnelSortField::Type, TunnelSortField::Name };
     for (int round = 0; round < 5; ++round) {
         for (const TunnelSortField field : fields) {
-            sorts.append(toNextFrame(window, [&] { model.tunnels().setTunnelSortField(field); }));
+            // Name and id order are the same here: ask for a frame, or a
+            // change that moves nothing would wait for an unrelated one.
+            sorts.append(toNextFrame(window, [&] {
+                model.tunnels().setTunnelSortField(field);
+                window.update();
+            }));
             settle(window);
         }
     }

@@ -11,8 +11,26 @@ QString UserDefaults::standardPath()
 }
 
 UserDefaults::UserDefaults(const QString &filePath)
-    : m_settings(filePath, QSettings::IniFormat)
+    : m_filePath(filePath)
 {
+    const QSettings file(filePath, QSettings::IniFormat);
+    for (const QString &key : file.allKeys())
+        m_values.insert(key, file.value(key));
+    m_writer.setObjectName(QStringLiteral("preferences writer"));
+    m_writerContext.moveToThread(&m_writer);
+}
+
+UserDefaults::~UserDefaults()
+{
+    if (!m_writer.isRunning())
+        return;
+    // Queued behind every write: the settings object saves what is pending
+    // as it goes, on its own thread, and then the thread ends.
+    QMetaObject::invokeMethod(&m_writerContext, [this] {
+        m_file.reset();
+        QThread::currentThread()->quit();
+    });
+    m_writer.wait();
 }
 
 void UserDefaults::registerDefaults(const QVariantMap &defaults)
@@ -22,7 +40,7 @@ void UserDefaults::registerDefaults(const QVariantMap &defaults)
 
 QVariant UserDefaults::value(const QString &key) const
 {
-    return m_settings.value(key, m_registered.value(key));
+    return m_values.value(key, m_registered.value(key));
 }
 
 bool UserDefaults::boolValue(const QString &key) const
@@ -84,6 +102,14 @@ QVariantList UserDefaults::arrayValue(const QString &key) const
 
 void UserDefaults::setValue(const QString &key, const QVariant &value)
 {
-    m_settings.setValue(key, value);
-    m_settings.sync();
+    m_values.insert(key, value);
+    if (!m_writer.isRunning())
+        m_writer.start(QThread::LowPriority);
+    QMetaObject::invokeMethod(&m_writerContext, [this, key, value] {
+        if (!m_file)
+            m_file = std::make_unique<QSettings>(m_filePath, QSettings::IniFormat);
+        // Settings save on their next turn of this thread's event loop, so
+        // a burst of writes (a slider dragged) ends in one save.
+        m_file->setValue(key, value);
+    });
 }

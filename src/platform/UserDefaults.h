@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QObject>
 #include <QSettings>
 #include <QString>
+#include <QThread>
 #include <QVariantMap>
+
+#include <memory>
 
 // The launcher's preferences: an INI file with defaults registered in code.
 // A key that was never written reads as its registered default; a value of
@@ -13,6 +17,10 @@ public:
     static QString standardPath();
 
     explicit UserDefaults(const QString &filePath);
+    // Waits for the last value to reach the file.
+    ~UserDefaults();
+    UserDefaults(const UserDefaults &) = delete;
+    UserDefaults &operator=(const UserDefaults &) = delete;
 
     void registerDefaults(const QVariantMap &defaults);
 
@@ -24,12 +32,20 @@ public:
     // The elements as stored (texts for values read back from the file).
     QVariantList arrayValue(const QString &key) const;
 
-    // Writes through to the file at once, so a crash never loses a choice.
+    // Reads back at once; the file follows within moments on a writer
+    // thread, so a crash soon after loses no choice, while the disk sync a
+    // save ends with (hundreds of milliseconds on a busy disk) never holds
+    // up the window.
     void setValue(const QString &key, const QVariant &value);
 
 private:
     QVariant value(const QString &key) const;
 
-    QSettings m_settings;
+    const QString m_filePath;
+    QVariantMap m_values;
     QVariantMap m_registered;
+    QThread m_writer;
+    QObject m_writerContext;
+    // Made, used and destroyed on the writer thread only.
+    std::unique_ptr<QSettings> m_file;
 };

@@ -99,11 +99,11 @@ private Q_SLOTS:
             model.tunnels().setTunnelFilter(QStringLiteral("web"));
             model.tunnels().setTunnelStarFilter(true);
         }
+        platform.reopenDefaults();
         const QSettings file(platform.settingsPath, QSettings::IniFormat);
         QCOMPARE(file.value("tunnelSortField").toString(), QStringLiteral("type"));
         QCOMPARE(file.value("starredTunnelIDs").toStringList(), QStringList({ "-4", "7", "30" }));
 
-        platform.reopenDefaults();
         LauncherModel model(platform.platform());
         QCOMPARE(model.preferences().notificationMode(), 2);
         QCOMPARE(model.preferences().advancedMode(), true);
@@ -165,10 +165,8 @@ private Q_SLOTS:
         FakePlatform platform;
         LauncherModel model(platform.platform());
         QString storedWhenAnnounced;
-        connect(&model.tunnels(), &TunnelListModel::tunnelSortFieldChanged, this, [&] {
-            storedWhenAnnounced
-                = QSettings(platform.settingsPath, QSettings::IniFormat).value("tunnelSortField").toString();
-        });
+        connect(&model.tunnels(), &TunnelListModel::tunnelSortFieldChanged, this,
+            [&] { storedWhenAnnounced = platform.defaults->stringValue(QStringLiteral("tunnelSortField")); });
         model.tunnels().setTunnelSortField(TunnelSortField::Id);
         QCOMPARE(storedWhenAnnounced, QStringLiteral("id"));
     }

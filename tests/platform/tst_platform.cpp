@@ -6,6 +6,17 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+namespace {
+
+// The file as the disk holds it, past the settings cache of this process.
+QByteArray fileText(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
 class TestPlatform : public QObject {
     Q_OBJECT
 
@@ -26,21 +37,43 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("d.conf"));
-        UserDefaults defaults(path);
-        defaults.registerDefaults({ { "flag", true }, { "size", 12 }, { "list", QVariantList() } });
-        QCOMPARE(defaults.boolValue("flag"), true);
-        QCOMPARE(defaults.doubleValue("size"), 12.0);
-        QVERIFY(defaults.arrayValue("list").isEmpty());
-        QVERIFY(defaults.stringValue("missing").isNull());
-        defaults.setValue("flag", false);
-        defaults.setValue("list", QVariantList { qint64(1), qint64(2) });
-        defaults.setValue("size", 9.5);
+        {
+            UserDefaults defaults(path);
+            defaults.registerDefaults({ { "flag", true }, { "size", 12 }, { "list", QVariantList() } });
+            QCOMPARE(defaults.boolValue("flag"), true);
+            QCOMPARE(defaults.doubleValue("size"), 12.0);
+            QVERIFY(defaults.arrayValue("list").isEmpty());
+            QVERIFY(defaults.stringValue("missing").isNull());
+            defaults.setValue("flag", false);
+            defaults.setValue("list", QVariantList { qint64(1), qint64(2) });
+            defaults.setValue("size", 9.5);
+            QCOMPARE(defaults.boolValue("flag"), false);
+            QCOMPARE(defaults.doubleValue("size"), 9.5);
+
+            // On disk while the launcher still runs: a crash now loses nothing.
+            QTRY_VERIFY(fileText(path).contains("size=9.5"));
+            QVERIFY(fileText(path).contains("flag=false"));
+        }
 
         UserDefaults reread(path);
         reread.registerDefaults({ { "flag", true } });
         QCOMPARE(reread.boolValue("flag"), false);
         QCOMPARE(reread.doubleValue("size"), 9.5);
         QCOMPARE(reread.arrayValue("list"), (QVariantList { "1", "2" }));
+    }
+
+    void defaultsKeepEveryValueOfABurst()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("d.conf"));
+        {
+            UserDefaults defaults(path);
+            for (int size = 1; size <= 200; ++size)
+                defaults.setValue(QStringLiteral("size%1").arg(size % 7), size);
+        }
+        UserDefaults reread(path);
+        for (int key = 0; key < 7; ++key)
+            QCOMPARE(reread.integerValue(QStringLiteral("size%1").arg(key)), 200 - (200 - key) % 7);
     }
 
     void loginItemWritesAndRemovesEntry()

@@ -259,5 +259,9 @@ struct FakePlatform {
             &bundleInfo, serviceSocket };
     }
     // A fresh view of the file, as the next launch would have.
-    void reopenDefaults() { defaults = std::make_unique<UserDefaults>(settingsPath); }
+    void reopenDefaults()
+    {
+        defaults.reset(); // its last writes land first
+        defaults = std::make_unique<UserDefaults>(settingsPath);
+    }
 };
