@@ -1,11 +1,12 @@
 // The log page under a firehose: a service core on its own thread sends
 // 20,000 log lines per second for 10 s over its socket to a connected
-// launcher model, whose main window shows the log page. Prints the frame
-// intervals (median, p99, max), the share of the 10 s the main thread spent
-// working (its CPU time, which unlike the intervals holds on a loaded
-// machine), the lines the text showed per second, the resident memory at 0,
-// 5 and 10 s, and whether any line below the 4096 bound went missing; once
-// following the newest line and once with a reader scrolled up. Run it under
+// launcher model, whose main window shows the log page. Prints the main
+// thread's work per frame and the frame intervals (median, p99, max), the
+// share of the 10 s the main thread spent working (its CPU time, which
+// unlike the intervals holds on a loaded machine), the lines the text showed
+// per second, the resident memory at 0, 5 and 10 s, and whether any line
+// below the 4096 bound went missing; once following the newest line and
+// once with a reader scrolled up. Run it under
 // a display (xvfb-run); asserts nothing.
 
 #include "LogTextItem.h"
@@ -103,13 +104,23 @@ void firehose(bool readerScrolledUp)
         pace->start(10);
     };
 
+    // Per frame: the wall time since the one before, and the main thread's
+    // CPU time in it (applying the lines, laying out, drawing) — the work a
+    // frame costs, which the pacing of the ticks and other processes on a
+    // loaded machine do not change.
     std::vector<double> intervals;
+    std::vector<double> frameWork;
     qint64 lastFrame = -1;
+    double lastFrameCpu = 0;
     QObject::connect(&view.window(), &QQuickWindow::frameSwapped, &view.window(), [&] {
         const qint64 now = clock.nsecsElapsed();
-        if (lastFrame >= 0 && now < qint64(seconds) * 1000000000)
+        const double cpu = threadSeconds();
+        if (lastFrame >= 0 && now < qint64(seconds) * 1000000000) {
             intervals.push_back(double(now - lastFrame) / 1e6);
+            frameWork.push_back((cpu - lastFrameCpu) * 1e3);
+        }
         lastFrame = now;
+        lastFrameCpu = cpu;
     });
     // The newest line the text shows, looked at every frame.
     int shownSerial = -1;
@@ -160,13 +171,15 @@ void firehose(bool readerScrolledUp)
         const int gap = serialOf(lines[i]) - serialOf(lines[i - 1]);
         lost += gap > 1 ? gap - 1 : (gap < 1 ? 1 : 0);
     }
-    std::printf("log view firehose, %s (%d lines/s for %d s, %lld frames): frame interval median %.1f ms, "
+    std::printf("log view firehose, %s (%d lines/s for %d s, %lld frames): main thread work per frame median "
+                "%.1f ms, p99 %.1f ms, max %.1f ms; frame interval median %.1f ms, "
                 "p99 %.1f ms, max %.1f ms; main thread busy %.0f %%; lines shown %.0f/s; resident memory "
                 "%.0f / %.0f / %.0f MiB at 0 / 5 / "
                 "10 s; text holds %lld lines, last serial %d of %d, %d missing between them; reader offset "
-                "%s (goal: p99 < 16 ms, none missing, memory flat after the bound)\n",
+                "%s (goal: frame p99 < 16 ms, none missing, memory flat after the bound)\n",
         readerScrolledUp ? "reader scrolled up" : "following the newest line", linesPerSecond, seconds,
-        static_cast<long long>(intervals.size() + 1), percentile(intervals, 0.5), percentile(intervals, 0.99),
+        static_cast<long long>(intervals.size() + 1), percentile(frameWork, 0.5), percentile(frameWork, 0.99),
+        percentile(frameWork, 1.0), percentile(intervals, 0.5), percentile(intervals, 0.99),
         percentile(intervals, 1.0), 100 * busy / seconds, double(shownCount) / seconds, memory[0], memory[1],
         memory[2], static_cast<long long>(lines.size()), serialOf(lines.last()), total - 1, lost,
         qPrintable(
