@@ -682,11 +682,13 @@ void ServiceCore::clearLog(const Empty &, const UnaryResponder<Empty> &responder
 
 void ServiceCore::openCwd(const Empty &, const UnaryResponder<Empty> &responder)
 {
-    if (!m_options.openDirectory || !m_options.openDirectory(m_options.stateDir)) {
-        responder.fail(userError(QStringLiteral("无法打开工作目录")));
-        return;
-    }
-    responder.reply();
+    // The answer waits for the desktop, not the service's event loop.
+    m_options.openDirectory(m_options.stateDir, [responder](const QString &error) {
+        if (error.isEmpty())
+            responder.reply();
+        else
+            responder.fail(userError(error));
+    });
 }
 
 void ServiceCore::shutdown(const Empty &, const UnaryResponder<Empty> &responder)

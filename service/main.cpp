@@ -6,7 +6,6 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
-#include <QProcess>
 
 namespace {
 
@@ -16,12 +15,6 @@ QString defaultStateDir()
     if (stateHome.isEmpty())
         stateHome = QDir::homePath() + QStringLiteral("/.local/state");
     return QDir::cleanPath(stateHome + QStringLiteral("/velmux-service"));
-}
-
-bool openInFileManager(const QString &dir)
-{
-    // Started directly, never through a shell, and not waited for.
-    return QProcess::startDetached(QStringLiteral("xdg-open"), { dir });
 }
 
 } // namespace
@@ -64,7 +57,6 @@ int main(int argc, char *argv[])
     options.frpcVersion = parser.value(frpcVersion);
     options.demoAccessKey = parser.value(accessKey);
     options.providerHost = QStringLiteral(ORVANE_PROVIDER_HOST);
-    options.openDirectory = openInFileManager;
     options.diagnostics = diagnostic;
 
     const QString update = parser.value(demoUpdate);

@@ -739,22 +739,23 @@ void ServiceCoreTest::clearLogEmptiesTheBacklog()
 
 void ServiceCoreTest::openCwd_data()
 {
-    QTest::addColumn<bool>("opens");
-    QTest::newRow("opened") << true;
-    QTest::newRow("no file manager") << false;
+    QTest::addColumn<QString>("error");
+    QTest::newRow("opened") << QString();
+    QTest::newRow("no file manager") << QStringLiteral("无法打开工作目录\nxdg-open: exit code 3");
 }
 
 void ServiceCoreTest::openCwd()
 {
-    QFETCH(bool, opens);
+    QFETCH(QString, error);
     ServiceHarness harness;
-    harness.openSucceeds = opens;
+    harness.openError = error;
     QVERIFY(harness.start());
     const auto result = await(harness.client().openCWD(Empty()));
-    QCOMPARE(succeeded(result), opens);
+    QCOMPARE(succeeded(result), error.isEmpty());
     QCOMPARE(harness.openedDirectories, QStringList { harness.stateDir() });
-    if (!opens)
-        QCOMPARE(std::get<RpcError>(result).message(), QStringLiteral("无法打开工作目录"));
+    // The opener's words reach the launcher as they are.
+    if (!error.isEmpty())
+        QCOMPARE(std::get<RpcError>(result).message(), error);
 }
 
 void ServiceCoreTest::shutdownAnswersThenAsksToExit()

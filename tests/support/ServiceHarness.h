@@ -95,9 +95,9 @@ public:
         options.demoAccessKey = QString::fromLatin1(accessKey);
         options.providerHost = QStringLiteral("provider.example");
         options.simulationStep = std::chrono::milliseconds(20);
-        options.openDirectory = [this](const QString &dir) {
+        options.openDirectory = [this](const QString &dir, const FolderOpener::Done &done) {
             openedDirectories << dir;
-            return openSucceeds;
+            done(openError);
         };
         options.diagnostics = [this](const QString &line) { diagnostics << line; };
         return options;
@@ -137,7 +137,7 @@ public:
 
     QStringList diagnostics;
     QStringList openedDirectories;
-    bool openSucceeds = true;
+    QString openError; // empty: the folder opens
 
 private:
     QTemporaryDir m_container;
