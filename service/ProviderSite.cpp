@@ -35,9 +35,11 @@ constexpr Page pages[] = {
     { Where::Any, "/assets/logo.svg", "logo.svg", "image/svg+xml" },
 };
 
+constexpr char plainText[] = "text/plain; charset=utf-8";
+
 struct Answer {
     Status status = Status::NotFound;
-    QByteArray type = "text/plain; charset=utf-8";
+    QByteArray type = plainText;
     QByteArray body = "Not Found\n";
 };
 
@@ -100,7 +102,6 @@ std::optional<quint16> ProviderSite::listen(quint16 port, const SiteCertificate 
         return std::nullopt;
     }
     bind(server);
-    m_server = server;
     return server->serverPort();
 }
 
@@ -124,9 +125,9 @@ bool ProviderSite::handleRequest(const QHttpServerRequest &request, QTcpSocket *
     Answer answer;
     QByteArray cacheControl = "no-store";
     if (request.method() != QHttpServerRequest::Method::Get && !head) {
-        answer = { Status::MethodNotAllowed, answer.type, "Method Not Allowed\n" };
+        answer = { Status::MethodNotAllowed, plainText, "Method Not Allowed\n" };
     } else if (host == Host::Unknown) {
-        answer = { Status::MisdirectedRequest, answer.type, "Misdirected Request\n" };
+        answer = { Status::MisdirectedRequest, plainText, "Misdirected Request\n" };
     } else if (const std::optional<int> account = avatarAccount(path);
                account && host == Host::Web && m_hasAvatar(*account)) {
         answer = { Status::Ok, "image/png", resource("avatar.png") };

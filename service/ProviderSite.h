@@ -3,7 +3,6 @@
 #include "SiteCertificate.h"
 
 #include <QAbstractHttpServer>
-#include <QPointer>
 #include <QSslServer>
 #include <QStringList>
 
@@ -53,5 +52,4 @@ private:
     QString m_webName;
     QString m_docsName;
     std::function<bool(int account)> m_hasAvatar;
-    QPointer<QSslServer> m_server;
 };
