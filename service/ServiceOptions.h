@@ -21,7 +21,11 @@ struct ServiceOptions {
     QString serviceVersion;
     QString frpcVersion;
     QString demoAccessKey;
-    QString providerHost;
+    QString providerHost; // the provider's web site as the launcher knows it: "name[:port]"
+    QString providerDocsHost;
+    QString providerDomain;
+    // The provider site listens here on 127.0.0.1; 0 takes any free port.
+    quint16 providerPort = 0;
     DemoUpdate demoUpdate = DemoUpdate::None;
     std::optional<int> failingTunnel;
     // Pace of the simulated frpc processes and update download.

@@ -47,7 +47,11 @@ int main(int argc, char *argv[])
         QStringLiteral("none"));
     const QCommandLineOption failTunnel(QStringLiteral("demo-fail-tunnel"),
         QStringLiteral("Id of a tunnel whose start fails."), QStringLiteral("id"));
-    parser.addOptions({ stateDir, serviceVersion, frpcVersion, accessKey, demoUpdate, failTunnel });
+    const QCommandLineOption providerPort(QStringLiteral("provider-port"),
+        QStringLiteral("Port of the provider site on 127.0.0.1 (0: any free port)."), QStringLiteral("port"),
+        QString::number(ORVANE_PROVIDER_PORT));
+    parser.addOptions(
+        { stateDir, serviceVersion, frpcVersion, accessKey, demoUpdate, failTunnel, providerPort });
     parser.process(app);
 
     ServiceOptions options;
@@ -57,6 +61,8 @@ int main(int argc, char *argv[])
     options.frpcVersion = parser.value(frpcVersion);
     options.demoAccessKey = parser.value(accessKey);
     options.providerHost = QStringLiteral(ORVANE_PROVIDER_HOST);
+    options.providerDocsHost = QStringLiteral(ORVANE_PROVIDER_DOCS_HOST);
+    options.providerDomain = QStringLiteral(ORVANE_PROVIDER_DOMAIN);
     options.diagnostics = diagnostic;
 
     const QString update = parser.value(demoUpdate);
@@ -76,6 +82,14 @@ int main(int argc, char *argv[])
             return 2;
         }
     }
+
+    bool portOk = false;
+    const uint port = parser.value(providerPort).toUInt(&portOk);
+    if (!portOk || port > 65535) {
+        diagnostic(QStringLiteral("--provider-port needs a port number"));
+        return 2;
+    }
+    options.providerPort = static_cast<quint16>(port);
 
     ServiceCore core(options);
     switch (core.start()) {

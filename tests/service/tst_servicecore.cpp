@@ -86,6 +86,8 @@ private Q_SLOTS:
     void updateTunnelLifecycle();
     void updateTunnelRejectsBadInput_data();
     void updateTunnelRejectsBadInput();
+    void addAcceptsEveryOfferedType_data();
+    void addAcceptsEveryOfferedType();
     void callsNeedAnAccount_data();
     void callsNeedAnAccount();
     void reloadResendsNodesAndTunnels();
@@ -417,6 +419,47 @@ void ServiceCoreTest::updateTunnelRejectsBadInput()
     // Nothing was added.
     QVERIFY(std::none_of(tunnels.messages.begin() + 4, tunnels.messages.end(),
         [](const TunnelUpdate &u) { return u.action() == TunnelUpdate::Add; }));
+}
+
+void ServiceCoreTest::addAcceptsEveryOfferedType_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("remote");
+
+    QTest::newRow("tcp") << "tcp"
+                         << "20022";
+    QTest::newRow("udp") << "udp"
+                         << "20053";
+    QTest::newRow("http") << "http"
+                          << "blog.example.com";
+    QTest::newRow("https") << "https"
+                           << "nas.example.com";
+    QTest::newRow("etcp") << "etcp"
+                          << "20023";
+    QTest::newRow("eudp") << "eudp"
+                          << "20054";
+    // Reached through a visitor: no remote port or domain.
+    QTest::newRow("stcp") << "stcp"
+                          << "";
+    QTest::newRow("xtcp") << "xtcp"
+                          << "";
+}
+
+void ServiceCoreTest::addAcceptsEveryOfferedType()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, remote);
+    ServiceHarness harness;
+    QVERIFY(harness.start());
+    const auto client = harness.client();
+    QVERIFY(harness.login(client));
+
+    Tunnel tunnel = validTunnel();
+    tunnel.set_type(type.toStdString());
+    tunnel.set_remote(remote.toStdString());
+    const auto added = await(client.updateTunnel(request(TunnelUpdate::Add, tunnel)));
+    QVERIFY2(succeeded(added), succeeded(added) ? "" : qPrintable(std::get<RpcError>(added).message()));
+    QCOMPARE(QString::fromStdString(std::get<TunnelUpdate>(added).tunnel().type()), type);
 }
 
 void ServiceCoreTest::callsNeedAnAccount_data()
