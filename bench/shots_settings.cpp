@@ -5,6 +5,7 @@
 // an avatar address the placeholder shows.
 
 #include "LauncherForViews.h"
+#include "Screenshot.h"
 #include "Theme.h"
 #include "ViewFixture.h"
 
@@ -17,14 +18,6 @@
 #include <cstdio>
 
 namespace {
-
-void capture(ViewFixture &view, const QDir &out, const char *name)
-{
-    QTest::qWait(300);
-    const QString path = out.filePath(QString::fromLatin1(name));
-    const bool written = view.window().grabWindow().save(path, "PNG", 0); // smallest file
-    std::printf("%s %s\n", qPrintable(path), written ? "written" : "failed");
-}
 
 void setUser(LauncherModel &model, User::Status status, const QString &avatar = {})
 {
@@ -67,18 +60,18 @@ int main(int argc, char *argv[])
         = [&] { return view.item(QStringLiteral("avatarImage"))->property("ready").toBool(); };
     if (argc > 2 && !QTest::qWaitFor(avatarShown, 5000))
         std::printf("the avatar did not load; the placeholder shows\n");
-    capture(view, out, "settings-signed-in-light.png");
+    saveScreenshot(view.window(), out.filePath(QStringLiteral("settings-signed-in-light.png")));
     view.theme().setDark(true);
-    capture(view, out, "settings-signed-in-dark.png");
+    saveScreenshot(view.window(), out.filePath(QStringLiteral("settings-signed-in-dark.png")));
 
     setUser(model, User::NoLogin);
-    capture(view, out, "settings-signed-out-dark.png");
+    saveScreenshot(view.window(), out.filePath(QStringLiteral("settings-signed-out-dark.png")));
     view.theme().setDark(false);
-    capture(view, out, "settings-signed-out-light.png");
+    saveScreenshot(view.window(), out.filePath(QStringLiteral("settings-signed-out-light.png")));
 
     view.click(view.item(QStringLiteral("setPasswordButton")));
-    capture(view, out, "settings-popup-light.png");
+    saveScreenshot(view.window(), out.filePath(QStringLiteral("settings-popup-light.png")));
     view.theme().setDark(true);
-    capture(view, out, "settings-popup-dark.png");
+    saveScreenshot(view.window(), out.filePath(QStringLiteral("settings-popup-dark.png")));
     return 0;
 }
