@@ -145,6 +145,9 @@ ScrollView {
                     placeholderText: "访问密钥"
                     readOnly: !editable
                     text: editable ? root.token : "****************"
+                    // The key is a secret: typed, it shows as dots, so it
+                    // never stands on screen or in a screenshot.
+                    echoMode: editable ? TextInput.Password : TextInput.Normal
                     Accessible.name: placeholderText
                     onTextEdited: root.token = text
                 }

@@ -209,6 +209,12 @@ void TestSettingsTab::loginSendsTheTypedKeyAndKeepsIt()
     QCOMPARE(m_server->loginRequests().first().token(), "key-1");
     QTRY_VERIFY(login->isEnabled());
     QCOMPARE(text(QStringLiteral("tokenField")), QStringLiteral("key-1"));
+    // Typed, the key shows only as dots.
+    QCOMPARE(item(QStringLiteral("tokenField"))->property("displayText").toString().size(), 5);
+    QVERIFY(!item(QStringLiteral("tokenField"))
+                 ->property("displayText")
+                 .toString()
+                 .contains(QLatin1String("key")));
     QCOMPARE(m_launcher->platform().alerts.shown.size(), 0);
 }
 
