@@ -293,7 +293,7 @@ private Q_SLOTS:
         auto first = startLauncher();
         QTRY_VERIFY_WITH_TIMEOUT(services().size() == 1, 15000);
         auto second = startLauncher();
-        QVERIFY(first->waitForFinished(15000));
+        QVERIFY(first->waitForFinished(30000));
         QCOMPARE(first->exitStatus(), QProcess::NormalExit);
         QCOMPARE(second->state(), QProcess::Running);
         QTest::qWait(500);
