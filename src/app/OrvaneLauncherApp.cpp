@@ -2,8 +2,10 @@
 
 #include "AppDelegate.h"
 #include "AppGroupContainer.h"
+#include "CreateTunnelWindows.h"
 #include "Diagnostic.h"
 #include "LauncherModel.h"
+#include "ProviderSiteEndpoint.h"
 #include "ServiceSocket.h"
 #include "Theme.h"
 
@@ -66,6 +68,8 @@ OrvaneLauncherApp::OrvaneLauncherApp(QObject *parent)
     m_model
         = std::make_unique<LauncherModel>(platform, DaemonTiming {}, LauncherModel::ServiceWork::StartLater);
     m_delegate = std::make_unique<AppDelegate>(*m_model, m_model->daemon(), m_processes, m_alerts);
+    m_createTunnelWindows = std::make_unique<CreateTunnelWindows>(
+        *m_model, m_alerts, m_engine, ProviderSiteEndpoint::pathIn(AppGroupContainer::path()));
 
     // Unconditional: the delegate has decided, and no window may veto it.
     connect(
@@ -89,6 +93,7 @@ OrvaneLauncherApp::OrvaneLauncherApp(QObject *parent)
 OrvaneLauncherApp::~OrvaneLauncherApp()
 {
     // Windows go before the model they show.
+    m_createTunnelWindows.reset();
     m_mainWindow.reset();
     m_engine.clearComponentCache();
 }
@@ -129,15 +134,5 @@ bool OrvaneLauncherApp::start()
 
 void OrvaneLauncherApp::openCreateTunnel(const QString &text)
 {
-    // The page it hosts comes with the web bridge; until then the window of
-    // the group is empty but behaves like its siblings.
-    auto *window = new QQuickWindow;
-    window->setObjectName(QStringLiteral("create-tunnel"));
-    window->setTitle(text.isEmpty() ? QStringLiteral("Orvane Launcher") : text);
-    window->resize(800, 600);
-    connect(window, &QWindow::visibleChanged, window, [window](bool visible) {
-        if (!visible)
-            window->deleteLater();
-    });
-    window->show();
+    m_createTunnelWindows->open(text);
 }

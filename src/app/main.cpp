@@ -9,6 +9,9 @@ int main(int argc, char *argv[])
     // ask it to end: that must be a plain quit, never death by the default
     // action, so the handler comes before anything else.
     TerminationSignals::install();
+    // The create-tunnel window's web engine shares the windows' OpenGL
+    // contexts; Qt fixes that choice when the application object is made.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("orvane-launcher"));
     QApplication::setApplicationDisplayName(QStringLiteral("Orvane Launcher"));

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+// Where the local service's provider site can be reached and which
+// certificate it presents: a small JSON file the service writes next to its
+// socket, {"port": 38443, "certificateSha256": "<64 hex digits>"}. The
+// launcher pins exactly that certificate.
+struct ProviderSiteEndpoint {
+    quint16 port = 0;
+    QString certificateSha256; // lower-case hex
+
+    static QString pathIn(const QString &container);
+
+    QByteArray toJson() const;
+    // Nothing when the text is not such an object.
+    static std::optional<ProviderSiteEndpoint> fromJson(const QByteArray &json);
+};
