@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -11,7 +12,6 @@
 
 class Alerts;
 class LauncherModel;
-class QStringList;
 
 // The create-tunnel page's way back ("CreateTunnel"): it hands the launcher
 // a new or edited tunnel for the service, authorises a tunnel, and closes its

@@ -1,6 +1,7 @@
 import QtQuick
 import QtWebChannel
 import QtWebEngine
+import Orvane.Web
 
 // The create-tunnel window: the provider's page and nothing else. The page
 // talks to the launcher only through the bridge and its shim.
@@ -37,6 +38,7 @@ Window {
         objectName: "webView"
         anchors.fill: parent
         webChannel: channel
+        webChannelWorld: support.channelWorld
 
         onCertificateError: function (error) {
             if (support.isPinned(error, popup.pinnedAuthority, popup.pinnedSha256))
@@ -53,7 +55,8 @@ Window {
 
         Component.onCompleted: {
             channel.registerObject("bridge", popup.bridge);
-            webView.userScripts.insert(support.bridgeScript());
+            webView.userScripts.insert(support.channelScript());
+            webView.userScripts.insert(support.shimScript());
             webView.url = popup.pageUrl;
         }
     }

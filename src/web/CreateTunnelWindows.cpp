@@ -78,6 +78,12 @@ QQuickWindow *CreateTunnelWindows::open(const QString &value)
         = new ScriptBridge([webView] { return *webView ? (*webView)->property("url").toUrl() : QUrl(); });
     QQmlComponent component(&m_engine);
     component.setData("import Orvane.Web\nCreateTunnelPopup {}\n", QUrl());
+    if (component.isError()) {
+        diagnostic(
+            QStringLiteral("The create-tunnel window could not be loaded: ") + component.errorString());
+        delete bridge;
+        return nullptr;
+    }
     std::unique_ptr<QObject> root(component.createWithInitialProperties({
         { QStringLiteral("bridge"), QVariant::fromValue<QObject *>(bridge) },
         { QStringLiteral("pageUrl"),

@@ -3,12 +3,12 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QQuickWindow>
 #include <QString>
 
 class Alerts;
 class LauncherModel;
 class QQmlEngine;
-class QQuickWindow;
 
 // The "create-tunnel" window group: one window per value (the Tunnel JSON to
 // edit, or the empty text to create), each hosting the provider's page with

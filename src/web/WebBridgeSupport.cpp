@@ -16,21 +16,32 @@ QString resourceText(const QString &path)
 
 } // namespace
 
-QWebEngineScript WebBridgeSupport::bridgeScript()
+QWebEngineScript WebBridgeSupport::channelScript()
 {
-    // JSON is taken now, before any page script could replace it, since the
-    // channel reads every answer through it; "module" is hidden so the
-    // library does not export itself to the page.
+    // JSON is taken now, before any page script could replace it; "module"
+    // is hidden so the library does not export itself.
     const QString source
         = QStringLiteral("(function () {\n"
                          "var JSON = Object.freeze({ parse: window.JSON.parse.bind(window.JSON),"
                          " stringify: window.JSON.stringify.bind(window.JSON) });\n"
                          "var module = undefined;\n")
         + resourceText(QStringLiteral(":/qtwebchannel/qwebchannel.js")) + QLatin1Char('\n')
-        + resourceText(QStringLiteral(":/qt/qml/Orvane/Web/bridge-shim.js")) + QStringLiteral("\n})();\n");
+        + resourceText(QStringLiteral(":/qt/qml/Orvane/Web/bridge-channel.js")) + QStringLiteral("\n})();\n");
     QWebEngineScript script;
-    script.setName(QStringLiteral("orvane-script-bridge"));
+    script.setName(QStringLiteral("orvane-script-channel"));
     script.setSourceCode(source);
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(channelWorldId());
+    script.setRunsOnSubFrames(false);
+    return script;
+}
+
+QWebEngineScript WebBridgeSupport::shimScript()
+{
+    QWebEngineScript script;
+    script.setName(QStringLiteral("orvane-script-shim"));
+    script.setSourceCode(QStringLiteral("(function () {\n")
+        + resourceText(QStringLiteral(":/qt/qml/Orvane/Web/bridge-shim.js")) + QStringLiteral("\n})();\n"));
     script.setInjectionPoint(QWebEngineScript::DocumentCreation);
     script.setWorldId(QWebEngineScript::MainWorld);
     script.setRunsOnSubFrames(true);

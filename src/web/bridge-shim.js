@@ -1,17 +1,15 @@
-// Runs at document creation in the page's own world, inside a function that
-// also holds qwebchannel.js, so the page sees neither the channel nor its
-// transport: only window.webkit.messageHandlers.<name>.postMessage(body),
-// which returns a promise settled by the launcher's answer.
+// Runs at document creation in the page's own world: the page sees only
+// window.webkit.messageHandlers.<name>.postMessage(body), which returns a
+// promise settled by the launcher's answer.
 var handlerNames = ["OrvaneLauncher", "CreateTunnel"];
-// Only the main frame gets a transport; a sub-frame is answered here, or its
-// promise would never settle.
-var transport = null;
-if (window === window.top && window.qt && window.qt.webChannelTransport)
-    transport = window.qt.webChannelTransport;
-try {
-    delete window.qt;
-} catch (e) {
-    window.qt = undefined;
+// The channel lives in the launcher's own script world, which the page
+// cannot reach; this world gets one end of a message port from it, handed
+// over before any page script runs. Sub-frames get none and are answered here.
+var port = null;
+if (window === window.top) {
+    var ports = new MessageChannel();
+    port = ports.port1;
+    document.dispatchEvent(new MessageEvent("orvane-script-bridge", { ports: [ports.port2] }));
 }
 
 var tokenBytes = new Uint8Array(16);
@@ -22,31 +20,24 @@ var documentToken = Array.prototype.map.call(tokenBytes, function (byte) {
 
 var nextRequest = 1;
 var pending = Object.create(null);
-var bridge = null;
-var waiting = [];
 
-if (transport) {
-    new QWebChannel(transport, function (channel) {
-        bridge = channel.objects.bridge;
-        bridge.replied.connect(function (token, request, ok, value) {
-            if (token !== documentToken || !(request in pending))
-                return;
-            var settle = pending[request];
-            delete pending[request];
-            if (ok)
-                settle.resolve(value === null ? undefined : value);
-            else
-                settle.reject(new Error(value));
-        });
-        var queued = waiting;
-        waiting = [];
-        queued.forEach(function (send) { send(); });
-    });
+if (port) {
+    port.onmessage = function (event) {
+        var token = event.data[0], request = event.data[1], ok = event.data[2], value = event.data[3];
+        if (token !== documentToken || !(request in pending))
+            return;
+        var settle = pending[request];
+        delete pending[request];
+        if (ok)
+            settle.resolve(value === null ? undefined : value);
+        else
+            settle.reject(new Error(value));
+    };
 }
 
 function post(name, body) {
     return new Promise(function (resolve, reject) {
-        if (!transport) {
+        if (!port) {
             reject(new Error("Invalid origin"));
             return;
         }
@@ -60,11 +51,7 @@ function post(name, body) {
         }
         var request = nextRequest++;
         pending[request] = { resolve: resolve, reject: reject };
-        var send = function () { bridge.postMessage(documentToken, request, name, payload); };
-        if (bridge)
-            send();
-        else
-            waiting.push(send);
+        port.postMessage([documentToken, request, name, payload]);
     });
 }
 

@@ -237,7 +237,9 @@ QJsonObject TestWebBridge::ask(QQuickWindow *window, const QString &handler, con
     QObject *view = webView(window);
     QMetaObject::invokeMethod(view, "runJavaScript",
         Q_ARG(QString, QStringLiteral("document.title = 'asking'; outcome('%1', %2);").arg(handler, body)));
-    QTest::qWaitFor([&] { return view->property("title").toString().startsWith(QLatin1Char('{')); }, 20000);
+    if (!QTest::qWaitFor(
+            [&] { return view->property("title").toString().startsWith(QLatin1Char('{')); }, 20000))
+        return {};
     return QJsonDocument::fromJson(view->property("title").toString().toUtf8()).object();
 }
 
@@ -250,6 +252,12 @@ void TestWebBridge::providerPageInMainFrameIsAnswered()
     QCOMPARE(window->title(), QStringLiteral("创建隧道"));
     QCOMPARE(webView(window)->property("url").toUrl(),
         QUrl(QStringLiteral("https://") + siteAuthority(providerName) + pagePath));
+    QMetaObject::invokeMethod(webView(window), "runJavaScript",
+        Q_ARG(QString,
+            QStringLiteral("document.title = '{\"d\":\"' + typeof window.webkit + typeof window.qt + typeof "
+                           "window.outcome + '\"}'")));
+    QTest::qWait(1000);
+    qWarning() << webView(window)->property("title");
     const QJsonObject answer
         = ask(window, QStringLiteral("OrvaneLauncher"), QStringLiteral("['GetAdvancedMode']"));
     QCOMPARE(answer.value(QStringLiteral("ok")), QJsonValue(true));
