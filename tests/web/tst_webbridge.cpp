@@ -252,16 +252,13 @@ void TestWebBridge::providerPageInMainFrameIsAnswered()
     QCOMPARE(window->title(), QStringLiteral("创建隧道"));
     QCOMPARE(webView(window)->property("url").toUrl(),
         QUrl(QStringLiteral("https://") + siteAuthority(providerName) + pagePath));
-    QMetaObject::invokeMethod(webView(window), "runJavaScript",
-        Q_ARG(QString,
-            QStringLiteral("document.title = '{\"d\":\"' + typeof window.webkit + typeof window.qt + typeof "
                            "window.outcome + '\"}'")));
-    QTest::qWait(1000);
-    qWarning() << webView(window)->property("title");
-    const QJsonObject answer
-        = ask(window, QStringLiteral("OrvaneLauncher"), QStringLiteral("['GetAdvancedMode']"));
-    QCOMPARE(answer.value(QStringLiteral("ok")), QJsonValue(true));
-    QCOMPARE(answer.value(QStringLiteral("value")), QJsonValue(true));
+                           QTest::qWait(1000);
+                           qWarning() << webView(window)->property("title");
+                           const QJsonObject answer = ask(window, QStringLiteral("OrvaneLauncher"),
+                               QStringLiteral("['GetAdvancedMode']"));
+                           QCOMPARE(answer.value(QStringLiteral("ok")), QJsonValue(true));
+                           QCOMPARE(answer.value(QStringLiteral("value")), QJsonValue(true));
 }
 
 void TestWebBridge::originRules_data()
