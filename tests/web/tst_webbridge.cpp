@@ -252,13 +252,10 @@ void TestWebBridge::providerPageInMainFrameIsAnswered()
     QCOMPARE(window->title(), QStringLiteral("创建隧道"));
     QCOMPARE(webView(window)->property("url").toUrl(),
         QUrl(QStringLiteral("https://") + siteAuthority(providerName) + pagePath));
-                           "window.outcome + '\"}'")));
-                           QTest::qWait(1000);
-                           qWarning() << webView(window)->property("title");
-                           const QJsonObject answer = ask(window, QStringLiteral("OrvaneLauncher"),
-                               QStringLiteral("['GetAdvancedMode']"));
-                           QCOMPARE(answer.value(QStringLiteral("ok")), QJsonValue(true));
-                           QCOMPARE(answer.value(QStringLiteral("value")), QJsonValue(true));
+    const QJsonObject answer
+        = ask(window, QStringLiteral("OrvaneLauncher"), QStringLiteral("['GetAdvancedMode']"));
+    QCOMPARE(answer.value(QStringLiteral("ok")), QJsonValue(true));
+    QCOMPARE(answer.value(QStringLiteral("value")), QJsonValue(true));
 }
 
 void TestWebBridge::originRules_data()
