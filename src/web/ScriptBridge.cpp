@@ -22,7 +22,7 @@ void ScriptBridge::postMessage(
 {
     const ScriptReply reply([bridge = QPointer(this), document, request](bool ok, const QVariant &value) {
         if (bridge)
-            Q_EMIT bridge->replied(document, request, ok, QJsonValue::fromVariant(value));
+            Q_EMIT bridge->replied(document, request, ok, value);
     });
     ScriptMessageHandler *target = m_handlers.value(handler);
     if (!target) {

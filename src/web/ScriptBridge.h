@@ -33,8 +33,10 @@ public:
         const QString &document, int request, const QString &handler, const QJsonValue &body);
 
 Q_SIGNALS:
-    // ok with the value (null: nothing), or not ok with the error text.
-    void replied(const QString &document, int request, bool ok, const QJsonValue &value);
+    // ok with the value (null: nothing), or not ok with the error text. A
+    // QVariant: the channel turns it into the script value it holds, while a
+    // QJsonValue argument reached the page as an empty array.
+    void replied(const QString &document, int request, bool ok, const QVariant &value);
 
 private:
     std::function<QUrl()> m_pageUrl;

@@ -2,10 +2,19 @@
 // with the web channel's transport, inside a function that also holds
 // qwebchannel.js. It relays between the channel's bridge object and the port
 // the page world's shim hands over.
-if (window === window.top && window.qt && window.qt.webChannelTransport) {
-    var transport = window.qt.webChannelTransport;
-    document.addEventListener("orvane-script-bridge", function (event) {
+if (window === window.top) {
+    window.addEventListener("message", function handover(event) {
+        if (event.source !== window || event.data !== "orvane-script-bridge" || event.ports.length !== 1)
+            return;
+        // The page's own listeners need not see the handover.
+        event.stopImmediatePropagation();
+        window.removeEventListener("message", handover, true);
         var port = event.ports[0];
+        // Looked up now, not when this script ran: the transport may come
+        // into this world after its scripts at document creation.
+        var transport = window.qt && window.qt.webChannelTransport;
+        if (!transport)
+            return;
         new QWebChannel(transport, function (channel) {
             var bridge = channel.objects.bridge;
             bridge.replied.connect(function (token, request, ok, value) {
@@ -17,5 +26,5 @@ if (window === window.top && window.qt && window.qt.webChannelTransport) {
                 bridge.postMessage(message.data[0], message.data[1], message.data[2], message.data[3]);
             };
         });
-    }, { once: true });
+    }, true);
 }

@@ -3,13 +3,14 @@
 // promise settled by the launcher's answer.
 var handlerNames = ["OrvaneLauncher", "CreateTunnel"];
 // The channel lives in the launcher's own script world, which the page
-// cannot reach; this world gets one end of a message port from it, handed
-// over before any page script runs. Sub-frames get none and are answered here.
+// cannot reach; that world gets the other end of this message port. The
+// handover is a posted message, delivered once both worlds' scripts have
+// run, whichever ran first. Sub-frames get no port and are answered here.
 var port = null;
 if (window === window.top) {
     var ports = new MessageChannel();
     port = ports.port1;
-    document.dispatchEvent(new MessageEvent("orvane-script-bridge", { ports: [ports.port2] }));
+    window.postMessage("orvane-script-bridge", "*", [ports.port2]);
 }
 
 var tokenBytes = new Uint8Array(16);
