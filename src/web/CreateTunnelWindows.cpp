@@ -59,6 +59,12 @@ QString CreateTunnelWindows::importPath()
         QCoreApplication::applicationDirPath() + QStringLiteral("/../lib/orvane-launcher/qml"));
 }
 
+CreateTunnelWindows::~CreateTunnelWindows()
+{
+    for (const QPointer<QQuickWindow> &window : std::as_const(m_windows))
+        delete window.data();
+}
+
 QQuickWindow *CreateTunnelWindows::open(const QString &value)
 {
     if (QQuickWindow *window = m_windows.value(value)) {

@@ -23,6 +23,9 @@ public:
     // port and certificate fingerprint, read each time a window opens.
     CreateTunnelWindows(LauncherModel &model, Alerts &alerts, QQmlEngine &engine, QString endpointFile,
         QObject *parent = nullptr);
+    // Open windows go with the group, so none outlives the engine that made
+    // it: a web view left behind crashes on its next navigation.
+    ~CreateTunnelWindows() override;
 
     // Opens the window of this value, or raises the one already open. Null
     // when the window could not be loaded (a diagnostic line says why).

@@ -235,8 +235,15 @@ QQuickWindow *TestWebBridge::openPage(const QString &value)
 QJsonObject TestWebBridge::ask(QQuickWindow *window, const QString &handler, const QString &body)
 {
     QObject *view = webView(window);
-    QMetaObject::invokeMethod(view, "runJavaScript",
-        Q_ARG(QString, QStringLiteral("document.title = 'asking'; outcome('%1', %2);").arg(handler, body)));
+    // The title must first leave the last answer behind, or that answer
+    // would be read as this one's.
+    QMetaObject::invokeMethod(
+        view, "runJavaScript", Q_ARG(QString, QStringLiteral("document.title = 'asking';")));
+    if (!QTest::qWaitFor(
+            [&] { return view->property("title").toString() == QLatin1String("asking"); }, 20000))
+        return {};
+    QMetaObject::invokeMethod(
+        view, "runJavaScript", Q_ARG(QString, QStringLiteral("outcome('%1', %2);").arg(handler, body)));
     if (!QTest::qWaitFor(
             [&] { return view->property("title").toString().startsWith(QLatin1Char('{')); }, 20000))
         return {};
