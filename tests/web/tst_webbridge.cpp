@@ -606,6 +606,9 @@ void TestWebBridge::openingAgainRaisesTheSameWindow()
 
 void TestWebBridge::otherCertificateIsRefused()
 {
+    // A certificate this browser has not seen: one it let through for an
+    // earlier test stays allowed for the profile's life and raises no error.
+    QVERIFY(m_site.useNewCertificate(m_certificateDir.path()));
     writeEndpoint(QString(64, QLatin1Char('0')));
     startModel(false);
     QQuickWindow *window = m_windows->open(QString());
