@@ -6,8 +6,8 @@
 // unlike the intervals holds on a loaded machine), the lines the text showed
 // per second, the resident memory at 0, 5 and 10 s, and whether any line
 // below the 4096 bound went missing; once following the newest line and
-// once with a reader scrolled up. Run it under
-// a display (xvfb-run); asserts nothing.
+// once with a reader scrolled up. Run it under a display (xvfb-run); asserts
+// nothing.
 
 #include "LogTextItem.h"
 #include "ModelServiceFixture.h"

@@ -5,6 +5,7 @@
 
 #include "LauncherForViews.h"
 #include "LogTextItem.h"
+#include "Screenshot.h"
 #include "Theme.h"
 #include "ViewFixture.h"
 
@@ -28,13 +29,6 @@ Log line(Log::Category category, Log::Level level, const std::string &source, co
     log.set_source(source);
     log.set_data(data);
     return log;
-}
-
-void capture(QQuickWindow &window, const QString &path)
-{
-    QTest::qWait(400);
-    const bool written = window.grabWindow().save(path);
-    std::printf("%s %s\n", qPrintable(path), written ? "written" : "failed");
 }
 
 } // namespace
@@ -73,7 +67,7 @@ int main(int argc, char *argv[])
         { { QStringLiteral("launcher"), QVariant::fromValue(launcher.model()) } }, QSize(1000, 640));
     view.window().setPosition(40, 40);
     view.root()->setProperty("currentTab", 1);
-    capture(view.window(), out.filePath(QStringLiteral("logtab.png")));
+    saveScreenshot(view.window(), out.filePath(QStringLiteral("logtab.png")));
 
     auto *text = qobject_cast<LogTextItem *>(view.item(QStringLiteral("logText")));
     QTextDocument *document = text->document();
@@ -81,7 +75,7 @@ int main(int argc, char *argv[])
     const QRectF rect = text->positionToRectangle(at + 6);
     QTest::mouseMove(&view.window(), text->mapToScene(rect.center()).toPoint());
     QTest::qWait(1200);
-    capture(view.window(), out.filePath(QStringLiteral("logtab-link-hovered.png")));
+    saveScreenshot(view.window(), out.filePath(QStringLiteral("logtab-link-hovered.png")));
 
     // Shortcuts go to the active window only.
     view.window().requestActivate();
@@ -91,7 +85,7 @@ int main(int argc, char *argv[])
     for (const char key : { 'w', 'e', 'b' })
         QTest::keyClick(&view.window(), key);
     QTest::keyClick(&view.window(), Qt::Key_Return);
-    capture(view.window(), out.filePath(QStringLiteral("logtab-find.png")));
+    saveScreenshot(view.window(), out.filePath(QStringLiteral("logtab-find.png")));
 
     // A drag over three of the lines in view.
     QTest::keyClick(&view.window(), Qt::Key_Escape);
@@ -110,6 +104,6 @@ int main(int argc, char *argv[])
     QTest::mouseMove(&view.window(), (from + to) / 2, 50);
     QTest::mouseMove(&view.window(), to, 50);
     QTest::mouseRelease(&view.window(), Qt::LeftButton, {}, to, 50);
-    capture(view.window(), out.filePath(QStringLiteral("logtab-selection.png")));
+    saveScreenshot(view.window(), out.filePath(QStringLiteral("logtab-selection.png")));
     return 0;
 }

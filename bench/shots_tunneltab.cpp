@@ -6,6 +6,7 @@
 
 #include "LauncherForViews.h"
 #include "NodeModel.h"
+#include "Screenshot.h"
 #include "Theme.h"
 #include "TunnelModel.h"
 #include "ViewFixture.h"
@@ -34,14 +35,6 @@ Tunnel tunnel(int id, int node, const char *name, const char *type, int localPor
     proto.set_enabled(enabled);
     proto.set_note(note);
     return proto;
-}
-
-void capture(ViewFixture &view, const QDir &out, const char *name)
-{
-    QTest::qWait(300);
-    const QString path = out.filePath(QString::fromLatin1(name));
-    const bool written = view.window().grabWindow().save(path, "PNG", 0); // smallest file
-    std::printf("%s %s\n", qPrintable(path), written ? "written" : "failed");
 }
 
 void press(ViewFixture &view, Qt::Key key)
@@ -95,29 +88,29 @@ int main(int argc, char *argv[])
         { { QStringLiteral("launcher"), QVariant::fromValue(launcher.model()) } }, QSize(1016, 700));
     view.root()->setProperty("currentTab", 0);
     view.hoverAway();
-    capture(view, out, "tunneltab-light.png");
+    saveScreenshot(view.window(), out.filePath(QStringLiteral("tunneltab-light.png")));
 
     view.theme().setDark(true);
-    capture(view, out, "tunneltab-dark.png");
+    saveScreenshot(view.window(), out.filePath(QStringLiteral("tunneltab-dark.png")));
 
     model.preferences().setAdvancedMode(true);
-    capture(view, out, "tunneltab-dark-advanced.png");
+    saveScreenshot(view.window(), out.filePath(QStringLiteral("tunneltab-dark-advanced.png")));
     model.preferences().setAdvancedMode(false);
 
     view.hover(view.item(QStringLiteral("card 4")));
     QTest::qWait(700); // the tooltips' delay passes: none may show for the card itself
-    capture(view, out, "tunneltab-dark-hovered.png");
+    saveScreenshot(view.window(), out.filePath(QStringLiteral("tunneltab-dark-hovered.png")));
     view.theme().setDark(false);
-    capture(view, out, "tunneltab-light-hovered.png");
+    saveScreenshot(view.window(), out.filePath(QStringLiteral("tunneltab-light-hovered.png")));
     view.hoverAway();
 
     view.click(view.item(QStringLiteral("sortMenu")));
-    capture(view, out, "tunneltab-sort-menu.png");
+    saveScreenshot(view.window(), out.filePath(QStringLiteral("tunneltab-sort-menu.png")));
     press(view, Qt::Key_Escape);
 
     model.tunnels().setTunnelStateFilter(TunnelStateFilter::Enabled);
     view.click(view.item(QStringLiteral("filterMenu")));
-    capture(view, out, "tunneltab-filter-menu.png");
+    saveScreenshot(view.window(), out.filePath(QStringLiteral("tunneltab-filter-menu.png")));
     press(view, Qt::Key_Escape);
     model.tunnels().clearTunnelFilters();
     QTest::qWait(100);
@@ -125,7 +118,7 @@ int main(int argc, char *argv[])
     QQuickItem *card = view.item(QStringLiteral("card 3"));
     QTest::mouseClick(&view.window(), Qt::RightButton, {},
         card->mapToScene(QPointF(card->width() / 2, card->height() / 2)).toPoint());
-    capture(view, out, "tunneltab-context-menu.png");
+    saveScreenshot(view.window(), out.filePath(QStringLiteral("tunneltab-context-menu.png")));
     press(view, Qt::Key_Escape);
     return 0;
 }

@@ -51,6 +51,11 @@ std::optional<int> DemoProvider::accountForKey(const QString &key) const
     return std::nullopt;
 }
 
+bool DemoProvider::hasAccount(int accountId) const
+{
+    return accountId == demoAccountId;
+}
+
 User DemoProvider::user(int accountId) const
 {
     User user;

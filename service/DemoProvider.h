@@ -15,6 +15,7 @@ public:
 
     // The account id for an access key, if the key is known.
     std::optional<int> accountForKey(const QString &key) const;
+    bool hasAccount(int accountId) const;
     // The signed-in user as the provider describes it.
     User user(int accountId) const;
     NodeList nodes() const;

@@ -1,6 +1,7 @@
 #include "ServiceCore.h"
 
 #include "AppGroupContainer.h"
+#include "ProviderSiteEndpoint.h"
 #include "ServiceSocket.h"
 #include "SocketGuard.h"
 #include "VelmuxRpcService.h"
@@ -177,6 +178,7 @@ ServiceCore::StartResult ServiceCore::start()
     serviceLog(Log::Info,
         QStringLiteral("velmux-service %1 (frpc %2) listening on %3")
             .arg(m_options.serviceVersion, m_options.frpcVersion, socketPath()));
+    startProviderSite();
     if (m_state.account)
         signIn(*m_state.account);
     return StartResult::Started;
@@ -191,6 +193,7 @@ void ServiceCore::stop()
     saveState();
     stopServer();
     QFile::remove(socketPath());
+    QFile::remove(ProviderSiteEndpoint::pathIn(m_options.container));
     diagnose(QStringLiteral("Service stopped"));
 }
 
@@ -219,6 +222,51 @@ void ServiceCore::stopServer()
         m_server.reset();
     }
     m_rpc.reset();
+    m_site.reset();
+}
+
+// The site is an extra: without it the launcher still manages every tunnel,
+// so a port in use or an unusable certificate is reported, never fatal.
+void ServiceCore::startProviderSite()
+{
+    const QString endpointPath = ProviderSiteEndpoint::pathIn(m_options.container);
+    // An earlier run's file must not announce a port nobody serves.
+    QFile::remove(endpointPath);
+
+    auto site = std::make_unique<ProviderSite>(
+        ProviderSite::Hosts { m_options.providerDomain, m_options.providerHost, m_options.providerDocsHost },
+        [this](int account) { return m_provider.hasAccount(account); });
+    QString error;
+    bool renewed = false;
+    const std::optional<SiteCertificate> identity
+        = SiteCertificate::loadOrCreate(m_options.stateDir + QStringLiteral("/provider-site.pem"),
+            site->certificateNames(), &renewed, &error);
+    if (!identity) {
+        serviceLog(Log::Warn, QStringLiteral("The provider site is not served: %1").arg(error));
+        return;
+    }
+    if (renewed) {
+        serviceLog(Log::Info,
+            QStringLiteral("Created the provider site's certificate, valid until %1")
+                .arg(identity->certificate.expiryDate().toString(Qt::ISODate)));
+    }
+    const std::optional<quint16> port = site->listen(m_options.providerPort, *identity, &error);
+    if (!port) {
+        serviceLog(Log::Warn,
+            QStringLiteral("The provider site is not served: cannot listen on 127.0.0.1:%1: %2")
+                .arg(m_options.providerPort)
+                .arg(error));
+        return;
+    }
+    const ProviderSiteEndpoint endpoint { *port, identity->fingerprint() };
+    error = StateFile(endpointPath).write(endpoint.toJson());
+    if (!error.isEmpty())
+        serviceLog(Log::Warn, QStringLiteral("Cannot write %1: %2").arg(endpointPath, error));
+    m_site = std::move(site);
+    serviceLog(Log::Info,
+        QStringLiteral("Provider site on 127.0.0.1:%1 as https://%2/")
+            .arg(*port)
+            .arg(m_options.providerHost));
 }
 
 void ServiceCore::loadState()
@@ -682,11 +730,13 @@ void ServiceCore::clearLog(const Empty &, const UnaryResponder<Empty> &responder
 
 void ServiceCore::openCwd(const Empty &, const UnaryResponder<Empty> &responder)
 {
-    if (!m_options.openDirectory || !m_options.openDirectory(m_options.stateDir)) {
-        responder.fail(userError(QStringLiteral("无法打开工作目录")));
-        return;
-    }
-    responder.reply();
+    // The answer waits for the desktop, not the service's event loop.
+    m_options.openDirectory(m_options.stateDir, [responder](const QString &error) {
+        if (error.isEmpty())
+            responder.reply();
+        else
+            responder.fail(userError(error));
+    });
 }
 
 void ServiceCore::shutdown(const Empty &, const UnaryResponder<Empty> &responder)

@@ -7,6 +7,7 @@
 #include "InstanceLock.h"
 #include "LogBacklog.h"
 #include "MethodFailures.h"
+#include "ProviderSite.h"
 #include "ServiceControl.h"
 #include "ServiceOptions.h"
 #include "ServiceRequests.h"
@@ -106,6 +107,7 @@ private:
     void advanceDownload();
     void crash();
     void stopServer();
+    void startProviderSite();
 
     ServiceOptions m_options;
     InstanceLock m_lock;
@@ -125,5 +127,6 @@ private:
     ConfigUpdateQueue m_configUpdates;
     std::unique_ptr<VelmuxRpcService> m_rpc;
     std::unique_ptr<grpc::Server> m_server;
+    std::unique_ptr<ProviderSite> m_site;
     bool m_running = false;
 };

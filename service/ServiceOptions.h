@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FolderOpener.h"
 #include "PasswordHash.h"
 
 #include <QFuture>
@@ -20,14 +21,18 @@ struct ServiceOptions {
     QString serviceVersion;
     QString frpcVersion;
     QString demoAccessKey;
-    QString providerHost;
+    QString providerHost; // the provider's web site as the launcher knows it: "name[:port]"
+    QString providerDocsHost;
+    QString providerDomain;
+    // The provider site listens here on 127.0.0.1; 0 takes any free port.
+    quint16 providerPort = 0;
     DemoUpdate demoUpdate = DemoUpdate::None;
     std::optional<int> failingTunnel;
     // Pace of the simulated frpc processes and update download.
     std::chrono::milliseconds simulationStep { 500 };
-    // Opens a directory in the desktop's file manager; returns false when it
-    // could not be started.
-    std::function<bool(const QString &dir)> openDirectory;
+    // Opens a directory in the desktop's file manager and says how that went.
+    FolderOpener::Step openDirectory
+        = [](const QString &dir, const FolderOpener::Done &done) { FolderOpener().open(dir, done); };
     // Hashes a new remote-management password. The hash is slow on purpose,
     // so it runs on a worker thread, never on the service's event loop.
     std::function<QFuture<PasswordHash>(const QString &password)> hashPassword

@@ -50,7 +50,10 @@ QString TunnelValidator::check(const Tunnel &tunnel) const
     const bool portType = type == QLatin1String("tcp") || type == QLatin1String("udp")
         || type == QLatin1String("etcp") || type == QLatin1String("eudp");
     const bool webType = type == QLatin1String("http") || type == QLatin1String("https");
-    if (!portType && !webType)
+    // Reached through a visitor with a shared secret: nothing is opened on
+    // the node, so there is no remote port or domain to check.
+    const bool secretType = type == QLatin1String("stcp") || type == QLatin1String("xtcp");
+    if (!portType && !webType && !secretType)
         return QStringLiteral("不支持的隧道类型: %1").arg(type.isEmpty() ? QStringLiteral("(空)") : type);
 
     const QString localIp = QString::fromStdString(tunnel.local_ip());

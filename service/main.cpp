@@ -6,7 +6,6 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
-#include <QProcess>
 
 namespace {
 
@@ -16,12 +15,6 @@ QString defaultStateDir()
     if (stateHome.isEmpty())
         stateHome = QDir::homePath() + QStringLiteral("/.local/state");
     return QDir::cleanPath(stateHome + QStringLiteral("/velmux-service"));
-}
-
-bool openInFileManager(const QString &dir)
-{
-    // Started directly, never through a shell, and not waited for.
-    return QProcess::startDetached(QStringLiteral("xdg-open"), { dir });
 }
 
 } // namespace
@@ -54,7 +47,11 @@ int main(int argc, char *argv[])
         QStringLiteral("none"));
     const QCommandLineOption failTunnel(QStringLiteral("demo-fail-tunnel"),
         QStringLiteral("Id of a tunnel whose start fails."), QStringLiteral("id"));
-    parser.addOptions({ stateDir, serviceVersion, frpcVersion, accessKey, demoUpdate, failTunnel });
+    const QCommandLineOption providerPort(QStringLiteral("provider-port"),
+        QStringLiteral("Port of the provider site on 127.0.0.1 (0: any free port)."), QStringLiteral("port"),
+        QString::number(ORVANE_PROVIDER_PORT));
+    parser.addOptions(
+        { stateDir, serviceVersion, frpcVersion, accessKey, demoUpdate, failTunnel, providerPort });
     parser.process(app);
 
     ServiceOptions options;
@@ -64,7 +61,8 @@ int main(int argc, char *argv[])
     options.frpcVersion = parser.value(frpcVersion);
     options.demoAccessKey = parser.value(accessKey);
     options.providerHost = QStringLiteral(ORVANE_PROVIDER_HOST);
-    options.openDirectory = openInFileManager;
+    options.providerDocsHost = QStringLiteral(ORVANE_PROVIDER_DOCS_HOST);
+    options.providerDomain = QStringLiteral(ORVANE_PROVIDER_DOMAIN);
     options.diagnostics = diagnostic;
 
     const QString update = parser.value(demoUpdate);
@@ -84,6 +82,14 @@ int main(int argc, char *argv[])
             return 2;
         }
     }
+
+    bool portOk = false;
+    const uint port = parser.value(providerPort).toUInt(&portOk);
+    if (!portOk || port > 65535) {
+        diagnostic(QStringLiteral("--provider-port needs a port number"));
+        return 2;
+    }
+    options.providerPort = static_cast<quint16>(port);
 
     ServiceCore core(options);
     switch (core.start()) {

@@ -54,8 +54,9 @@ AppDelegate::~AppDelegate()
     delete m_statusMenu;
 }
 
-void AppDelegate::start()
+void AppDelegate::start(WindowAtStart window)
 {
+    m_windowAtStart = window;
     endOlderLaunchers(0);
 }
 
@@ -92,14 +93,21 @@ void AppDelegate::endOlderLaunchers(int waits)
 
 void AppDelegate::finishStart()
 {
-    showMainWindow();
-    // The tray icon registers with the panel over D-Bus and brings a widget
-    // menu; the window needs neither to draw, so they come in a step of their
-    // own once its first frame is out.
     const auto buildTray = [this] {
         buildStatusMenu();
         updateShowHideItem();
     };
+    if (m_windowAtStart == WindowAtStart::Hidden) {
+        // No frame to wait for: the tray is how the window comes back.
+        if (m_mainWindow && !trayAvailable())
+            m_mainWindow->showMinimized();
+        buildTray();
+        return;
+    }
+    showMainWindow();
+    // The tray icon registers with the panel over D-Bus and brings a widget
+    // menu; the window needs neither to draw, so they come in a step of their
+    // own once its first frame is out.
     if (auto *quickWindow = qobject_cast<QQuickWindow *>(m_mainWindow.data()))
         connect(quickWindow, &QQuickWindow::frameSwapped, this, buildTray,
             Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));

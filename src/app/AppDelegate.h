@@ -25,6 +25,9 @@ class AppDelegate : public QObject {
 public:
     static inline const QString launcherExecutable = QStringLiteral("orvane-launcher");
 
+    // Hidden: in the tray, or minimised on a desktop without one.
+    enum class WindowAtStart { Shown, Hidden };
+
     // trayAvailable says whether the desktop shows tray icons; without it the
     // system is asked each time.
     AppDelegate(LauncherModel &model, DaemonHost &daemon, Processes &processes, Alerts &alerts,
@@ -35,7 +38,7 @@ public:
     // tray icon (after the window's first frame when it is a Qt Quick
     // window); when one cannot be ended, tells the user and quits without
     // showing either.
-    void start();
+    void start(WindowAtStart window = WindowAtStart::Shown);
 
     void attachMainWindow(QWindow *window);
     QWindow *mainWindow() const { return m_mainWindow; }
@@ -77,6 +80,7 @@ private:
     Processes &m_processes;
     Alerts &m_alerts;
     std::function<bool()> m_trayAvailable;
+    WindowAtStart m_windowAtStart = WindowAtStart::Shown;
 
     QPointer<QWindow> m_mainWindow;
     QMenu *m_statusMenu = nullptr;

@@ -105,7 +105,7 @@ void OrvaneLauncherApp::followAppearance()
     theme->setReduceMotion(m_appearance.reduceMotion());
 }
 
-bool OrvaneLauncherApp::start()
+bool OrvaneLauncherApp::start(AppDelegate::WindowAtStart window)
 {
     m_engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     QQmlComponent component(&m_engine, QUrl(QStringLiteral("qrc:/qt/qml/Orvane/App/MainWindow.qml")));
@@ -122,7 +122,7 @@ bool OrvaneLauncherApp::start()
     connect(m_mainWindow.get(), SIGNAL(quitRequested()), m_delegate.get(), SLOT(requestQuit()));
     connect(m_mainWindow.get(), SIGNAL(fullQuitRequested()), m_delegate.get(), SLOT(quitFully()));
     m_delegate->attachMainWindow(m_mainWindow.get());
-    m_delegate->start();
+    m_delegate->start(window);
     // The service work follows the window's first frame, or half a second
     // when no frame comes (a desktop that does not show the window yet).
     const auto startServiceWork = [model = m_model.get()] { model->startServiceWork(); };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AppDelegate.h"
 #include "BundleInfo.h"
 #include "DesktopAppearance.h"
 #include "DesktopWorkspace.h"
@@ -18,7 +19,6 @@
 #include <memory>
 #include <optional>
 
-class AppDelegate;
 class CreateTunnelWindows;
 class LauncherModel;
 class QQuickWindow;
@@ -34,7 +34,7 @@ public:
     ~OrvaneLauncherApp() override;
 
     // Shows the launcher; false when it could not load its window.
-    bool start();
+    bool start(AppDelegate::WindowAtStart window = AppDelegate::WindowAtStart::Shown);
 
     LauncherModel &model() { return *m_model; }
     AppDelegate &delegate() { return *m_delegate; }

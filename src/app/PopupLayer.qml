@@ -72,10 +72,12 @@ Control {
                     blur: 16
                     color: Qt.rgba(0, 0, 0, 0.33)
                 }
+                // A raised surface: in the dark look the window's own colour
+                // would melt into the dimmed page.
                 Rectangle {
                     anchors.fill: parent
                     radius: Theme.popupRadius
-                    color: root.palette.window
+                    color: root.palette.base
                 }
             }
         }

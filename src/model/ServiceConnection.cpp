@@ -1,6 +1,12 @@
 #include "ServiceConnection.h"
 
+#include <QLoggingCategory>
+
 #include <grpcpp/support/status_code_enum.h>
+
+// Off unless asked for (QT_LOGGING_RULES="orvane.connection.info=true"):
+// lets a script or an installed-tree check see the launcher connect.
+Q_LOGGING_CATEGORY(lcConnection, "orvane.connection", QtWarningMsg)
 
 ServiceConnection::ServiceConnection(ConnectionTarget &target, QString socketPath,
     std::chrono::milliseconds firstMessageLimit, QObject *parent)
@@ -125,6 +131,7 @@ void ServiceConnection::checkVersions()
 void ServiceConnection::goUp()
 {
     m_phase = Phase::Up;
+    qCInfo(lcConnection, "Connected to the service at %s", qPrintable(m_socketPath));
     m_target.setConnected(true);
     m_target.setConnectionError(true);
     if (m_earlyEnd)

@@ -22,6 +22,7 @@ class ServiceMirror : public QObject {
     Q_PROPERTY(QString userName READ userName NOTIFY userChanged)
     Q_PROPERTY(QString userGroupName READ userGroupName NOTIFY userChanged)
     Q_PROPERTY(QString userSpeed READ userSpeed NOTIFY userChanged)
+    Q_PROPERTY(QString userAvatar READ userAvatar NOTIFY userChanged)
     Q_PROPERTY(int updateStatus READ updateStatus NOTIFY updateChanged)
     Q_PROPERTY(QString updateUrl READ updateUrl NOTIFY updateChanged)
     Q_PROPERTY(double downloadCompleted READ downloadCompleted NOTIFY updateChanged)
@@ -67,6 +68,9 @@ public:
     // Empty for a user without a group.
     QString userGroupName() const { return QString::fromStdString(m_user.group().name()); }
     QString userSpeed() const { return QString::fromStdString(m_user.speed()); }
+    // The picture's address as the service gave it; the view decides what
+    // it fetches.
+    QString userAvatar() const { return QString::fromStdString(m_user.avatar()); }
     int updateStatus() const { return m_update.status(); }
     QString updateUrl() const { return QString::fromStdString(m_update.update_url()); }
     double downloadCompleted() const { return m_update.download_completed(); }

@@ -15,6 +15,7 @@ Pane {
 
     objectName: "remoteConfigPopup"
     width: Math.min(implicitWidth, 440)
+    padding: 16
     background: null
 
     // An empty password is no answer: the popup stays open.
@@ -36,6 +37,8 @@ Pane {
     }
 
     ColumnLayout {
+        spacing: 10
+
         Label {
             Layout.alignment: Qt.AlignHCenter
             text: "配置远程管理"

@@ -68,13 +68,32 @@ ScrollView {
                 enabled: root.connected
                 spacing: 12
 
-                // The avatar picture is still to come; its place is kept.
-                Rectangle {
+                Item {
                     objectName: "avatar"
                     implicitWidth: 48
                     implicitHeight: 48
-                    radius: 24
-                    color: root.palette.mid
+
+                    // While the picture loads, and when there is none: a
+                    // plain circle with the name's first letter.
+                    Rectangle {
+                        objectName: "avatarPlaceholder"
+                        anchors.fill: parent
+                        radius: width / 2
+                        color: root.palette.mid
+                        visible: !avatarImage.ready
+
+                        Label {
+                            anchors.centerIn: parent
+                            text: root.launcher.service.userName.charAt(0).toUpperCase()
+                            font.pixelSize: Theme.titleFontSize
+                        }
+                    }
+                    AvatarImage {
+                        id: avatarImage
+                        objectName: "avatarImage"
+                        anchors.fill: parent
+                        source: root.launcher.service.userAvatar
+                    }
                 }
 
                 ColumnLayout {

@@ -223,6 +223,36 @@ private Q_SLOTS:
         QVERIFY(!frames.isEmpty());
     }
 
+    // Started hidden, the window stays out of sight: in the tray, built at
+    // once as no frame will come, or minimised where there is no tray to
+    // bring it back from.
+    void hiddenStartKeepsTheWindowOutOfSight_data()
+    {
+        QTest::addColumn<bool>("tray");
+        QTest::newRow("tray") << true;
+        QTest::newRow("no tray") << false;
+    }
+
+    void hiddenStartKeepsTheWindowOutOfSight()
+    {
+        QFETCH(bool, tray);
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        Fixture f;
+        f.trayAvailable = tray;
+        QQuickWindow window;
+        f.delegate.attachMainWindow(&window);
+        f.delegate.start(AppDelegate::WindowAtStart::Hidden);
+        QVERIFY(f.delegate.statusMenu());
+        QCOMPARE(f.item(0)->text(), QStringLiteral("显示"));
+        if (tray)
+            QVERIFY(!window.isVisible());
+        else
+            QCOMPARE(window.visibility(), QWindow::Minimized);
+
+        f.item(0)->trigger();
+        QTRY_VERIFY(window.isVisible() && window.visibility() != QWindow::Minimized);
+    }
+
     void launcherThatCannotBeEndedMakesUsQuit()
     {
         Fixture f;

@@ -136,7 +136,8 @@ private:
     static bool haveWindowManager() { return !qEnvironmentVariableIsEmpty("DISPLAY"); }
 
     // The launcher program, on the X server when there is one.
-    std::unique_ptr<QProcess> startLauncher(const QProcessEnvironment &changes = {})
+    std::unique_ptr<QProcess> startLauncher(
+        const QProcessEnvironment &changes = {}, const QStringList &arguments = {})
     {
         auto launcher = std::make_unique<QProcess>();
         auto env = QProcessEnvironment::systemEnvironment();
@@ -145,6 +146,7 @@ private:
         env.insert(changes);
         launcher->setProcessEnvironment(env);
         launcher->setProgram(QStringLiteral(ORVANE_LAUNCHER_PATH));
+        launcher->setArguments(arguments);
         launcher->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         launcher->setStandardOutputFile(QProcess::nullDevice());
         launcher->start();
@@ -301,6 +303,64 @@ private Q_SLOTS:
         // A terminating session takes the plain way out: the service stays.
         QVERIFY(endLauncher(*second));
         QCOMPARE(services().size(), 1);
+    }
+
+    // Asked for its version or help, or given a wrong option, the program
+    // answers without a display and leaves the running launcher and its
+    // service alone.
+    void commandLineAnswersLeaveTheRunningLauncherAlone_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("version") << QStringList { QStringLiteral("--version") } << 0
+                                 << QStringLiteral("orvane-launcher ");
+        QTest::newRow("help") << QStringList { QStringLiteral("--help") } << 0 << QStringLiteral("Usage: ");
+        QTest::newRow("unknown option") << QStringList { QStringLiteral("--frobnicate") } << 2
+                                        << QStringLiteral("orvane-launcher: Unknown option 'frobnicate'.");
+    }
+
+    void commandLineAnswersLeaveTheRunningLauncherAlone()
+    {
+        QFETCH(QStringList, arguments);
+        auto running = startLauncher();
+        QTRY_VERIFY_WITH_TIMEOUT(services().size() == 1, 15000);
+        const QList<qint64> service = services();
+
+        QProcess answering;
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("DISPLAY"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        answering.setProcessEnvironment(env);
+        answering.start(QStringLiteral(ORVANE_LAUNCHER_PATH), arguments);
+        QVERIFY(answering.waitForFinished(15000));
+        QCOMPARE(answering.exitStatus(), QProcess::NormalExit);
+        QTEST(answering.exitCode(), "exitCode");
+        const QString printed
+            = QString::fromLocal8Bit(answering.readAllStandardOutput() + answering.readAllStandardError());
+        QFETCH(QString, answer);
+        QVERIFY2(printed.startsWith(answer), qPrintable(printed));
+
+        QCOMPARE(running->state(), QProcess::Running);
+        QCOMPARE(launchers(), QList<qint64> { running->processId() });
+        QCOMPARE(services(), service);
+        QVERIFY(endLauncher(*running));
+    }
+
+    void hiddenStartShowsNoWindow()
+    {
+        if (!haveWindowManager())
+            QSKIP("needs the X server of with-window-manager.sh");
+        auto launcher = startLauncher({}, { QStringLiteral("--hidden") });
+        QTRY_VERIFY_WITH_TIMEOUT(services().size() == 1, 15000);
+        // Time for a window that would show to reach the window manager.
+        QTest::qWait(1000);
+        const std::optional<ClientWindow> window = windowOf(launcher->processId(), false);
+        if (window) {
+            const QString info = output(QStringLiteral("xwininfo"), { QStringLiteral("-id"), window->id });
+            QVERIFY2(!info.contains(QLatin1String("IsViewable")), qPrintable(info));
+        }
+        QVERIFY(endLauncher(*launcher));
     }
 
     // A second launcher started while the first shows its window ends the

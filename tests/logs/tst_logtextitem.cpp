@@ -1,28 +1,11 @@
-#include "LogStore.h"
-#include "LogTextItem.h"
+#include "LogTextAreaFixture.h"
 #include "LogTextLayout.h"
-#include "LogTextView.h"
-#include "ViewFixture.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
-
-namespace {
-
-Log serviceLog(const QString &data)
-{
-    Log log;
-    log.set_category(Log::Service);
-    log.set_level(Log::Info);
-    log.set_source("Service");
-    log.set_data(data.toStdString());
-    return log;
-}
-
-} // namespace
 
 // The item that shows the log text, in the log text area 600 × 200 of a
 // window that draws: what it lays out and draws, and what the mouse and the
@@ -47,9 +30,7 @@ private:
     QPoint pointAt(const QString &text, int offset = 0) const;
     double lineHeight() const;
 
-    std::unique_ptr<ViewFixture> m_view;
-    std::unique_ptr<LogStore> m_logs;
-    LogReadingPosition m_position;
+    std::unique_ptr<LogTextAreaFixture> m_fixture;
     LogTextItem *m_text = nullptr;
     LogTextView *m_textView = nullptr;
     QQuickItem *m_area = nullptr;
@@ -57,44 +38,33 @@ private:
 
 void TestLogTextItem::init()
 {
-    m_logs = std::make_unique<LogStore>();
-    m_view = std::make_unique<ViewFixture>();
-    QQuickItem *root = m_view->load(QUrl(QStringLiteral("qrc:/qt/qml/Orvane/Logs/LogTextArea.qml")),
-        { { QStringLiteral("logs"), QVariant::fromValue(m_logs.get()) },
-            { QStringLiteral("readingPosition"), QVariant::fromValue(&m_position) } },
-        QSize(600, 200));
-    QVERIFY(root);
-    m_text = qobject_cast<LogTextItem *>(m_view->item(QStringLiteral("logText")));
-    m_area = m_view->item(QStringLiteral("logArea"));
-    m_textView = root->findChild<LogTextView *>();
-    QVERIFY(m_text && m_textView);
+    m_fixture = std::make_unique<LogTextAreaFixture>();
+    m_fixture->load();
+    m_text = m_fixture->text;
+    m_area = m_fixture->area;
+    m_textView = m_fixture->textView;
 }
 
 void TestLogTextItem::cleanup()
 {
-    m_view.reset();
-    m_logs.reset();
-    m_position.setOffset({});
+    m_fixture.reset();
 }
 
 void TestLogTextItem::append(const QString &data)
 {
-    m_logs->appendLog(serviceLog(data));
+    m_fixture->append(data);
 }
 
 void TestLogTextItem::settle()
 {
-    for (int i = 0; i < 4; ++i) {
-        QCoreApplication::sendPostedEvents();
-        m_textView->update();
-    }
+    m_fixture->settle();
 }
 
 // One frame: polish, then the visible part paints.
 void TestLogTextItem::draw()
 {
     settle();
-    QVERIFY(!m_view->window().grabWindow().isNull());
+    QVERIFY(!m_fixture->view.window().grabWindow().isNull());
 }
 
 // In the window, over the character offset characters into text.
@@ -120,7 +90,7 @@ void TestLogTextItem::onlyLinesInViewAreLaidOutAndDrawn_data()
 void TestLogTextItem::onlyLinesInViewAreLaidOutAndDrawn()
 {
     QFETCH(bool, wraps);
-    m_view->root()->setProperty("wrapsLines", wraps);
+    m_fixture->view.root()->setProperty("wrapsLines", wraps);
     for (int i = 0; i < LogList::maximumSize; ++i)
         append(QStringLiteral("line %1").arg(i));
     draw();
@@ -166,13 +136,13 @@ void TestLogTextItem::mouseSelectsAcrossLinesAndCopyCopies()
     const QPoint from = pointAt(QStringLiteral("alpha"));
     const QPoint to = pointAt(QStringLiteral("gamma"), 2);
     if (shiftClick) {
-        QTest::mouseClick(&m_view->window(), Qt::LeftButton, {}, from);
-        QTest::mouseClick(&m_view->window(), Qt::LeftButton, Qt::ShiftModifier, to);
+        QTest::mouseClick(&m_fixture->view.window(), Qt::LeftButton, {}, from);
+        QTest::mouseClick(&m_fixture->view.window(), Qt::LeftButton, Qt::ShiftModifier, to);
     } else {
-        QTest::mousePress(&m_view->window(), Qt::LeftButton, {}, from);
-        QTest::mouseMove(&m_view->window(), (from + to) / 2);
-        QTest::mouseMove(&m_view->window(), to);
-        QTest::mouseRelease(&m_view->window(), Qt::LeftButton, {}, to);
+        QTest::mousePress(&m_fixture->view.window(), Qt::LeftButton, {}, from);
+        QTest::mouseMove(&m_fixture->view.window(), (from + to) / 2);
+        QTest::mouseMove(&m_fixture->view.window(), to);
+        QTest::mouseRelease(&m_fixture->view.window(), Qt::LeftButton, {}, to);
     }
     const QString selected = m_text->selectedText();
     QVERIFY2(selected.startsWith(QStringLiteral("alpha\n")), qPrintable(selected));
@@ -182,9 +152,9 @@ void TestLogTextItem::mouseSelectsAcrossLinesAndCopyCopies()
     QVERIFY(m_text->hasActiveFocus());
 
     QGuiApplication::clipboard()->clear();
-    QTest::keyClick(&m_view->window(), Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(&m_fixture->view.window(), Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(QGuiApplication::clipboard()->text(), selected);
-    QTest::keyClick(&m_view->window(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(&m_fixture->view.window(), Qt::Key_A, Qt::ControlModifier);
     QCOMPARE(m_text->selectedText(), m_text->document()->toPlainText());
 }
 
@@ -201,10 +171,10 @@ void TestLogTextItem::linkAtAPoint()
     QCOMPARE(linkAt(pointAt(QStringLiteral("see"), 1)), QString());
     QCOMPARE(linkAt(pointAt(QStringLiteral(">>key"))), QString());
 
-    QTest::mouseMove(&m_view->window(), pointAt(QStringLiteral("key"), 1));
+    QTest::mouseMove(&m_fixture->view.window(), pointAt(QStringLiteral("key"), 1));
     QTRY_COMPARE(m_text->hoveredLink(), QStringLiteral("velmux-copy:key"));
     QCOMPARE(m_text->cursor().shape(), Qt::PointingHandCursor);
-    QTest::mouseMove(&m_view->window(), pointAt(QStringLiteral("end"), 1));
+    QTest::mouseMove(&m_fixture->view.window(), pointAt(QStringLiteral("end"), 1));
     QTRY_COMPARE(m_text->hoveredLink(), QString());
     QCOMPARE(m_text->cursor().shape(), Qt::IBeamCursor);
 }
@@ -224,7 +194,7 @@ void TestLogTextItem::wrapToggleChangesHeightsWithoutRebuilding()
     const double textHeight = m_text->height();
     const int laidOut = layout->layoutCount();
 
-    m_view->root()->setProperty("wrapsLines", false);
+    m_fixture->view.root()->setProperty("wrapsLines", false);
     draw();
     QCOMPARE(layout->blockBoundingRect(document->findBlockByNumber(1)).height(), line);
     QCOMPARE(m_text->height(), textHeight - wrapped + line);
@@ -232,7 +202,7 @@ void TestLogTextItem::wrapToggleChangesHeightsWithoutRebuilding()
     // Only the long line wrapped differently.
     QCOMPARE(layout->layoutCount() - laidOut, 1);
 
-    m_view->root()->setProperty("wrapsLines", true);
+    m_fixture->view.root()->setProperty("wrapsLines", true);
     draw();
     QCOMPARE(layout->blockBoundingRect(document->findBlockByNumber(1)).height(), wrapped);
     QCOMPARE(m_text->height(), textHeight);

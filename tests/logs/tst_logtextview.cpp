@@ -1,7 +1,4 @@
-#include "LogStore.h"
-#include "LogTextItem.h"
-#include "LogTextView.h"
-#include "ViewFixture.h"
+#include "LogTextAreaFixture.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QClipboard>
@@ -13,16 +10,6 @@
 #include <QTextDocument>
 
 namespace {
-
-Log serviceLog(const QString &source, const QString &data)
-{
-    Log log;
-    log.set_category(Log::Service);
-    log.set_level(Log::Info);
-    log.set_source(source.toStdString());
-    log.set_data(data.toStdString());
-    return log;
-}
 
 struct Change {
     int position;
@@ -64,9 +51,7 @@ private:
     double bottom() const;
     void scrollTo(double contentY);
 
-    std::unique_ptr<ViewFixture> m_view;
-    std::unique_ptr<LogStore> m_logs;
-    LogReadingPosition m_position;
+    std::unique_ptr<LogTextAreaFixture> m_fixture;
     QQuickItem *m_textEdit = nullptr;
     QQuickItem *m_flickable = nullptr;
     LogTextView *m_text = nullptr;
@@ -78,18 +63,14 @@ private:
 void TestLogTextView::init()
 {
     QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
-    m_logs = std::make_unique<LogStore>();
-    m_view = std::make_unique<ViewFixture>();
-    QQuickItem *root = m_view->load(QUrl(QStringLiteral("qrc:/qt/qml/Orvane/Logs/LogTextArea.qml")),
-        { { QStringLiteral("logs"), QVariant::fromValue(m_logs.get()) },
-            { QStringLiteral("readingPosition"), QVariant::fromValue(&m_position) } },
-        QSize(600, 200));
-    QVERIFY(root);
-    m_textEdit = m_view->item(QStringLiteral("logText"));
-    m_flickable = m_view->item(QStringLiteral("logArea"));
-    m_text = root->findChild<LogTextView *>();
-    QVERIFY(m_text);
-    m_document = qobject_cast<LogTextItem *>(m_textEdit)->document();
+    m_fixture = std::make_unique<LogTextAreaFixture>();
+    m_fixture->load();
+    if (QTest::currentTestFailed())
+        return;
+    m_textEdit = m_fixture->text;
+    m_flickable = m_fixture->area;
+    m_text = m_fixture->textView;
+    m_document = m_fixture->text->document();
     connect(m_document, &QTextDocument::contentsChange, this, [this](int position, int removed, int added) {
         m_changes.append({ position, removed, added });
     });
@@ -99,26 +80,19 @@ void TestLogTextView::init()
 
 void TestLogTextView::cleanup()
 {
-    m_view.reset();
-    m_logs.reset();
+    m_fixture.reset();
     m_changes.clear();
-    m_position.setOffset({});
 }
 
 void TestLogTextView::append(int count, const QString &source)
 {
     for (int i = 0; i < count; ++i)
-        m_logs->appendLog(serviceLog(source, QStringLiteral("line %1").arg(++m_serial)));
+        m_fixture->append(QStringLiteral("line %1").arg(++m_serial), source);
 }
 
-// The store counts and trims in steps of their own, the view updates (at
-// most once a frame: here at once) and then scrolls in steps of its own.
 void TestLogTextView::settle()
 {
-    for (int i = 0; i < 4; ++i) {
-        QCoreApplication::sendPostedEvents();
-        m_text->update();
-    }
+    m_fixture->settle();
 }
 
 QStringList TestLogTextView::lines() const
@@ -202,7 +176,7 @@ void TestLogTextView::fontChangeRebuilds()
     const int length = m_document->characterCount() - 1;
     m_changes.clear();
 
-    m_view->root()->setProperty("fontSize", 17);
+    m_fixture->view.root()->setProperty("fontSize", 17);
     settle();
     QCOMPARE(m_changes.size(), 1);
     QCOMPARE(m_changes[0].position, 0);
@@ -214,7 +188,7 @@ void TestLogTextView::fontChangeRebuilds()
 
 void TestLogTextView::wrapToggleKeepsTheText()
 {
-    m_logs->appendLog(serviceLog(QStringLiteral("Service"), QString(300, u'x')));
+    m_fixture->append(QString(300, u'x'));
     settle();
     const QString text = m_document->toPlainText();
     const int revision = m_document->revision();
@@ -222,13 +196,13 @@ void TestLogTextView::wrapToggleKeepsTheText()
     QVERIFY(wrappedRows > 1);
     m_changes.clear();
 
-    m_view->root()->setProperty("wrapsLines", false);
+    m_fixture->view.root()->setProperty("wrapsLines", false);
     settle();
     QCOMPARE(m_textEdit->property("wrapMode").toInt(), 0); // TextEdit.NoWrap
     QCOMPARE(m_document->begin().layout()->lineCount(), 1);
     QVERIFY(m_textEdit->width() > m_flickable->width());
 
-    m_view->root()->setProperty("wrapsLines", true);
+    m_fixture->view.root()->setProperty("wrapsLines", true);
     settle();
     QCOMPARE(m_document->begin().layout()->lineCount(), wrappedRows);
     QCOMPARE(m_changes.size(), 0);
@@ -242,11 +216,11 @@ void TestLogTextView::otherSourceRebuilds()
     append(1, QStringLiteral("Tunnel/b"));
     append(2, QStringLiteral("Tunnel/a"));
     settle();
-    m_view->root()->setProperty("filter", QStringLiteral("Tunnel/b"));
+    m_fixture->view.root()->setProperty("filter", QStringLiteral("Tunnel/b"));
     settle();
     QCOMPARE(lines().size(), 1);
     QVERIFY(lines()[0].endsWith(QStringLiteral(" I Tunnel/b line 3")));
-    m_view->root()->setProperty("filter", QString());
+    m_fixture->view.root()->setProperty("filter", QString());
     settle();
     QCOMPARE(lines().size(), 5);
 }
@@ -315,12 +289,12 @@ void TestLogTextView::readerAtTheBottomStaysThereOnResize()
 {
     append(100);
     settle();
-    m_view->root()->setHeight(150);
+    m_fixture->view.root()->setHeight(150);
     QCOMPARE(m_flickable->property("contentY").toDouble(), bottom());
     QVERIFY(!m_text->lastScrollOffset().isValid());
 
     scrollTo(500);
-    m_view->root()->setHeight(120);
+    m_fixture->view.root()->setHeight(120);
     QCOMPARE(m_flickable->property("contentY").toDouble(), 500.0);
     QCOMPARE(m_text->lastScrollOffset().toDouble(), 500.0);
 }
@@ -348,7 +322,7 @@ void TestLogTextView::selectionIsClampedOnARebuild()
     const int end = m_document->characterCount() - 1;
     QMetaObject::invokeMethod(m_textEdit, "select", Q_ARG(int, 2), Q_ARG(int, end));
 
-    m_view->root()->setProperty("filter", QStringLiteral("Tunnel/b"));
+    m_fixture->view.root()->setProperty("filter", QStringLiteral("Tunnel/b"));
     settle();
     QCOMPARE(m_textEdit->property("selectionStart").toInt(), 2);
     QCOMPARE(m_textEdit->property("selectionEnd").toInt(), m_document->characterCount() - 1);

@@ -67,6 +67,8 @@ private Q_SLOTS:
         QCOMPARE(model.tunnels().tunnelTypeFilter(), TunnelTypeFilter::All);
         QVERIFY(!model.tunnels().tunnelStarFilter());
         // The mode is written back at start and permission asked for.
+        // The file follows on the writer thread, so wait for it.
+        QTRY_VERIFY(QSettings(platform.settingsPath, QSettings::IniFormat).contains("notificationMode"));
         QCOMPARE(QSettings(platform.settingsPath, QSettings::IniFormat).value("notificationMode").toInt(), 0);
         QCOMPARE(platform.notifications.permissionRequests, 1);
         QVERIFY(platform.alerts.shown.isEmpty());
@@ -176,14 +178,13 @@ private Q_SLOTS:
         FakePlatform platform;
         LauncherModel model(platform.platform());
         model.tunnels().toggleTunnelStar(5);
-        const QVariant before
-            = QSettings(platform.settingsPath, QSettings::IniFormat).value("starredTunnelIDs");
+        const QVariantList before = platform.defaults->arrayValue(QStringLiteral("starredTunnelIDs"));
         QSignalSpy changed(&model.tunnels(), &TunnelListModel::starredTunnelIDsChanged);
         model.tunnels().toggleTunnelStar(8);
         model.tunnels().toggleTunnelStar(8);
         QCOMPARE(changed.count(), 2);
         QCOMPARE(model.tunnels().starredTunnelIDs(), QSet<qint32> { 5 });
-        QCOMPARE(QSettings(platform.settingsPath, QSettings::IniFormat).value("starredTunnelIDs"), before);
+        QCOMPARE(platform.defaults->arrayValue(QStringLiteral("starredTunnelIDs")), before);
     }
 
     void destroyedPopupEmptiesTheSlot()

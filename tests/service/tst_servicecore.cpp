@@ -86,6 +86,8 @@ private Q_SLOTS:
     void updateTunnelLifecycle();
     void updateTunnelRejectsBadInput_data();
     void updateTunnelRejectsBadInput();
+    void addAcceptsEveryOfferedType_data();
+    void addAcceptsEveryOfferedType();
     void callsNeedAnAccount_data();
     void callsNeedAnAccount();
     void reloadResendsNodesAndTunnels();
@@ -419,6 +421,47 @@ void ServiceCoreTest::updateTunnelRejectsBadInput()
         [](const TunnelUpdate &u) { return u.action() == TunnelUpdate::Add; }));
 }
 
+void ServiceCoreTest::addAcceptsEveryOfferedType_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("remote");
+
+    QTest::newRow("tcp") << "tcp"
+                         << "20022";
+    QTest::newRow("udp") << "udp"
+                         << "20053";
+    QTest::newRow("http") << "http"
+                          << "blog.example.com";
+    QTest::newRow("https") << "https"
+                           << "nas.example.com";
+    QTest::newRow("etcp") << "etcp"
+                          << "20023";
+    QTest::newRow("eudp") << "eudp"
+                          << "20054";
+    // Reached through a visitor: no remote port or domain.
+    QTest::newRow("stcp") << "stcp"
+                          << "";
+    QTest::newRow("xtcp") << "xtcp"
+                          << "";
+}
+
+void ServiceCoreTest::addAcceptsEveryOfferedType()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, remote);
+    ServiceHarness harness;
+    QVERIFY(harness.start());
+    const auto client = harness.client();
+    QVERIFY(harness.login(client));
+
+    Tunnel tunnel = validTunnel();
+    tunnel.set_type(type.toStdString());
+    tunnel.set_remote(remote.toStdString());
+    const auto added = await(client.updateTunnel(request(TunnelUpdate::Add, tunnel)));
+    QVERIFY2(succeeded(added), succeeded(added) ? "" : qPrintable(std::get<RpcError>(added).message()));
+    QCOMPARE(QString::fromStdString(std::get<TunnelUpdate>(added).tunnel().type()), type);
+}
+
 void ServiceCoreTest::callsNeedAnAccount_data()
 {
     QTest::addColumn<int>("method");
@@ -739,22 +782,23 @@ void ServiceCoreTest::clearLogEmptiesTheBacklog()
 
 void ServiceCoreTest::openCwd_data()
 {
-    QTest::addColumn<bool>("opens");
-    QTest::newRow("opened") << true;
-    QTest::newRow("no file manager") << false;
+    QTest::addColumn<QString>("error");
+    QTest::newRow("opened") << QString();
+    QTest::newRow("no file manager") << QStringLiteral("无法打开工作目录\nxdg-open: exit code 3");
 }
 
 void ServiceCoreTest::openCwd()
 {
-    QFETCH(bool, opens);
+    QFETCH(QString, error);
     ServiceHarness harness;
-    harness.openSucceeds = opens;
+    harness.openError = error;
     QVERIFY(harness.start());
     const auto result = await(harness.client().openCWD(Empty()));
-    QCOMPARE(succeeded(result), opens);
+    QCOMPARE(succeeded(result), error.isEmpty());
     QCOMPARE(harness.openedDirectories, QStringList { harness.stateDir() });
-    if (!opens)
-        QCOMPARE(std::get<RpcError>(result).message(), QStringLiteral("无法打开工作目录"));
+    // The opener's words reach the launcher as they are.
+    if (!error.isEmpty())
+        QCOMPARE(std::get<RpcError>(result).message(), error);
 }
 
 void ServiceCoreTest::shutdownAnswersThenAsksToExit()

@@ -1,5 +1,6 @@
 // Runs the built velmux-service program the way the launcher does.
 
+#include "ProviderSiteEndpoint.h"
 #include "ServiceHarness.h"
 #include "ServiceState.h"
 #include "StateFile.h"
@@ -8,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTcpServer>
 #include <QtTest>
 
 #include <csignal>
@@ -23,8 +25,12 @@ public:
         environment.insert(QStringLiteral("ORVANE_APP_GROUP_DIR"), container);
         process.setProcessEnvironment(environment);
         process.setProcessChannelMode(QProcess::MergedChannels);
+        // Any free port for the provider site unless the test names one (the
+        // last value given wins): tests run in parallel.
         process.start(QStringLiteral(VELMUX_SERVICE_PATH),
-            QStringList { QStringLiteral("--state-dir"), stateDir } + extra);
+            QStringList { QStringLiteral("--state-dir"), stateDir, QStringLiteral("--provider-port"),
+                QStringLiteral("0") }
+                + extra);
     }
     ~ServiceProcess()
     {
@@ -69,6 +75,8 @@ private Q_SLOTS:
     void survivesAKill();
     void versionsCanBeOverridden();
     void signedInTunnelsMoveTraffic();
+    void providerPortCanBeChosen();
+    void badProviderPortIsRefused();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -175,7 +183,8 @@ void ServiceProcessTest::servicesStartedTogetherLeaveOne()
             (*winner)->process.kill();
         QVERIFY2((*winner)->waitForExit(), label.constData());
 
-        QCOMPARE(QDir(stateDir()).entryList(QDir::Files | QDir::Hidden), QStringList { "state.json" });
+        QCOMPARE(QDir(stateDir()).entryList(QDir::Files | QDir::Hidden),
+            QStringList({ "provider-site.pem", "state.json" }));
         QString error;
         const std::optional<QByteArray> contents = stateFile.read(&error);
         QVERIFY2(contents && error.isEmpty(), label.constData());
@@ -271,4 +280,33 @@ void ServiceProcessTest::signedInTunnelsMoveTraffic()
 }
 
 QTEST_GUILESS_MAIN(ServiceProcessTest)
+void ServiceProcessTest::providerPortCanBeChosen()
+{
+    quint16 port = 0;
+    {
+        QTcpServer probe; // a port that was free a moment ago
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        port = probe.serverPort();
+    }
+    ServiceProcess service(
+        container(), stateDir(), { QStringLiteral("--provider-port"), QString::number(port) });
+    QVERIFY(service.waitForOutput(QStringLiteral("Provider site on 127.0.0.1:%1").arg(port)));
+    QFile file(ProviderSiteEndpoint::pathIn(container()));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const std::optional<ProviderSiteEndpoint> endpoint = ProviderSiteEndpoint::fromJson(file.readAll());
+    QVERIFY(endpoint);
+    QCOMPARE(endpoint->port, port);
+}
+
+void ServiceProcessTest::badProviderPortIsRefused()
+{
+    ServiceProcess service(
+        container(), stateDir(), { QStringLiteral("--provider-port"), QStringLiteral("65536") });
+    QVERIFY(service.waitForExit());
+    QCOMPARE(service.process.exitCode(), 2);
+    service.output += QString::fromUtf8(service.process.readAll());
+    QVERIFY(service.output.contains(QStringLiteral("--provider-port needs a port number")));
+    QVERIFY(!QFile::exists(socketPath()));
+}
+
 #include "tst_serviceprocess.moc"

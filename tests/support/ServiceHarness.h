@@ -94,10 +94,13 @@ public:
         options.frpcVersion = QStringLiteral("0.1.2");
         options.demoAccessKey = QString::fromLatin1(accessKey);
         options.providerHost = QStringLiteral("provider.example");
+        options.providerDocsHost = QStringLiteral("docs.provider.example");
+        options.providerDomain = QStringLiteral("provider.example");
+        options.providerPort = 0; // never a fixed port: tests run in parallel
         options.simulationStep = std::chrono::milliseconds(20);
-        options.openDirectory = [this](const QString &dir) {
+        options.openDirectory = [this](const QString &dir, const FolderOpener::Done &done) {
             openedDirectories << dir;
-            return openSucceeds;
+            done(openError);
         };
         options.diagnostics = [this](const QString &line) { diagnostics << line; };
         return options;
@@ -137,7 +140,7 @@ public:
 
     QStringList diagnostics;
     QStringList openedDirectories;
-    bool openSucceeds = true;
+    QString openError; // empty: the folder opens
 
 private:
     QTemporaryDir m_container;

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QCache>
+#include <QFuture>
+#include <QImage>
+#include <QObject>
+#include <QUrl>
+
+class QNetworkAccessManager;
+class QQmlEngine;
+
+// Pictures from the web for the views (the account's avatar): one network
+// access manager for the launcher, with a disk cache, and the decoded
+// pictures kept in memory. Only http and https addresses are fetched; any
+// other address, a failed or oversized download and bytes that are no
+// picture all give a null image, so a view shows its placeholder.
+class ImageLoader : public QObject {
+    Q_OBJECT
+
+public:
+    // Downloads are cached in this directory, made when first needed.
+    explicit ImageLoader(QString cacheDirectory, QObject *parent = nullptr);
+
+    // The engine's loader, made on first use, caching under
+    // defaultCacheDirectory(). Nothing is set up before a picture is asked
+    // for, so a window without one pays nothing.
+    static ImageLoader *in(QQmlEngine &engine);
+    // ${XDG_CACHE_HOME:-~/.cache}/orvane/network
+    static QString defaultCacheDirectory();
+
+    // Resolves on this object's thread and never fails: a null image means
+    // "no picture". Decoding runs on a worker thread.
+    QFuture<QImage> load(const QUrl &url);
+
+    // An avatar is small; anything larger is no avatar.
+    static constexpr qint64 maximumDownload = 4 * 1024 * 1024;
+    // Pictures are kept no larger than this on their shorter side.
+    static constexpr int maximumSide = 256;
+
+private:
+    QNetworkAccessManager &network();
+
+    QString m_cacheDirectory;
+    QNetworkAccessManager *m_network = nullptr;
+    QCache<QUrl, QImage> m_images { 16 * 1024 }; // cost in KiB
+};
