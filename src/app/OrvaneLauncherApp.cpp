@@ -4,6 +4,7 @@
 #include "AppGroupContainer.h"
 #include "CreateTunnelWindows.h"
 #include "Diagnostic.h"
+#include "ImageLoader.h"
 #include "LauncherModel.h"
 #include "ProviderSiteEndpoint.h"
 #include "ServiceSocket.h"
@@ -68,8 +69,10 @@ OrvaneLauncherApp::OrvaneLauncherApp(QObject *parent)
     m_model
         = std::make_unique<LauncherModel>(platform, DaemonTiming {}, LauncherModel::ServiceWork::StartLater);
     m_delegate = std::make_unique<AppDelegate>(*m_model, m_model->daemon(), m_processes, m_alerts);
-    m_createTunnelWindows = std::make_unique<CreateTunnelWindows>(
-        *m_model, m_alerts, m_engine, ProviderSiteEndpoint::pathIn(AppGroupContainer::path()));
+    const QString siteEndpoint = ProviderSiteEndpoint::pathIn(AppGroupContainer::path());
+    m_createTunnelWindows = std::make_unique<CreateTunnelWindows>(*m_model, m_alerts, m_engine, siteEndpoint);
+    if (m_bundleInfo)
+        ImageLoader::in(m_engine)->setProviderSite(m_bundleInfo->providerDomain, siteEndpoint);
 
     // Unconditional: the delegate has decided, and no window may veto it.
     connect(

@@ -10,7 +10,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
@@ -34,10 +33,7 @@ void allowRendererAsRoot()
 
 QString pinnedFingerprint(const QString &endpointFile)
 {
-    QFile file(endpointFile);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const auto endpoint = ProviderSiteEndpoint::fromJson(file.readAll());
+    const auto endpoint = ProviderSiteEndpoint::read(endpointFile);
     return endpoint ? endpoint->certificateSha256 : QString();
 }
 
