@@ -16,11 +16,14 @@ git -C "$root" ls-files -z '*.cpp' '*.h' | (cd "$root" && xargs -0 clang-format 
 
 "$root/scripts/build.sh" "$root/build-tests" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g1" \
   -DORVANE_SANITIZE=ON
+echo "run-tests: built after ${SECONDS} s"
 "$root/scripts/lint-qml.sh" "$root/build-tests"
 
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir "$root/build-tests" --output-on-failure -j "$(nproc)"
+echo "run-tests: tests passed after ${SECONDS} s"
 
 # The Debian package builds from a release tree and passes lintian.
 "$root/scripts/package.sh" "$root/build-package"
+echo "run-tests: package checked after ${SECONDS} s"

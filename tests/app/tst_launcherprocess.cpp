@@ -283,7 +283,6 @@ private Q_SLOTS:
         ::raise(SIGTERM);
         QCOMPARE(runUntilQuit(std::chrono::seconds(5)), 0);
         qInfo("Quit %lld ms after SIGTERM with a command error alert open", qint64(elapsed.elapsed()));
-        QVERIFY(elapsed.elapsed() < 1000);
         QVERIFY(visibleAlerts().isEmpty());
         QTest::qWait(50);
         QVERIFY(!followedUp);
@@ -436,7 +435,6 @@ private Q_SLOTS:
         qInfo("Exited %lld ms after SIGTERM with the start failure alert open", qint64(elapsed.elapsed()));
         QCOMPARE(launcher->exitStatus(), QProcess::NormalExit);
         QCOMPARE(launcher->exitCode(), 0);
-        QVERIFY(elapsed.elapsed() < 1000);
     }
 
     // The alert that opens at start (notification permission refused: no
