@@ -13,6 +13,7 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
+#include <QScreen>
 
 #include <unistd.h>
 
@@ -122,6 +123,10 @@ QQuickWindow *CreateTunnelWindows::open(const QString &value)
             window->deleteLater();
     });
     m_windows.insert(value, window);
+    // In the middle of the screen, as a desktop places a new dialog, rather
+    // than in whatever corner the window manager finds free.
+    const QRect screen = window->screen()->availableGeometry();
+    window->setPosition(screen.center() - QPoint(window->width() / 2, window->height() / 2));
     window->show();
     return window;
 }
