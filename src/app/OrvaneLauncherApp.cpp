@@ -2,8 +2,11 @@
 
 #include "AppDelegate.h"
 #include "AppGroupContainer.h"
+#include "CreateTunnelWindows.h"
 #include "Diagnostic.h"
+#include "ImageLoader.h"
 #include "LauncherModel.h"
+#include "ProviderSiteEndpoint.h"
 #include "ServiceSocket.h"
 #include "Theme.h"
 
@@ -66,6 +69,10 @@ OrvaneLauncherApp::OrvaneLauncherApp(QObject *parent)
     m_model
         = std::make_unique<LauncherModel>(platform, DaemonTiming {}, LauncherModel::ServiceWork::StartLater);
     m_delegate = std::make_unique<AppDelegate>(*m_model, m_model->daemon(), m_processes, m_alerts);
+    const QString siteEndpoint = ProviderSiteEndpoint::pathIn(AppGroupContainer::path());
+    m_createTunnelWindows = std::make_unique<CreateTunnelWindows>(*m_model, m_alerts, m_engine, siteEndpoint);
+    if (m_bundleInfo)
+        ImageLoader::in(m_engine)->setProviderSite(m_bundleInfo->providerDomain, siteEndpoint);
 
     // Unconditional: the delegate has decided, and no window may veto it.
     connect(
@@ -89,6 +96,7 @@ OrvaneLauncherApp::OrvaneLauncherApp(QObject *parent)
 OrvaneLauncherApp::~OrvaneLauncherApp()
 {
     // Windows go before the model they show.
+    m_createTunnelWindows.reset();
     m_mainWindow.reset();
     m_engine.clearComponentCache();
 }
@@ -129,15 +137,5 @@ bool OrvaneLauncherApp::start(AppDelegate::WindowAtStart window)
 
 void OrvaneLauncherApp::openCreateTunnel(const QString &text)
 {
-    // The page it hosts comes with the web bridge; until then the window of
-    // the group is empty but behaves like its siblings.
-    auto *window = new QQuickWindow;
-    window->setObjectName(QStringLiteral("create-tunnel"));
-    window->setTitle(text.isEmpty() ? QStringLiteral("Orvane Launcher") : text);
-    window->resize(800, 600);
-    connect(window, &QWindow::visibleChanged, window, [window](bool visible) {
-        if (!visible)
-            window->deleteLater();
-    });
-    window->show();
+    m_createTunnelWindows->open(text);
 }

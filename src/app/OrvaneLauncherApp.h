@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 
+class CreateTunnelWindows;
 class LauncherModel;
 class QQuickWindow;
 
@@ -38,7 +39,8 @@ public:
     LauncherModel &model() { return *m_model; }
     AppDelegate &delegate() { return *m_delegate; }
 
-    // Opens a window of the "create-tunnel" group, for the given text.
+    // Opens a window of the "create-tunnel" group for the given text, or
+    // raises the one open for it.
     void openCreateTunnel(const QString &text = QString());
 
 private:
@@ -62,4 +64,5 @@ private:
     // translation lookups cost start-up time for nothing we use.
     QQmlEngine m_engine;
     std::unique_ptr<QQuickWindow> m_mainWindow;
+    std::unique_ptr<CreateTunnelWindows> m_createTunnelWindows;
 };

@@ -50,6 +50,9 @@ int main(int argc, char *argv[])
     if (commandLine.action() != LauncherCommandLine::Action::Run)
         return answer(commandLine, argc, argv);
 
+    // The create-tunnel window's web engine shares the windows' OpenGL
+    // contexts; Qt fixes that choice when the application object is made.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("orvane-launcher"));
     QApplication::setApplicationDisplayName(QStringLiteral("Orvane Launcher"));

@@ -100,6 +100,11 @@ QString LauncherModel::providerDocsHost() const
     return m_platform.bundleInfo ? m_platform.bundleInfo->providerDocsHost : QString();
 }
 
+QString LauncherModel::providerDomain() const
+{
+    return m_platform.bundleInfo ? m_platform.bundleInfo->providerDomain : QString();
+}
+
 void LauncherModel::openUrl(const QString &url)
 {
     m_platform.workspace->openUrl(QUrl(url));

@@ -81,6 +81,8 @@ public:
     QString launcherVersion() const;
     QString providerHost() const;
     QString providerDocsHost() const;
+    // The provider's registered domain; empty when the bundle names none.
+    QString providerDomain() const;
     // Begins the service work; only the first call counts.
     void startServiceWork();
     // Opens an http or https address in the browser; anything else is ignored.

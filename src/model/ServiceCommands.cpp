@@ -45,6 +45,14 @@ void ServiceCommands::setRpc(std::optional<VelmuxServiceAsyncClient> client)
 void ServiceCommands::runCommand(
     const CommandOperation &operation, std::function<void()> then, std::function<void(bool)> done)
 {
+    // The main window's alerts live as long as the launcher: nothing to keep.
+    runCommand(
+        std::shared_ptr<Alerts>(&m_alerts, [](Alerts *) {}), operation, std::move(then), std::move(done));
+}
+
+void ServiceCommands::runCommand(const std::shared_ptr<Alerts> &alerts, const CommandOperation &operation,
+    std::function<void()> then, std::function<void(bool)> done)
+{
     auto finish = [then, done](bool succeeded) {
         if (then)
             then();
@@ -54,19 +62,21 @@ void ServiceCommands::runCommand(
     operation()
         .then(this, [finish] { finish(true); })
         .onFailed(this,
-            [this, finish](const RpcError &error) { showCommandError(error, [finish] { finish(false); }); })
-        .onFailed(this, [this, finish] {
+            [this, alerts, finish](
+                const RpcError &error) { showCommandError(*alerts, error, [finish] { finish(false); }); })
+        .onFailed(this, [this, alerts, finish] {
             // Operations fail with RpcError only; anything else is our own
             // fault, and still ends the command.
-            showCommandError(RpcError(grpc::StatusCode::INTERNAL, QStringLiteral("Unexpected failure")),
+            showCommandError(*alerts,
+                RpcError(grpc::StatusCode::INTERNAL, QStringLiteral("Unexpected failure")),
                 [finish] { finish(false); });
         });
 }
 
-void ServiceCommands::showCommandError(const RpcError &error, std::function<void()> finish)
+void ServiceCommands::showCommandError(Alerts &alerts, const RpcError &error, std::function<void()> finish)
 {
     const CommandErrorText text = CommandErrorText::of(error);
-    m_alerts.warning(text.title, text.detail).then(this, finish);
+    alerts.warning(text.title, text.detail).then(this, finish);
 }
 
 QFuture<void> ServiceCommands::applyConfig()

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class Alerts;
@@ -37,6 +38,10 @@ public:
     // after success and failure alike, then done with the outcome.
     void runCommand(const CommandOperation &operation, std::function<void()> then = {},
         std::function<void(bool)> done = {});
+    // The same, with the error alert over another window than the main one;
+    // the command keeps those alerts while it runs.
+    void runCommand(const std::shared_ptr<Alerts> &alerts, const CommandOperation &operation,
+        std::function<void()> then = {}, std::function<void(bool)> done = {});
 
     // Sends the whole current configuration, once the configuration call
     // still running has finished (see ConfigSender).
@@ -70,7 +75,7 @@ Q_SIGNALS:
 
 private:
     QFuture<void> sendConfig(const ServiceConfig &config);
-    void showCommandError(const RpcError &error, std::function<void()> finish);
+    void showCommandError(Alerts &alerts, const RpcError &error, std::function<void()> finish);
 
     ServiceMirror &m_mirror;
     Alerts &m_alerts;

@@ -36,6 +36,7 @@ std::optional<BundleInfo> BundleInfo::load(const QString &path, QString *error)
         { "OrvaneBundledFrpcVersion", &info.frpcVersion },
         { "providerHost", &info.providerHost },
         { "providerDocsHost", &info.providerDocsHost },
+        { "providerDomain", &info.providerDomain },
     };
     QStringList missing;
     for (const auto &[key, field] : fields) {

@@ -14,6 +14,9 @@ struct BundleInfo {
     QString frpcVersion;
     QString providerHost;
     QString providerDocsHost;
+    // The provider's registered domain: the web bridge answers only pages
+    // of hosts under it.
+    QString providerDomain;
 
     // $ORVANE_BUNDLE_INFO when set, else the file beside the executable's
     // install tree (bin/../share/orvane-launcher/bundle-info.json).

@@ -13,11 +13,15 @@ QString toJson(const google::protobuf::Message &message)
     return QString::fromStdString(out);
 }
 
-std::optional<QString> tryToJson(const google::protobuf::Message &message)
+std::optional<QString> tryToJson(const google::protobuf::Message &message, QString *error)
 {
     std::string out;
-    if (!google::protobuf::util::MessageToJsonString(message, &out).ok())
+    const auto status = google::protobuf::util::MessageToJsonString(message, &out);
+    if (!status.ok()) {
+        if (error)
+            *error = QString::fromStdString(std::string(status.message()));
         return std::nullopt;
+    }
     return QString::fromStdString(out);
 }
 

@@ -15,8 +15,8 @@ namespace ProtoJson {
 
 QString toJson(const google::protobuf::Message &message);
 // Empty when protobuf refuses to print the message (text fields that are
-// not UTF-8).
-std::optional<QString> tryToJson(const google::protobuf::Message &message);
+// not UTF-8); *error, when given, then holds protobuf's reason.
+std::optional<QString> tryToJson(const google::protobuf::Message &message, QString *error = nullptr);
 
 // Returns an empty string on success, otherwise why the text was refused.
 // The message is left cleared on failure.

@@ -1,5 +1,6 @@
 #include "ProviderSiteEndpoint.h"
 
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -31,4 +32,13 @@ std::optional<ProviderSiteEndpoint> ProviderSiteEndpoint::fromJson(const QByteAr
     if (port < 1 || port > 65535 || !sha256.match(fingerprint).hasMatch())
         return std::nullopt;
     return ProviderSiteEndpoint { static_cast<quint16>(port), fingerprint };
+}
+
+std::optional<ProviderSiteEndpoint> ProviderSiteEndpoint::read(const QString &path)
+{
+    QFile file(path);
+    // The file is a few dozen bytes; anything much larger is not ours.
+    if (!file.open(QIODevice::ReadOnly) || file.size() > 4096)
+        return std::nullopt;
+    return fromJson(file.readAll());
 }

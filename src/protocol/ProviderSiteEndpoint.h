@@ -18,4 +18,6 @@ struct ProviderSiteEndpoint {
     QByteArray toJson() const;
     // Nothing when the text is not such an object.
     static std::optional<ProviderSiteEndpoint> fromJson(const QByteArray &json);
+    // Nothing when the file is missing (no site is served) or unreadable.
+    static std::optional<ProviderSiteEndpoint> read(const QString &path);
 };

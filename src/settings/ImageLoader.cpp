@@ -1,6 +1,9 @@
 #include "ImageLoader.h"
 
+#include "ProviderSiteEndpoint.h"
+
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QFutureWatcher>
 #include <QImageReader>
 #include <QNetworkAccessManager>
@@ -11,6 +14,7 @@
 #include <QStandardPaths>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -58,6 +62,44 @@ QString ImageLoader::defaultCacheDirectory()
         + QStringLiteral("/orvane/network");
 }
 
+void ImageLoader::setProviderSite(const QString &domain, const QString &endpointFile)
+{
+    m_providerDomain = domain.toLower();
+    m_endpointFile = endpointFile;
+}
+
+bool ImageLoader::onProviderSite(const QUrl &url) const
+{
+    const QString host = url.host().toLower();
+    return !m_providerDomain.isEmpty() && url.scheme() == QLatin1String("https")
+        && (host == m_providerDomain || host.endsWith(QLatin1Char('.') + m_providerDomain));
+}
+
+QNetworkReply *ImageLoader::getFromProviderSite(const QUrl &url)
+{
+    const std::optional<ProviderSiteEndpoint> endpoint = ProviderSiteEndpoint::read(m_endpointFile);
+    if (!endpoint)
+        return nullptr;
+    QUrl local = url;
+    local.setHost(QStringLiteral("127.0.0.1"));
+    QNetworkRequest request(local);
+    request.setTransferTimeout(30000);
+    request.setRawHeader("Host", url.authority(QUrl::FullyEncoded).toLatin1());
+    request.setPeerVerifyName(url.host());
+    // The Host header is HTTP/1.1's; the site speaks nothing newer.
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    QNetworkReply *reply = network().get(request);
+    const QByteArray pinned = endpoint->certificateSha256.toLatin1();
+    connect(reply, &QNetworkReply::sslErrors, reply, [reply, pinned](const QList<QSslError> &errors) {
+        const bool onlySelfSigned = std::all_of(errors.begin(), errors.end(),
+            [](const QSslError &error) { return error.error() == QSslError::SelfSignedCertificate; });
+        const QSslCertificate peer = reply->sslConfiguration().peerCertificate();
+        if (onlySelfSigned && peer.digest(QCryptographicHash::Sha256).toHex() == pinned)
+            reply->ignoreSslErrors(errors);
+    });
+    return reply;
+}
+
 QNetworkAccessManager &ImageLoader::network()
 {
     if (!m_network) {
@@ -76,9 +118,16 @@ QFuture<QImage> ImageLoader::load(const QUrl &url)
     if (!fetched(url))
         return QtFuture::makeReadyFuture(QImage());
 
-    QNetworkRequest request(url);
-    request.setTransferTimeout(30000);
-    QNetworkReply *reply = network().get(request);
+    QNetworkReply *reply = nullptr;
+    if (onProviderSite(url)) {
+        reply = getFromProviderSite(url);
+        if (!reply)
+            return QtFuture::makeReadyFuture(QImage());
+    } else {
+        QNetworkRequest request(url);
+        request.setTransferTimeout(30000);
+        reply = network().get(request);
+    }
     connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
         if (received > maximumDownload || total > maximumDownload)
             reply->abort();

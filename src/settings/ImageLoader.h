@@ -7,6 +7,7 @@
 #include <QUrl>
 
 class QNetworkAccessManager;
+class QNetworkReply;
 class QQmlEngine;
 
 // Pictures from the web for the views (the account's avatar): one network
@@ -14,6 +15,12 @@ class QQmlEngine;
 // pictures kept in memory. Only http and https addresses are fetched; any
 // other address, a failed or oversized download and bytes that are no
 // picture all give a null image, so a view shows its placeholder.
+//
+// Pictures on the provider's own site (its domain or a name under it, over
+// https) are fetched from the local service: from 127.0.0.1 with the
+// original name as Host and TLS peer name, since the system resolver knows
+// no such names, accepting the self-signed certificate only when its SHA-256
+// fingerprint is the one the service published.
 class ImageLoader : public QObject {
     Q_OBJECT
 
@@ -28,6 +35,11 @@ public:
     // ${XDG_CACHE_HOME:-~/.cache}/orvane/network
     static QString defaultCacheDirectory();
 
+    // The provider's domain and the file where the service publishes its
+    // site's port and certificate (read for every fetch, so a restarted
+    // service's new certificate is taken).
+    void setProviderSite(const QString &domain, const QString &endpointFile);
+
     // Resolves on this object's thread and never fails: a null image means
     // "no picture". Decoding runs on a worker thread.
     QFuture<QImage> load(const QUrl &url);
@@ -39,8 +51,14 @@ public:
 
 private:
     QNetworkAccessManager &network();
+    bool onProviderSite(const QUrl &url) const;
+    // Sends the request for a picture on the provider's site; nullptr when
+    // the service publishes no site.
+    QNetworkReply *getFromProviderSite(const QUrl &url);
 
     QString m_cacheDirectory;
+    QString m_providerDomain;
+    QString m_endpointFile;
     QNetworkAccessManager *m_network = nullptr;
     QCache<QUrl, QImage> m_images { 16 * 1024 }; // cost in KiB
 };

@@ -58,7 +58,7 @@ private Q_SLOTS:
     void versionNamesTheBundledPrograms()
     {
         const BundleInfo bundle { QStringLiteral("0.1.0"), QStringLiteral("1.4.2"), QStringLiteral("0.51.3"),
-            QString(), QString() };
+            QString(), QString(), QString() };
         QCOMPARE(LauncherCommandLine::versionText(QStringLiteral("0.1.0"), bundle),
             QStringLiteral("orvane-launcher 0.1.0\nvelmux-service 1.4.2\nfrpc 0.51.3\n"));
         QCOMPARE(LauncherCommandLine::versionText(QStringLiteral("0.1.0"), std::nullopt),

@@ -81,7 +81,8 @@ private Q_SLOTS:
     void everyFileIsInTheProductsPlaces()
     {
         const QStringList places { QStringLiteral("bin/orvane-launcher"),
-            QStringLiteral("libexec/orvane-launcher/"), QStringLiteral("share/orvane-launcher/"),
+            QStringLiteral("libexec/orvane-launcher/"), QStringLiteral("lib/orvane-launcher/"),
+            QStringLiteral("share/orvane-launcher/"),
             QStringLiteral("share/applications/orvane-launcher.desktop"),
             QStringLiteral("share/icons/hicolor/"), QStringLiteral("share/metainfo/com.orvanefrp.launcher."),
             QStringLiteral("share/doc/orvane-launcher/"),
@@ -96,14 +97,16 @@ private Q_SLOTS:
                          [&](const QString &place) { return inUsr.startsWith(place); }),
                 qPrintable(path));
         }
-        for (const char *expected : { "usr/bin/orvane-launcher", "usr/libexec/orvane-launcher/velmux-service",
-                 "usr/share/orvane-launcher/bundle-info.json",
-                 "usr/share/applications/orvane-launcher.desktop",
-                 "usr/share/icons/hicolor/scalable/apps/orvane-launcher.svg",
-                 "usr/share/metainfo/com.orvanefrp.launcher.metainfo.xml",
-                 "usr/share/doc/orvane-launcher/copyright", "usr/share/doc/orvane-launcher/changelog.gz",
-                 "usr/share/doc/orvane-launcher/LICENSE.material-design-icons",
-                 "usr/share/man/man1/orvane-launcher.1.gz" })
+        for (const char *expected :
+            { "usr/bin/orvane-launcher", "usr/libexec/orvane-launcher/velmux-service",
+                "usr/share/orvane-launcher/bundle-info.json", "usr/lib/orvane-launcher/qml/Orvane/Web/qmldir",
+                "usr/lib/orvane-launcher/qml/Orvane/Web/liborvane_webview.so",
+                "usr/share/applications/orvane-launcher.desktop",
+                "usr/share/icons/hicolor/scalable/apps/orvane-launcher.svg",
+                "usr/share/metainfo/com.orvanefrp.launcher.metainfo.xml",
+                "usr/share/doc/orvane-launcher/copyright", "usr/share/doc/orvane-launcher/changelog.gz",
+                "usr/share/doc/orvane-launcher/LICENSE.material-design-icons",
+                "usr/share/man/man1/orvane-launcher.1.gz" })
             QVERIFY2(files.contains(QLatin1String(expected)), expected);
     }
 

@@ -91,10 +91,7 @@ private:
 
 std::optional<ProviderSiteEndpoint> readEndpoint(const QString &container)
 {
-    QFile file(ProviderSiteEndpoint::pathIn(container));
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return ProviderSiteEndpoint::fromJson(file.readAll());
+    return ProviderSiteEndpoint::read(ProviderSiteEndpoint::pathIn(container));
 }
 
 QFile::Permissions ownerReadWrite()

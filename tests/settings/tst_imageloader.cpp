@@ -1,5 +1,7 @@
 #include "ImageLoader.h"
 #include "LauncherForViews.h"
+#include "ProviderSiteEndpoint.h"
+#include "ServiceHarness.h"
 #include "ViewFixture.h"
 
 #include <QBuffer>
@@ -95,6 +97,8 @@ private Q_SLOTS:
     void noPicture_data();
     void noPicture();
     void avatarFillsACircleAndShowsThePlaceholderOtherwise();
+    void providerSiteIsReachedAndPinned_data();
+    void providerSiteIsReachedAndPinned();
 
 private:
     QTemporaryDir m_cache;
@@ -205,6 +209,54 @@ void TestImageLoader::avatarFillsACircleAndShowsThePlaceholderOtherwise()
     avatar->setProperty("source", server.url(QStringLiteral("/picture.png")));
     QVERIFY(avatar->property("ready").toBool());
     QCOMPARE(server.requests, 1);
+}
+
+void TestImageLoader::providerSiteIsReachedAndPinned_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("published"); // "site", "other" or "none"
+    QTest::addColumn<bool>("loads");
+
+    // The names are the service's, which the system resolver does not know:
+    // only the route to 127.0.0.1 reaches them.
+    QTest::newRow("site's web name") << "provider.example" << "site" << true;
+    QTest::newRow("upper-case name") << "PROVIDER.Example" << "site" << true;
+    // The Host header picks the site: the documentation has no avatars.
+    QTest::newRow("docs name") << "docs.provider.example" << "site" << false;
+    QTest::newRow("another certificate published") << "provider.example" << "other" << false;
+    QTest::newRow("no site published") << "provider.example" << "none" << false;
+    QTest::newRow("domain only in the middle") << "provider.example.evil.localhost" << "site" << false;
+}
+
+void TestImageLoader::providerSiteIsReachedAndPinned()
+{
+    QFETCH(QString, host);
+    QFETCH(QString, published);
+    QFETCH(bool, loads);
+
+    ServiceHarness service;
+    ServiceOptions options = service.options();
+    QVERIFY(service.start(options));
+    const QString endpointFile = ProviderSiteEndpoint::pathIn(options.container);
+    std::optional<ProviderSiteEndpoint> endpoint = ProviderSiteEndpoint::read(endpointFile);
+    QVERIFY(endpoint);
+    const quint16 port = endpoint->port;
+    if (published != QLatin1String("site")) {
+        QFile file(endpointFile);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        if (published == QLatin1String("other")) {
+            endpoint->certificateSha256 = QString(64, QLatin1Char('a'));
+            file.write(endpoint->toJson());
+        }
+    }
+
+    QTemporaryDir cache;
+    ImageLoader loader(cache.path());
+    loader.setProviderSite(QStringLiteral("provider.example"), endpointFile);
+    const QUrl url(QStringLiteral("https://%1:%2/avatar/10086.png").arg(host).arg(port));
+    const QFuture<QImage> future = loader.load(url);
+    QVERIFY(QTest::qWaitFor([&] { return future.isFinished(); }, 10000));
+    QCOMPARE(!future.result().isNull(), loads);
 }
 
 QTEST_MAIN(TestImageLoader)

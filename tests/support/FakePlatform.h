@@ -248,7 +248,8 @@ struct FakePlatform {
     FakeWorkspace workspace;
     FakePasteboard pasteboard;
     BundleInfo bundleInfo { QStringLiteral("0.1.0"), QStringLiteral("1.4.2"), QStringLiteral("0.51.3"),
-        QStringLiteral("www.orvanefrp.example"), QStringLiteral("docs.orvanefrp.example") };
+        QStringLiteral("www.orvanefrp.example"), QStringLiteral("docs.orvanefrp.example"),
+        QStringLiteral("orvanefrp.example") };
     // Empty: the model makes no connection. Tests that want one start a
     // service and put its socket here before building the model.
     QString serviceSocket;

@@ -1,0 +1,132 @@
+#include "CreateTunnelWindows.h"
+
+#include "Alerts.h"
+#include "CreateTunnelHandler.h"
+#include "Diagnostic.h"
+#include "LauncherModel.h"
+#include "OrvaneLauncherHandler.h"
+#include "ProviderSiteEndpoint.h"
+#include "ScriptBridge.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <QScreen>
+
+#include <unistd.h>
+
+namespace {
+
+// Chromium will not start its renderer as root with its sandbox on (a fresh
+// machine where everything runs as root); only then is the sandbox given up.
+void allowRendererAsRoot()
+{
+    static bool decided = false;
+    if (std::exchange(decided, true) || geteuid() != 0)
+        return;
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (!flags.split(' ').contains("--no-sandbox"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", (flags + " --no-sandbox").trimmed());
+    diagnostic(QStringLiteral("Running as root: the create-tunnel page runs without Chromium's sandbox"));
+}
+
+QString pinnedFingerprint(const QString &endpointFile)
+{
+    const auto endpoint = ProviderSiteEndpoint::read(endpointFile);
+    return endpoint ? endpoint->certificateSha256 : QString();
+}
+
+} // namespace
+
+CreateTunnelWindows::CreateTunnelWindows(
+    LauncherModel &model, Alerts &alerts, QQmlEngine &engine, QString endpointFile, QObject *parent)
+    : QObject(parent)
+    , m_model(model)
+    , m_alerts(alerts)
+    , m_engine(engine)
+    , m_endpointFile(std::move(endpointFile))
+{
+}
+
+QString CreateTunnelWindows::importPath()
+{
+    return QDir::cleanPath(
+        QCoreApplication::applicationDirPath() + QStringLiteral("/../lib/orvane-launcher/qml"));
+}
+
+CreateTunnelWindows::~CreateTunnelWindows()
+{
+    for (const QPointer<QQuickWindow> &window : std::as_const(m_windows))
+        delete window.data();
+}
+
+QQuickWindow *CreateTunnelWindows::open(const QString &value)
+{
+    if (QQuickWindow *window = m_windows.value(value)) {
+        window->show();
+        window->raise();
+        window->requestActivate();
+        return window;
+    }
+    allowRendererAsRoot();
+    if (!m_engine.importPathList().contains(importPath()))
+        m_engine.addImportPath(importPath());
+
+    // The origin the handlers check is the engine's committed URL of the
+    // page, read when each message arrives.
+    auto webView = std::make_shared<QPointer<QObject>>();
+    auto *bridge
+        = new ScriptBridge([webView] { return *webView ? (*webView)->property("url").toUrl() : QUrl(); });
+    QQmlComponent component(&m_engine);
+    component.setData("import Orvane.Web\nCreateTunnelPopup {}\n", QUrl());
+    if (component.isError()) {
+        diagnostic(
+            QStringLiteral("The create-tunnel window could not be loaded: ") + component.errorString());
+        delete bridge;
+        return nullptr;
+    }
+    std::unique_ptr<QObject> root(component.createWithInitialProperties({
+        { QStringLiteral("bridge"), QVariant::fromValue<QObject *>(bridge) },
+        { QStringLiteral("pageUrl"),
+            QUrl(QStringLiteral("https://") + m_model.providerHost()
+                + QStringLiteral("/_launcher/create-tunnel")) },
+        { QStringLiteral("pinnedAuthority"), m_model.providerHost() },
+        { QStringLiteral("pinnedSha256"), pinnedFingerprint(m_endpointFile) },
+        { QStringLiteral("editing"), !value.isEmpty() },
+    }));
+    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    if (!window) {
+        diagnostic(
+            QStringLiteral("The create-tunnel window could not be loaded: ") + component.errorString());
+        delete bridge;
+        return nullptr;
+    }
+    root.release();
+    bridge->setParent(window);
+    *webView = window->findChild<QObject *>(QStringLiteral("webView"));
+
+    const auto close = [window = QPointer(window)] {
+        if (window)
+            window->close();
+    };
+    std::shared_ptr<Alerts> alerts = m_alerts.over(window);
+    auto *launcherHandler = new OrvaneLauncherHandler(m_model, window);
+    auto *createHandler = new CreateTunnelHandler(
+        m_model, alerts, value.isEmpty() ? std::nullopt : std::optional(value), close, window);
+    bridge->addHandler(OrvaneLauncherHandler::name, launcherHandler);
+    bridge->addHandler(CreateTunnelHandler::name, createHandler);
+
+    connect(window, &QWindow::visibleChanged, window, [window](bool visible) {
+        if (!visible)
+            window->deleteLater();
+    });
+    m_windows.insert(value, window);
+    // In the middle of the screen, as a desktop places a new dialog, rather
+    // than in whatever corner the window manager finds free.
+    const QRect screen = window->screen()->availableGeometry();
+    window->setPosition(screen.center() - QPoint(window->width() / 2, window->height() / 2));
+    window->show();
+    return window;
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QQuickWindow>
+#include <QString>
+
+class Alerts;
+class LauncherModel;
+class QQmlEngine;
+
+// The "create-tunnel" window group: one window per value (the Tunnel JSON to
+// edit, or the empty text to create), each hosting the provider's page with
+// the two script handlers. Qt WebEngine is loaded with the first window
+// (module Orvane.Web, a plugin of its own), never at start-up; closing a
+// window destroys its web view, page and handlers.
+class CreateTunnelWindows : public QObject {
+    Q_OBJECT
+
+public:
+    // endpointFile: where the local service publishes its provider site's
+    // port and certificate fingerprint, read each time a window opens.
+    CreateTunnelWindows(LauncherModel &model, Alerts &alerts, QQmlEngine &engine, QString endpointFile,
+        QObject *parent = nullptr);
+    // Open windows go with the group, so none outlives the engine that made
+    // it: a web view left behind crashes on its next navigation.
+    ~CreateTunnelWindows() override;
+
+    // Opens the window of this value, or raises the one already open. Null
+    // when the window could not be loaded (a diagnostic line says why).
+    QQuickWindow *open(const QString &value);
+    QQuickWindow *window(const QString &value) const { return m_windows.value(value); }
+
+    // Where the Orvane.Web module lies, beside the executable's install tree.
+    static QString importPath();
+
+private:
+    LauncherModel &m_model;
+    Alerts &m_alerts;
+    QQmlEngine &m_engine;
+    const QString m_endpointFile;
+    QHash<QString, QPointer<QQuickWindow>> m_windows;
+};

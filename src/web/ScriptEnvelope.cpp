@@ -1,0 +1,46 @@
+#include "ScriptEnvelope.h"
+
+#include "ScriptMessage.h"
+#include "ScriptReply.h"
+
+#include <QJsonArray>
+
+namespace ScriptEnvelope {
+
+bool isProviderOrigin(const ScriptMessage &message, const QString &providerDomain)
+{
+    if (!message.mainFrame || !message.frameUrl.isValid() || providerDomain.isEmpty())
+        return false;
+    if (message.frameUrl.scheme().toLower() != QLatin1String("https"))
+        return false;
+    const QString host = message.frameUrl.host().toLower();
+    const QString suffix = QLatin1Char('.') + providerDomain.toLower();
+    return host.size() > suffix.size() && host.endsWith(suffix);
+}
+
+std::optional<QStringList> open(const ScriptMessage &message, const QString &handlerName,
+    const QString &providerDomain, const ScriptReply &reply)
+{
+    if (message.handlerName != handlerName) {
+        reply.reject(QStringLiteral("Invalid handler"));
+        return std::nullopt;
+    }
+    if (!isProviderOrigin(message, providerDomain)) {
+        reply.reject(QStringLiteral("Invalid origin"));
+        return std::nullopt;
+    }
+    QStringList texts;
+    const QJsonArray body = message.body.toArray();
+    for (const QJsonValue &element : body) {
+        if (!element.isString())
+            break;
+        texts.append(element.toString());
+    }
+    if (!message.body.isArray() || texts.isEmpty() || texts.size() != body.size()) {
+        reply.reject(QStringLiteral("Invalid data"));
+        return std::nullopt;
+    }
+    return texts;
+}
+
+} // namespace ScriptEnvelope

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+struct ScriptMessage;
+class ScriptReply;
+
+// The checks every script handler makes before it looks at a method, in
+// their fixed order: its own name, the page's origin, the body.
+namespace ScriptEnvelope {
+
+// True for the main frame of an https page whose host lies under the
+// provider's domain (at least one label in front of it). Case is ignored;
+// port, path, query and fragment play no part.
+bool isProviderOrigin(const ScriptMessage &message, const QString &providerDomain);
+
+// The body's texts (method first) when every check passes; otherwise the
+// reply has been given the error and there is nothing.
+std::optional<QStringList> open(const ScriptMessage &message, const QString &handlerName,
+    const QString &providerDomain, const ScriptReply &reply);
+
+} // namespace ScriptEnvelope
