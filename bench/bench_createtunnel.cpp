@@ -30,7 +30,8 @@ long descendantsResidentKiB()
 {
     QHash<qint64, qint64> parentOf;
     QHash<qint64, long> resident;
-    const QStringList pids = QDir(QStringLiteral("/proc")).entryList({ QStringLiteral("[0-9]*") }, QDir::Dirs);
+    const QStringList pids
+        = QDir(QStringLiteral("/proc")).entryList({ QStringLiteral("[0-9]*") }, QDir::Dirs);
     for (const QString &pid : pids) {
         QFile status(QStringLiteral("/proc/%1/status").arg(pid));
         if (!status.open(QIODevice::ReadOnly))
@@ -109,7 +110,8 @@ int main(int argc, char *argv[])
         return 1;
     }
     fixture.platform.bundleInfo.providerDomain = providerDomain;
-    fixture.platform.bundleInfo.providerHost = options.providerHost + QLatin1Char(':') + QString::number(endpoint->port);
+    fixture.platform.bundleInfo.providerHost
+        = options.providerHost + QLatin1Char(':') + QString::number(endpoint->port);
     fixture.startModel();
     if (!fixture.waitConnected() || !fixture.service.login(*fixture.model->commands().rpc())) {
         std::fprintf(stderr, "the launcher did not connect\n");
@@ -131,8 +133,9 @@ int main(int argc, char *argv[])
             return 1;
         }
         QObject *view = window->findChild<QObject *>(QStringLiteral("webView"));
-        if (!waitFor([view] { return view->property("loadProgress").toInt() == 100
-                                  && !view->property("loading").toBool(); })) {
+        if (!waitFor([view] {
+                return view->property("loadProgress").toInt() == 100 && !view->property("loading").toBool();
+            })) {
             std::fprintf(stderr, "the page did not load\n");
             return 1;
         }
@@ -150,8 +153,9 @@ int main(int argc, char *argv[])
         // same wall clock as the click.
         QMetaObject::invokeMethod(view, "runJavaScript",
             Q_ARG(QString,
-                QStringLiteral("var p = performance.getEntriesByName('first-contentful-paint')[0];"
-                               "document.title = 'fcp:' + (p ? performance.timeOrigin + p.startTime : -1);")));
+                QStringLiteral(
+                    "var p = performance.getEntriesByName('first-contentful-paint')[0];"
+                    "document.title = 'fcp:' + (p ? performance.timeOrigin + p.startTime : -1);")));
         waitFor([view] { return view->property("title").toString().startsWith(QLatin1String("fcp:")); });
         const double paintedAt = view->property("title").toString().mid(4).toDouble();
         const double paintMs = paintedAt > 0 ? paintedAt - clickedAt : -1;

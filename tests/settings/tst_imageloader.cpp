@@ -219,13 +219,19 @@ void TestImageLoader::providerSiteIsReachedAndPinned_data()
 
     // The names are the service's, which the system resolver does not know:
     // only the route to 127.0.0.1 reaches them.
-    QTest::newRow("site's web name") << "provider.example" << "site" << true;
-    QTest::newRow("upper-case name") << "PROVIDER.Example" << "site" << true;
+    QTest::newRow("site's web name") << "provider.example"
+                                     << "site" << true;
+    QTest::newRow("upper-case name") << "PROVIDER.Example"
+                                     << "site" << true;
     // The Host header picks the site: the documentation has no avatars.
-    QTest::newRow("docs name") << "docs.provider.example" << "site" << false;
-    QTest::newRow("another certificate published") << "provider.example" << "other" << false;
-    QTest::newRow("no site published") << "provider.example" << "none" << false;
-    QTest::newRow("domain only in the middle") << "provider.example.evil.localhost" << "site" << false;
+    QTest::newRow("docs name") << "docs.provider.example"
+                               << "site" << false;
+    QTest::newRow("another certificate published") << "provider.example"
+                                                   << "other" << false;
+    QTest::newRow("no site published") << "provider.example"
+                                       << "none" << false;
+    QTest::newRow("domain only in the middle") << "provider.example.evil.localhost"
+                                               << "site" << false;
 }
 
 void TestImageLoader::providerSiteIsReachedAndPinned()
