@@ -8,6 +8,8 @@ import Orvane.Web
 Window {
     id: popup
 
+    objectName: "create-tunnel"
+
     // The ScriptBridge the page's shim talks to.
     required property QtObject bridge
     required property url pageUrl

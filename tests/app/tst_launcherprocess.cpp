@@ -116,6 +116,11 @@ int runUntilQuit(std::chrono::milliseconds limit)
 class TestLauncherProcess : public QObject {
     Q_OBJECT
 
+public:
+    // Run by QTEST_MAIN before the application object, as the launcher's
+    // main does: the create-tunnel window's web engine needs it.
+    static void initMain() { QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); }
+
 private:
     // Short: the socket path inside must stay under the Unix limit.
     QTemporaryDir m_home { QStringLiteral("/tmp/olp-XXXXXX") };

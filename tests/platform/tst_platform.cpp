@@ -161,11 +161,11 @@ private Q_SLOTS:
         QCOMPARE(info->launcherVersion, QStringLiteral("1.2"));
         QCOMPARE(info->providerHost, QStringLiteral("www.example.test"));
         QVERIFY(info->serviceVersion.isEmpty() && info->frpcVersion.isEmpty()
-            && info->providerDocsHost.isEmpty());
+            && info->providerDocsHost.isEmpty() && info->providerDomain.isEmpty());
         QCOMPARE(error,
             partial.fileName()
                 + QStringLiteral(" has no text for OrvaneBundledServiceVersion, OrvaneBundledFrpcVersion, "
-                                 "providerDocsHost"));
+                                 "providerDocsHost, providerDomain"));
     }
 };
 
