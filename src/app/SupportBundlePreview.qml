@@ -66,6 +66,13 @@ Pane {
                 font.family: "Noto Sans Mono CJK SC"
                 font.pixelSize: 12
                 Accessible.name: "诊断信息预览"
+                // A sunken field, so the text reads as the file's content.
+                background: Rectangle {
+                    color: root.palette.window
+                    border.width: 1
+                    border.color: root.palette.mid
+                    radius: 4
+                }
             }
         }
 
