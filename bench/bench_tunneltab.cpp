@@ -217,8 +217,5 @@ int main(int argc, char *argv[])
     printFigures("scrolling while trying (3 passes)", probing, "");
     std::printf("local services tried meanwhile: %d tries for %d tunnels in %.0f ms, %d refused\n", tried,
         toTry, double(timer.nsecsElapsed()) / 1e6, refused);
-    QTest::qWaitFor([&] { return tried >= toTry; }, 60000);
-    std::printf(
-        "all %d tried after %.0f ms (at most 8 at once)\n", tried, double(timer.nsecsElapsed()) / 1e6);
     return 0;
 }
