@@ -3,12 +3,16 @@
 //   - time from a keystroke in the search box to the next frame (median and
 //     p99 over 200 keystrokes that keep changing which tunnels show);
 //   - time from a change of the sort field to the next frame;
-//   - frame times while the grid scrolls from top to bottom;
+//   - frame times while the grid scrolls from top to bottom, then the same
+//     while the enabled tunnels' local services are tried (LocalTargetProbe
+//     with the product's limits; nobody listens on those ports);
 //   - resident memory with 50 tunnels, then with 5,000.
 // Goals: keystroke p99 < 16 ms, scroll p99 < 16 ms, growth < 30 MiB.
 #include "LauncherForViews.h"
+#include "LocalTargetProbe.h"
 #include "NodeModel.h"
 #include "ResidentMemory.h"
+#include "TunnelModel.h"
 #include "ViewFixture.h"
 
 #include <QElapsedTimer>
@@ -190,5 +194,28 @@ int main(int argc, char *argv[])
         scrolling.append(toNextFrame(window, [&] { grid->setProperty("contentY", y); }));
     }
     printFigures("scrolling, per frame (120 px)", scrolling, "  (goal: p99 < 16 ms)");
+
+    LocalTargetProbe &probe = model.localTargets();
+    int tried = 0;
+    int refused = 0;
+    QObject::connect(&probe, &LocalTargetProbe::tryFinished, [&](TunnelModel *, bool answered) {
+        ++tried;
+        refused += answered ? 0 : 1;
+    });
+    int toTry = 0;
+    for (const TunnelModel *tunnel : model.tunnelStore().tunnels())
+        toTry += LocalTargetProbe::targetOf(tunnel->proto()) ? 1 : 0;
+    grid->setProperty("contentY", 0);
+    settle(window);
+    timer.restart();
+    probe.setActive(true);
+    QList<double> probing;
+    for (int pass = 0; pass < 3; ++pass) {
+        for (qreal y = 0; y <= bottom; y += 120)
+            probing.append(toNextFrame(window, [&] { grid->setProperty("contentY", y); }));
+    }
+    printFigures("scrolling while trying (3 passes)", probing, "");
+    std::printf("local services tried meanwhile: %d tries for %d tunnels in %.0f ms, %d refused\n", tried,
+        toTry, double(timer.nsecsElapsed()) / 1e6, refused);
     return 0;
 }

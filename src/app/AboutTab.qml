@@ -76,6 +76,12 @@ Item {
             }
         }
 
+        SupportBundleButton {
+            objectName: "supportBundleButton"
+            Layout.topMargin: 16
+            launcher: root.launcher
+        }
+
         Item {
             Layout.fillHeight: true
         }

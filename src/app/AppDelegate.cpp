@@ -4,6 +4,8 @@
 #include "DaemonHost.h"
 #include "LauncherModel.h"
 #include "Processes.h"
+#include "TrayIconStatus.h"
+#include "TrayTunnelSection.h"
 #include "WindowWidthAlignment.h"
 
 #include <QAction>
@@ -119,7 +121,7 @@ void AppDelegate::buildStatusMenu()
 {
     m_statusMenu = new QMenu;
     m_showHideAction = m_statusMenu->addAction(QStringLiteral("显示"));
-    m_statusMenu->addSeparator();
+    QAction *quitSeparator = m_statusMenu->addSeparator();
     m_quitAction = m_statusMenu->addAction(QStringLiteral("退出"));
     m_quitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     m_quitFullyAction = m_statusMenu->addAction(QStringLiteral("彻底退出"));
@@ -133,18 +135,31 @@ void AppDelegate::buildStatusMenu()
     connect(m_quitAction, &QAction::triggered, this, &AppDelegate::requestQuit);
     connect(m_quitFullyAction, &QAction::triggered, this, &AppDelegate::quitFully);
     connect(m_statusMenu, &QMenu::aboutToShow, this, &AppDelegate::updateShowHideItem);
+    m_tunnelSection = new TrayTunnelSection(*m_statusMenu, quitSeparator, m_model.tunnels(),
+        m_model.tunnelStore(), m_model.service(), m_statusMenu);
+    connect(m_tunnelSection, &TrayTunnelSection::moreRequested, this, &AppDelegate::showStarredTunnels);
 
     m_trayIcon = new QSystemTrayIcon(this);
-    QIcon icon(QStringLiteral(":/orvane/StatusBarIcon.svg"));
-    icon.setIsMask(true); // drawn in the panel's own colour where supported
-    m_trayIcon->setIcon(icon);
-    m_trayIcon->setToolTip(QStringLiteral("Orvane Launcher"));
+    auto *status = new TrayIconStatus(m_model.tunnelStore(), m_model.service(), m_trayIcon);
+    const auto showStatus = [this, status] {
+        m_trayIcon->setIcon(status->icon());
+        m_trayIcon->setToolTip(status->toolTip());
+    };
+    connect(status, &TrayIconStatus::changed, m_trayIcon, showStatus);
+    showStatus();
     m_trayIcon->setContextMenu(m_statusMenu);
     connect(m_trayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger)
             showMainWindow();
     });
     m_trayIcon->show();
+}
+
+void AppDelegate::showStarredTunnels()
+{
+    m_model.tunnels().setTunnelStarFilter(true);
+    m_model.view().requestTab(ViewState::TunnelTab);
+    showMainWindow();
 }
 
 void AppDelegate::attachMainWindow(QWindow *window)

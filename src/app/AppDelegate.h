@@ -14,6 +14,7 @@ class Processes;
 class QAction;
 class QMenu;
 class QSystemTrayIcon;
+class TrayTunnelSection;
 
 // The launcher's behaviour as a desktop application: one running launcher per
 // user, the tray icon and its menu, showing and hiding the main window
@@ -43,6 +44,8 @@ public:
     void attachMainWindow(QWindow *window);
     QWindow *mainWindow() const { return m_mainWindow; }
     QMenu *statusMenu() const { return m_statusMenu; }
+    QSystemTrayIcon *trayIcon() const { return m_trayIcon; }
+    TrayTunnelSection *tunnelSection() const { return m_tunnelSection; }
 
     // Without a tray icon a hidden window could never be brought back, so
     // closing only minimises it and the window offers the quits itself.
@@ -52,6 +55,8 @@ public:
     void hideMainWindow();
     void updateShowHideItem();
     void alignMainWindow();
+    // The tray's "更多...": the tunnel tab with only the starred tunnels.
+    void showStarredTunnels();
 
 public Q_SLOTS:
     // Every quit goes through here: at once, unless a full quit is still
@@ -88,6 +93,7 @@ private:
     QAction *m_quitAction = nullptr;
     QAction *m_quitFullyAction = nullptr;
     QSystemTrayIcon *m_trayIcon = nullptr;
+    TrayTunnelSection *m_tunnelSection = nullptr;
     QTimer m_resizeSettled;
     // What item 0 of the menu does: hide (true) or show the window.
     bool m_mainWindowInFront = false;

@@ -103,6 +103,15 @@ Control {
         }
     }
 
+    // A page asked for from outside the window (the tray's "更多...").
+    Connections {
+        target: root.launcher.view
+        function onTabRequested(tab) {
+            if (root.isTabEnabled(tab))
+                root.currentTab = tab
+        }
+    }
+
     // The log page's reading position, kept here so that it survives the page.
     readonly property LogReadingPosition logScrollPosition: LogReadingPosition {}
 

@@ -124,6 +124,11 @@ bool OrvaneLauncherApp::start(AppDelegate::WindowAtStart window)
     m_alerts.setWindow(m_mainWindow.get());
     connect(m_mainWindow.get(), SIGNAL(quitRequested()), m_delegate.get(), SLOT(requestQuit()));
     connect(m_mainWindow.get(), SIGNAL(fullQuitRequested()), m_delegate.get(), SLOT(quitFully()));
+    // The local services are tried only while someone can see the cards.
+    connect(
+        m_mainWindow.get(), &QWindow::visibilityChanged, m_model.get(), [this](QWindow::Visibility shown) {
+            m_model->localTargets().setActive(shown != QWindow::Hidden && shown != QWindow::Minimized);
+        });
     m_delegate->attachMainWindow(m_mainWindow.get());
     m_delegate->start(window);
     // The service work follows the window's first frame, or half a second

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DaemonTiming.h"
+#include "LocalTargetProbe.h"
 #include "LogStore.h"
 #include "Platform.h"
 #include "Preferences.h"
@@ -72,12 +73,17 @@ public:
     TunnelListModel &tunnels() { return m_tunnels; }
     const TunnelListModel &tunnels() const { return m_tunnels; }
     TunnelActions &tunnelActions() { return m_tunnelActions; }
+    // Tries the tunnels' local services while the application lets it
+    // (setActive: the main window shows).
+    LocalTargetProbe &localTargets() { return m_localTargets; }
     LogStore &logs() { return m_logs; }
     const LogStore &logs() const { return m_logs; }
     ViewState &view() { return m_view; }
     // Starts, watches and stops the service process.
     DaemonHost &daemon() { return *m_daemon; }
 
+    // What the build wrote about this installation; null when unreadable.
+    const BundleInfo *bundleInfo() const { return m_platform.bundleInfo; }
     QString launcherVersion() const;
     QString providerHost() const;
     QString providerDocsHost() const;
@@ -107,6 +113,7 @@ private:
     ServiceSettings m_settings;
     TunnelStore m_tunnelStore;
     TunnelListModel m_tunnels;
+    LocalTargetProbe m_localTargets { m_tunnelStore };
     LogStore m_logs;
     ViewState m_view;
     ServiceTunnelActions m_tunnelActions;

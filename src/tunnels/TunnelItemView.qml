@@ -24,6 +24,7 @@ FocusScope {
     // last copy worked and the pointer has not left since.
     readonly property bool isHovered: hover.hovered || activeFocus
     property bool copied: false
+    readonly property string localTargetWarning: tunnel?.localTargetWarning ?? ""
 
     signal toggleStar()
     signal editTunnel()
@@ -246,6 +247,7 @@ FocusScope {
                         objectName: "nodeName"
                         readonly property real before: root.starred ? 11 + 3 : 0
                         readonly property real after: 3 + 4 + (root.tunnel?.hasNote ?? false ? 3 + 14 : 0)
+                                                      + (root.localTargetWarning !== "" ? 3 + 12 : 0)
                         x: before
                         width: Math.max(0, Math.min(implicitWidth, root.contentWidth - before - after))
                         text: root.tunnel?.nodeName ?? ""
@@ -258,6 +260,27 @@ FocusScope {
                         ToolTip.visible: nodeHover.hovered
                         ToolTip.delay: 500
                         ToolTip.text: text
+                    }
+                    // The local service did not answer the last try.
+                    Repeater {
+                        model: root.localTargetWarning !== "" ? 1 : 0
+
+                        SymbolIcon {
+                            objectName: "localTargetWarning"
+                            x: nodeNameLabel.x + nodeNameLabel.width + 3
+                            anchors.verticalCenter: parent?.verticalCenter
+                            width: 12
+                            height: 12
+                            symbol: "exclamationmark.triangle"
+                            color: "#ffd60a"
+
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: root.localTargetWarning
+                            HoverHandler { id: warningHover }
+                            ToolTip.visible: warningHover.hovered
+                            ToolTip.delay: 500
+                            ToolTip.text: root.localTargetWarning
+                        }
                     }
                     Repeater {
                         model: root.tunnel?.hasNote ?? false ? 1 : 0
@@ -325,6 +348,26 @@ FocusScope {
                         ToolTip.visible: idHover.hovered
                         ToolTip.delay: 500
                         ToolTip.text: text
+                    }
+
+                    // The resting mark hides as the pointer arrives: here its
+                    // tooltip can be read.
+                    SymbolIcon {
+                        objectName: "localTargetWarningDetail"
+                        visible: root.localTargetWarning !== ""
+                        Layout.preferredWidth: 14
+                        Layout.preferredHeight: 14
+                        Layout.alignment: Qt.AlignBottom
+                        Layout.bottomMargin: 4
+                        symbol: "exclamationmark.triangle"
+                        color: "#ffd60a"
+
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: root.localTargetWarning
+                        HoverHandler { id: warningDetailHover }
+                        ToolTip.visible: warningDetailHover.hovered
+                        ToolTip.delay: 500
+                        ToolTip.text: root.localTargetWarning
                     }
 
                     RowLayout {

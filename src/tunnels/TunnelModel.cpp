@@ -42,6 +42,23 @@ void TunnelModel::setStats(StatsEntry stats)
     Q_EMIT statsChanged();
 }
 
+void TunnelModel::setLocalTargetUnreachable(bool unreachable)
+{
+    if (unreachable == m_localTargetUnreachable)
+        return;
+    m_localTargetUnreachable = unreachable;
+    Q_EMIT localTargetChanged();
+}
+
+QString TunnelModel::localTargetWarning() const
+{
+    if (!m_localTargetUnreachable)
+        return {};
+    return QStringLiteral("本地服务 %1:%2 未响应")
+        .arg(QString::fromStdString(m_proto.local_ip()))
+        .arg(m_proto.local_port());
+}
+
 QString TunnelModel::name() const
 {
     return QString::fromStdString(m_proto.name());

@@ -33,6 +33,9 @@ class TunnelModel : public QObject {
     Q_PROPERTY(QString totalUpload READ totalUpload NOTIFY statsChanged)
     Q_PROPERTY(QString totalDownload READ totalDownload NOTIFY statsChanged)
     Q_PROPERTY(int connections READ connections NOTIFY statsChanged)
+    // "本地服务 ip:port 未响应" while the local target did not answer the
+    // last try (see LocalTargetProbe), else empty.
+    Q_PROPERTY(QString localTargetWarning READ localTargetWarning NOTIFY localTargetChanged)
 
 public:
     TunnelModel(Tunnel proto, const TunnelStore &store, QObject *parent = nullptr);
@@ -59,6 +62,9 @@ public:
     QString totalUpload() const;
     QString totalDownload() const;
     int connections() const { return m_stats.connections(); }
+    bool localTargetUnreachable() const { return m_localTargetUnreachable; }
+    void setLocalTargetUnreachable(bool unreachable);
+    QString localTargetWarning() const;
 
     // Asks the service to switch the tunnel (see TunnelCommands::switchTunnel).
     QFuture<void> setEnabled(bool enabled);
@@ -82,10 +88,12 @@ Q_SIGNALS:
     // nodeName and connectionAddress: the proto or the nodes changed.
     void placeChanged();
     void statsChanged();
+    void localTargetChanged();
 
 private:
     const TunnelStore &m_store;
     Tunnel m_proto;
     StatsEntry m_stats;
+    bool m_localTargetUnreachable = false;
     mutable std::optional<SearchKeys> m_searchKeys;
 };

@@ -74,6 +74,7 @@ private Q_SLOTS:
     void hoverShowsIdAndNote();
     void noCopyButtonWithoutAddress();
     void switchShowsOnlyTheServicesValue();
+    void unansweredLocalTargetShowsAWarning();
     void cardsWorkFromTheKeyboard();
     void editOpensTheCreateWindowWithTheRecord();
     void createOpensTheCreateWindowEmpty();
@@ -453,6 +454,49 @@ void TestTunnelTab::switchShowsOnlyTheServicesValue()
     on.set_enabled(true);
     m_launcher->model()->tunnelStore().updateTunnel(on);
     QTRY_VERIFY(toggle->property("checked").toBool());
+}
+
+void TestTunnelTab::unansweredLocalTargetShowsAWarning()
+{
+    add(tunnel(9, "ssh", "tcp", "23456", true, "note"));
+    show();
+    TunnelModel *model = m_launcher->model()->tunnelStore().tunnels().first();
+    QTest::ignoreMessage(QtWarningMsg, "no item named localTargetWarning");
+    QVERIFY(!m_view->item(QStringLiteral("localTargetWarning"))); // built only when needed
+
+    model->setLocalTargetUnreachable(true);
+    QQuickItem *warning = m_view->item(QStringLiteral("localTargetWarning"));
+    QVERIFY(warning);
+    QVERIFY(warning->isVisible());
+    QCOMPARE(warning->property("symbol").toString(), QStringLiteral("exclamationmark.triangle"));
+    QCOMPARE(ViewFixture::accessible(warning)->text(QAccessible::Name),
+        QStringLiteral("本地服务 127.0.0.1:22 未响应"));
+    // On the node line, after the name and clear of the note mark.
+    QQuickItem *name = m_view->item(QStringLiteral("nodeName"));
+    QQuickItem *note = m_view->item(QStringLiteral("noteMark"));
+    const QRectF nameBox = name->mapRectToScene(name->boundingRect());
+    const QRectF warningBox = warning->mapRectToScene(warning->boundingRect());
+    const QRectF noteBox = note->mapRectToScene(note->boundingRect());
+    QCOMPARE(warningBox.left(), nameBox.right() + 3);
+    QVERIFY(warningBox.right() < noteBox.left());
+    QVERIFY(qAbs(warningBox.center().y() - nameBox.center().y()) < 1);
+
+    // The pointer opens the card: the warning stays, next to the buttons.
+    m_view->hover(warning);
+    QTRY_VERIFY(m_view->item(QStringLiteral("idWithNote")));
+    QQuickItem *detail = m_view->item(QStringLiteral("localTargetWarningDetail"));
+    QVERIFY(detail->isVisible());
+    QCOMPARE(ViewFixture::accessible(detail)->text(QAccessible::Name),
+        QStringLiteral("本地服务 127.0.0.1:22 未响应"));
+    QQuickItem *star = m_view->item(QStringLiteral("starButton"));
+    QVERIFY(detail->mapRectToScene(detail->boundingRect()).right()
+        <= star->mapRectToScene(star->boundingRect()).left());
+    model->setLocalTargetUnreachable(false);
+    QVERIFY(!detail->isVisible());
+    m_view->hoverAway();
+    QTRY_VERIFY(m_view->item(QStringLiteral("restingContent"))->isVisible());
+    QTest::ignoreMessage(QtWarningMsg, "no item named localTargetWarning");
+    QVERIFY(!m_view->item(QStringLiteral("localTargetWarning")));
 }
 
 void TestTunnelTab::cardsWorkFromTheKeyboard()
