@@ -11,10 +11,10 @@
 #include "ResidentMemory.h"
 
 #include <QApplication>
-#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QMetaMethod>
 #include <QQmlEngine>
 #include <QTimer>
 
@@ -56,6 +56,35 @@ long descendantsResidentKiB()
     return total;
 }
 
+// Watches a web view for the end of a successful load.
+class LoadWatch : public QObject {
+    Q_OBJECT
+
+public:
+    explicit LoadWatch(QObject *view)
+        : m_view(view)
+    {
+        const QMetaObject *type = view->metaObject();
+        const QMetaMethod changed
+            = type->method(type->indexOfSignal("loadingChanged(QWebEngineLoadingInfo)"));
+        const QMetaMethod check = metaObject()->method(metaObject()->indexOfSlot("check()"));
+        QObject::connect(view, changed, this, check);
+        // The progress may reach 100 only after the load reports its end.
+        QObject::connect(
+            view, type->property(type->indexOfProperty("loadProgress")).notifySignal(), this, check);
+    }
+    bool finished = false;
+
+public Q_SLOTS:
+    void check()
+    {
+        finished = !m_view->property("loading").toBool() && m_view->property("loadProgress").toInt() == 100;
+    }
+
+private:
+    QObject *m_view;
+};
+
 // Runs the event loop until done() holds, looking every millisecond.
 bool waitFor(const std::function<bool()> &done, int timeoutMs = 60000)
 {
@@ -92,7 +121,7 @@ int main(int argc, char *argv[])
 {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
-    const int rounds = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 5;
+    const int rounds = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 1;
 
     ModelServiceFixture fixture;
     ServiceOptions options = fixture.options();
@@ -124,7 +153,6 @@ int main(int argc, char *argv[])
 
     std::printf("\n%-6s %14s %18s %18s\n", "round", "page loaded", "first paint (FCP)", "window frame");
     for (int round = 1; round <= rounds; ++round) {
-        const qint64 clickedAt = QDateTime::currentMSecsSinceEpoch();
         QElapsedTimer clock;
         clock.start();
         QQuickWindow *window = windows.open(QString());
@@ -133,9 +161,10 @@ int main(int argc, char *argv[])
             return 1;
         }
         QObject *view = window->findChild<QObject *>(QStringLiteral("webView"));
-        if (!waitFor([view] {
-                return view->property("loadProgress").toInt() == 100 && !view->property("loading").toBool();
-            })) {
+        // The view's own signal, so a finished load is never confused with
+        // the state of a view that has not started yet.
+        LoadWatch load(view);
+        if (!waitFor([&] { return load.finished; })) {
             std::fprintf(stderr, "the page did not load\n");
             return 1;
         }
@@ -149,16 +178,15 @@ int main(int argc, char *argv[])
         waitFor([&] { return swapped; }, 10000);
         QObject::disconnect(frame);
         const double frameMs = clock.nsecsElapsed() / 1e6;
-        // The renderer's own record of its first contentful paint, on the
-        // same wall clock as the click.
+        // The renderer's record of its first contentful paint, as an age:
+        // how long before the answer it happened.
         QMetaObject::invokeMethod(view, "runJavaScript",
             Q_ARG(QString,
-                QStringLiteral(
-                    "var p = performance.getEntriesByName('first-contentful-paint')[0];"
-                    "document.title = 'fcp:' + (p ? performance.timeOrigin + p.startTime : -1);")));
+                QStringLiteral("var p = performance.getEntriesByName('first-contentful-paint')[0];"
+                               "document.title = 'fcp:' + (p ? performance.now() - p.startTime : -1);")));
         waitFor([view] { return view->property("title").toString().startsWith(QLatin1String("fcp:")); });
-        const double paintedAt = view->property("title").toString().mid(4).toDouble();
-        const double paintMs = paintedAt > 0 ? paintedAt - clickedAt : -1;
+        const double paintAge = view->property("title").toString().mid(4).toDouble();
+        const double paintMs = paintAge >= 0 ? clock.nsecsElapsed() / 1e6 - paintAge : -1;
         std::printf("%-6d %11.1f ms %15.1f ms %15.1f ms\n", round, loadedMs, paintMs, frameMs);
 
         if (round == 1) {
@@ -177,3 +205,5 @@ int main(int argc, char *argv[])
     printMemory("\nafter the last round");
     return 0;
 }
+
+#include "bench_createtunnel.moc"
