@@ -16,6 +16,7 @@
 #include "LauncherModel.h"
 #include "LinuxProcesses.h"
 #include "ServiceSocket.h"
+#include "Theme.h"
 #include "TunnelModel.h"
 #include "ViewFixture.h"
 
