@@ -147,8 +147,12 @@ std::optional<SiteCertificate> SiteCertificate::fromPem(const QByteArray &pem)
     // skips the other's PEM block.
     const Bio keyBio = readBio(pem);
     const Bio certificateBio = readBio(pem);
-    const Pkey key(PEM_read_bio_PrivateKey(keyBio.get(), nullptr, nullptr, nullptr));
-    const X509Ptr certificate(PEM_read_bio_X509(certificateBio.get(), nullptr, nullptr, nullptr));
+    // We never write an encrypted block, so one is not ours. Without a
+    // callback of its own, OpenSSL would ask for the pass phrase on the
+    // terminal and hold up the service's start until somebody answered.
+    pem_password_cb *const noPassPhrase = [](char *, int, int, void *) { return -1; };
+    const Pkey key(PEM_read_bio_PrivateKey(keyBio.get(), nullptr, noPassPhrase, nullptr));
+    const X509Ptr certificate(PEM_read_bio_X509(certificateBio.get(), nullptr, noPassPhrase, nullptr));
     const bool matching = key && certificate && EVP_PKEY_is_a(key.get(), "EC")
         && X509_check_private_key(certificate.get(), key.get()) == 1;
     ERR_clear_error();

@@ -3,6 +3,7 @@
 #include "ProviderSiteEndpoint.h"
 #include "ServiceHarness.h"
 #include "ServiceState.h"
+#include "SiteCertificate.h"
 #include "StateFile.h"
 
 #include <QDir>
@@ -13,18 +14,29 @@
 #include <QtTest>
 
 #include <csignal>
+#include <unistd.h>
 
 namespace {
 
 // The program, with its own container and state directory.
 class ServiceProcess {
 public:
-    ServiceProcess(const QString &container, const QString &stateDir, const QStringList &extra = {})
+    // typed: when given, the program runs without a terminal (in a session
+    // of its own) and reads this on its standard input.
+    ServiceProcess(const QString &container, const QString &stateDir, const QStringList &extra = {},
+        const QByteArray &typed = {})
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("ORVANE_APP_GROUP_DIR"), container);
         process.setProcessEnvironment(environment);
         process.setProcessChannelMode(QProcess::MergedChannels);
+        if (!typed.isEmpty()) {
+            process.setChildProcessModifier([] { ::setsid(); });
+            QObject::connect(&process, &QProcess::started, &process, [this, typed] {
+                process.write(typed);
+                process.closeWriteChannel();
+            });
+        }
         // Any free port for the provider site unless the test names one (the
         // last value given wins): tests run in parallel.
         process.start(QStringLiteral(VELMUX_SERVICE_PATH),
@@ -77,6 +89,7 @@ private Q_SLOTS:
     void signedInTunnelsMoveTraffic();
     void providerPortCanBeChosen();
     void badProviderPortIsRefused();
+    void encryptedSiteKeyIsReplacedWithoutAsking();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -307,6 +320,41 @@ void ServiceProcessTest::badProviderPortIsRefused()
     service.output += QString::fromUtf8(service.process.readAll());
     QVERIFY(service.output.contains(QStringLiteral("--provider-port needs a port number")));
     QVERIFY(!QFile::exists(socketPath()));
+}
+
+void ServiceProcessTest::encryptedSiteKeyIsReplacedWithoutAsking()
+{
+    const auto servedFingerprint = [this] {
+        QFile file(ProviderSiteEndpoint::pathIn(container()));
+        const std::optional<ProviderSiteEndpoint> endpoint
+            = file.open(QIODevice::ReadOnly) ? ProviderSiteEndpoint::fromJson(file.readAll()) : std::nullopt;
+        return endpoint ? endpoint->certificateSha256 : QString();
+    };
+    QString first;
+    {
+        ServiceProcess service(container(), stateDir());
+        QVERIFY(service.waitForOutput(QStringLiteral("Provider site on")));
+        first = servedFingerprint();
+        QVERIFY(!first.isEmpty());
+    }
+
+    // The same key and certificate, the key now under a pass phrase: a file
+    // the service never writes. Whoever could answer a prompt (here the
+    // program's input, as there is no terminal) must not be asked.
+    const StateFile pemFile(stateDir() + QStringLiteral("/provider-site.pem"));
+    QString error;
+    const std::optional<QByteArray> pem = pemFile.read(&error);
+    QVERIFY(pem);
+    const std::optional<SiteCertificate> kept = SiteCertificate::fromPem(*pem);
+    QVERIFY(kept);
+    QCOMPARE(pemFile.write(kept->key.toPem("secret") + kept->certificate.toPem()), QString());
+
+    ServiceProcess service(container(), stateDir(), {}, "secret\n");
+    QVERIFY(service.waitForOutput(QStringLiteral("Provider site on")));
+    QVERIFY2(!service.output.contains(QStringLiteral("pass phrase")), qPrintable(service.output));
+    const QString second = servedFingerprint();
+    QVERIFY(!second.isEmpty());
+    QVERIFY(second != first);
 }
 
 #include "tst_serviceprocess.moc"
