@@ -4,7 +4,9 @@
 #   scripts/fuzz.sh [SECONDS] [HARNESS...]
 # SECONDS defaults to 60 per harness; HARNESS names (logline, scriptbridge,
 # statefiles, preferences, modelupdates) pick some, default all. FUZZ_JOBS
-# harnesses run at once (default: the number of processors). Corpora grow in
+# harnesses run at once (default: the number of processors). FUZZ_CXXFLAGS
+# are the optimisation and debug flags (default "-O1 -gline-tables-only"; an
+# unoptimised build takes well under half the time, for short runs). Corpora grow in
 # build-fuzz/corpus/NAME from the seeds in fuzz/seeds/NAME; a crash, a leak or
 # an undefined-behaviour report stops that harness, leaves the input in
 # build-fuzz/artifacts/NAME/ and fails the script. Leak detection stays on.
@@ -15,7 +17,7 @@ shift || true
 build="$root/build-fuzz"
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="${FUZZ_CXXFLAGS:--O1 -gline-tables-only}" \
   -DORVANE_FUZZ=ON -DORVANE_BUILD_TESTS=OFF -DORVANE_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" --target fuzzers -j "$(nproc)"
 

@@ -24,7 +24,8 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir "$root/build-tests" --output-on-failure -j "$(nproc)"
 
 # Each fuzzing harness for 20 s: a crash on the seeds or a quick find fails.
-"$root/scripts/fuzz.sh" 20
+# Unoptimised: for runs this short the build is the larger cost.
+FUZZ_CXXFLAGS="-O0 -gline-tables-only" "$root/scripts/fuzz.sh" 20
 
 # The Debian package builds from a release tree and passes lintian.
 "$root/scripts/package.sh" "$root/build-package"
