@@ -175,7 +175,7 @@ void FrpcSimulator::writeConnectionLines()
     }
     auto *random = QRandomGenerator::global();
     for (; m_connectionLinesOwed >= 1000; m_connectionLinesOwed -= 1000) {
-        const Process &process = *running[size_t(m_nextConnectionLogTunnel++) % running.size()];
+        const Process &process = *running[m_nextConnectionLogTunnel++ % running.size()];
         writeLine(process, 'I', "proxy.go:204",
             QStringLiteral("[%1] get a user connection [127.0.0.1:%2]")
                 .arg(QString::fromStdString(process.tunnel.name()))

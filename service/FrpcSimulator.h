@@ -76,5 +76,5 @@ private:
     qint64 m_connectionLinesOwed = 0;
     QElapsedTimer m_sinceConnectionLines;
     QTimer m_connectionLogTimer;
-    int m_nextConnectionLogTunnel = 0;
+    size_t m_nextConnectionLogTunnel = 0;
 };
