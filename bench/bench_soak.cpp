@@ -6,8 +6,10 @@
 // killed with SIGKILL, and the launcher's service host starts it again as it
 // would on a user's desktop. Every minute it prints this process's resident
 // memory, open descriptors and threads with the reconnections so far, and at
-// the end the growth per hour, extrapolated from the first minute on, and a
-// verdict. Asserts nothing.
+// the end the growth per hour after the warm-up (a straight line through
+// the samples from the first sixth of the run on) and a verdict: steady
+// while memory grows by less than 8 MiB an hour and descriptors and threads
+// by less than one an hour. Asserts nothing.
 //
 // Usage: bench_soak [minutes]   (default 10; fractions allowed)
 
@@ -29,7 +31,7 @@
 #include <QRandomGenerator>
 #include <QTimer>
 
-#include <cmath>
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 
@@ -110,25 +112,49 @@ void printMinute(const Resources &now, const Counts &counts)
     std::fflush(stdout);
 }
 
-void printVerdict(const Resources &start, const Resources &base, const Resources &end, const Counts &counts)
+// Least-squares growth per hour of one figure over the samples.
+double perHour(const QList<Resources> &samples, double (*figure)(const Resources &))
 {
-    const double hours = (end.seconds - base.seconds) / 3600;
-    const double rssPerHour = hours > 0 ? double(end.rssKiB - base.rssKiB) / 1024 / hours : 0;
-    const double fdsPerHour = hours > 0 ? double(end.fds - base.fds) / hours : 0;
-    const double threadsPerHour = hours > 0 ? double(end.threads - base.threads) / hours : 0;
+    double meanT = 0, meanY = 0;
+    for (const Resources &sample : samples) {
+        meanT += sample.seconds / 3600 / double(samples.size());
+        meanY += figure(sample) / double(samples.size());
+    }
+    double covariance = 0, variance = 0;
+    for (const Resources &sample : samples) {
+        covariance += (sample.seconds / 3600 - meanT) * (figure(sample) - meanY);
+        variance += (sample.seconds / 3600 - meanT) * (sample.seconds / 3600 - meanT);
+    }
+    return variance > 0 ? covariance / variance : 0;
+}
+
+// samples: every minute's figures, the end's last.
+void printVerdict(const QList<Resources> &samples, const Counts &counts)
+{
+    const Resources &start = samples.first();
+    const Resources &end = samples.last();
     std::printf("start:  VmRSS %lld KiB, %lld fds, %d threads\n", static_cast<long long>(start.rssKiB),
         static_cast<long long>(start.fds), start.threads);
     std::printf("end:    VmRSS %lld KiB, %lld fds, %d threads, after %.1f min, %d reconnects, %d kills\n",
         static_cast<long long>(end.rssKiB), static_cast<long long>(end.fds), end.threads, end.seconds / 60,
         counts.reconnects, counts.kills);
-    std::printf("growth per hour from minute %.0f on: VmRSS %+.1f MiB, fds %+.1f, threads %+.1f\n",
-        base.seconds / 60, rssPerHour, fdsPerHour, threadsPerHour);
-    // Descriptors and threads come and go with each connection; what counts
-    // is that they return. Memory settles once the log is full (4096 lines)
-    // and the allocators have their pools.
-    const bool steady
-        = std::abs(rssPerHour) < 16 && end.fds <= base.fds + 2 && end.threads <= base.threads + 2;
-    std::printf("verdict: %s\n", steady ? "steady" : "growing");
+    // The first sixth (at least a minute) is warm-up: the log fills to its
+    // 4096 lines, the allocators build their pools. A straight line through
+    // the rest tells growth from the ups and downs of each reconnection.
+    const double warmUp = std::max(60.0, end.seconds / 6);
+    QList<Resources> settled;
+    for (const Resources &sample : samples) {
+        if (sample.seconds >= warmUp)
+            settled.append(sample);
+    }
+    const double rss = perHour(settled, [](const Resources &r) { return double(r.rssKiB) / 1024; });
+    const double fds = perHour(settled, [](const Resources &r) { return double(r.fds); });
+    const double threads = perHour(settled, [](const Resources &r) { return double(r.threads); });
+    std::printf(
+        "growth per hour from minute %.0f on (%lld samples): VmRSS %+.1f MiB, fds %+.1f, threads %+.1f\n",
+        warmUp / 60, static_cast<long long>(settled.size()), rss, fds, threads);
+    const bool steady = settled.size() >= 3 && rss < 8 && fds < 1 && threads < 1;
+    std::printf("verdict: %s\n", settled.size() < 3 ? "too short to tell" : steady ? "steady" : "growing");
     std::fflush(stdout);
 }
 
@@ -217,25 +243,24 @@ int main(int argc, char *argv[])
 
     QElapsedTimer clock;
     clock.start();
-    const Resources start = measure(0);
-    Resources base = start;
-    printMinute(start, counts);
+    QList<Resources> samples { measure(0) };
+    printMinute(samples.first(), counts);
     QTimer minute;
     minute.setInterval(std::chrono::minutes(1));
     QObject::connect(&minute, &QTimer::timeout, &app, [&] {
-        const Resources now = measure(double(clock.elapsed()) / 1000);
-        if (base.seconds == 0)
-            base = now;
-        printMinute(now, counts);
+        samples.append(measure(double(clock.elapsed()) / 1000));
+        printMinute(samples.last(), counts);
     });
     minute.start();
 
     QTimer::singleShot(std::chrono::milliseconds(qint64(minutes * 60000)), &app, [&] {
-        const Resources end = measure(double(clock.elapsed()) / 1000);
-        printVerdict(start, base, end, counts);
+        samples.append(measure(double(clock.elapsed()) / 1000));
+        printVerdict(samples, counts);
         killer.stop();
         switcher.stop();
-        // A service left behind would outlive the container it serves.
+        // The full quit's way: nothing is started again behind the shutdown,
+        // so no service outlives the container it serves.
+        model.daemon().setShuttingDown();
         model.daemon().shutdown([] { QCoreApplication::quit(); });
     });
     return app.exec();
