@@ -324,7 +324,7 @@ void TunnelListModel::onTunnelChanged(TunnelModel *tunnel)
     if (row >= 0)
         m_rows.removeAt(row);
     const qsizetype to = std::partition_point(m_rows.cbegin(), m_rows.cend(), [&](const TunnelModel *other) {
-        return query.sortsBefore(*other, *tunnel);
+        return showsBefore(query, *other, *tunnel);
     }) - m_rows.cbegin();
     if (row < 0) {
         beginInsertRows({}, int(to), int(to));
@@ -357,12 +357,25 @@ void TunnelListModel::onStarsChanged()
         Q_EMIT dataChanged(index(0), index(int(m_rows.size()) - 1), { StarredRole });
 }
 
+bool TunnelListModel::showsBefore(
+    const TunnelListQuery &query, const TunnelModel &a, const TunnelModel &b) const
+{
+    if (query.sortsBefore(a, b))
+        return true;
+    if (query.sortsBefore(b, a))
+        return false;
+    const QList<TunnelModel *> &stored = m_store.tunnels();
+    return std::find(stored.cbegin(), stored.cend(), &a) < std::find(stored.cbegin(), stored.cend(), &b);
+}
+
+// With ties broken, a tunnel out of place always has another place to go:
+// a move to where it is would be no move, which item models must not announce.
 bool TunnelListModel::keepsPlace(const TunnelListQuery &query, qsizetype row) const
 {
     const TunnelModel &tunnel = *m_rows[row];
-    if (row > 0 && !query.sortsBefore(*m_rows[row - 1], tunnel))
+    if (row > 0 && !showsBefore(query, *m_rows[row - 1], tunnel))
         return false;
-    return row + 1 >= m_rows.size() || query.sortsBefore(tunnel, *m_rows[row + 1]);
+    return row + 1 >= m_rows.size() || showsBefore(query, tunnel, *m_rows[row + 1]);
 }
 
 void TunnelListModel::removeGone(const QList<TunnelModel *> &target)

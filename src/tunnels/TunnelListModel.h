@@ -120,6 +120,9 @@ private:
     void onTunnelChanged(TunnelModel *tunnel);
     void onStatsChanged(TunnelModel *tunnel);
     void onStarsChanged();
+    // The order a full sort gives: the query's, and among tunnels it ranks
+    // equal (ids need not be unique) the store's.
+    bool showsBefore(const TunnelListQuery &query, const TunnelModel &a, const TunnelModel &b) const;
     bool keepsPlace(const TunnelListQuery &query, qsizetype row) const;
     void removeGone(const QList<TunnelModel *> &target);
     void moveToOrder(const QList<TunnelModel *> &target);

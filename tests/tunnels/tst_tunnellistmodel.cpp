@@ -6,6 +6,14 @@
 
 namespace {
 
+QList<TunnelModel *> rowTunnels(const TunnelListModel &list)
+{
+    QList<TunnelModel *> tunnels;
+    for (int row = 0; row < list.rowCount(); ++row)
+        tunnels.append(list.data(list.index(row), TunnelListModel::TunnelRole).value<TunnelModel *>());
+    return tunnels;
+}
+
 QList<int> rowIds(const TunnelListModel &list)
 {
     QList<int> ids;
@@ -341,6 +349,44 @@ private Q_SLOTS:
         QCOMPARE(changes.inserted.count(), 1);
         QCOMPARE(changes.inserted.first().at(1).toInt(), 1); // after the starred one
         QCOMPARE(changes.layout.count() + changes.reset.count(), 0);
+    }
+
+    // Ids need not be unique. Two tunnels the order ranks equal keep the
+    // store's order, also when one of them changes.
+    void tunnelsOfOneIdKeepTheStoresOrder_data()
+    {
+        QTest::addColumn<TunnelSortField>("field");
+        QTest::addColumn<bool>("descending");
+        QTest::addColumn<QByteArray>("newName");
+        QTest::newRow("by id, note changed") << TunnelSortField::Id << false << QByteArray("tcp tools");
+        QTest::newRow("by id descending") << TunnelSortField::Id << true << QByteArray("tcp tools");
+        QTest::newRow("by id, renamed") << TunnelSortField::Id << false << QByteArray("aaa");
+        QTest::newRow("by name, same name") << TunnelSortField::Name << false << QByteArray("tcp tools");
+        QTest::newRow("by node, same name") << TunnelSortField::Node << true << QByteArray("tcp tools");
+    }
+
+    void tunnelsOfOneIdKeepTheStoresOrder()
+    {
+        QFETCH(TunnelSortField, field);
+        QFETCH(bool, descending);
+        QFETCH(QByteArray, newName);
+        WatchedList watched;
+        auto &[fixture, list, tester, changes] = watched;
+        list.setTunnelSortField(field);
+        list.setTunnelSortDescending(descending);
+        TunnelStore &store = fixture.model.tunnelStore();
+        // The fixture's tunnel 7 is "tcp tools" on node 5; a second one joins.
+        store.appendTunnel(TunnelFixture::make({ 7, "tcp tools", "tcp", 5, true, 1, "", "", "" }));
+        QCOMPARE(rowTunnels(list), list.displayedTunnels());
+
+        // An update goes to the first tunnel of the id.
+        Tunnel proto = store.tunnels().at(7)->proto();
+        QCOMPARE(proto.id(), 7);
+        proto.set_note("changed");
+        proto.set_name(newName.toStdString());
+        store.updateTunnel(proto);
+        QTRY_COMPARE(store.tunnels().at(7)->note(), QStringLiteral("changed"));
+        QCOMPARE(rowTunnels(list), list.displayedTunnels());
     }
 
     void roleNames()
