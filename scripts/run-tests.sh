@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what the tests need, builds once with AddressSanitizer and
 # UndefinedBehaviorSanitizer, runs qmllint over the views (any warning fails)
-# and runs every test with CTest in that build; then builds the Debian package
-# and checks it with lintian.
+# and runs every test with CTest in that build; runs each fuzzing harness
+# briefly (scripts/fuzz.sh); then builds the Debian package and checks it
+# with lintian.
 # Optimisation is off and debug info is line tables only, which keeps the
 # build short on small machines; the benchmarks are built too, so they keep
 # compiling, but not run.
@@ -23,6 +24,10 @@ export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir "$root/build-tests" --output-on-failure -j "$(nproc)"
 echo "run-tests: tests passed after ${SECONDS} s"
+
+# Each fuzzing harness for 20 s: a crash on the seeds or a quick find fails.
+# Unoptimised: for runs this short the build is the larger cost.
+FUZZ_CXXFLAGS="-O0 -gline-tables-only" "$root/scripts/fuzz.sh" 20
 
 # The Debian package builds from a release tree and passes lintian.
 "$root/scripts/package.sh" "$root/build-package"

@@ -5,6 +5,9 @@
 #include <QDateTime>
 #include <QRandomGenerator>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 QString tunnelSource(const Tunnel &tunnel)
@@ -22,6 +25,19 @@ FrpcSimulator::FrpcSimulator(QString frpcVersion, std::chrono::milliseconds step
     m_ticker.setInterval(std::chrono::seconds(1));
     QObject::connect(&m_ticker, &QTimer::timeout, this, &FrpcSimulator::tick);
     m_ticker.start();
+    m_connectionLogTimer.setInterval(std::chrono::milliseconds(50));
+    QObject::connect(&m_connectionLogTimer, &QTimer::timeout, this, &FrpcSimulator::writeConnectionLines);
+}
+
+void FrpcSimulator::setConnectionLogRate(int linesPerSecond)
+{
+    m_connectionLogRate = std::max(0, linesPerSecond);
+    m_connectionLinesOwed = 0;
+    m_sinceConnectionLines.start();
+    if (m_connectionLogRate > 0)
+        m_connectionLogTimer.start();
+    else
+        m_connectionLogTimer.stop();
 }
 
 void FrpcSimulator::start(const Tunnel &tunnel, const QString &nodeHost)
@@ -143,4 +159,26 @@ void FrpcSimulator::tick()
         entry.set_connections(random->bounded(1, 6));
     }
     Q_EMIT countersTick();
+}
+
+void FrpcSimulator::writeConnectionLines()
+{
+    m_connectionLinesOwed += m_sinceConnectionLines.restart() * m_connectionLogRate;
+    std::vector<const Process *> running;
+    for (const auto &[id, process] : m_processes) {
+        if (process.state == Tunnel::RUNNING)
+            running.push_back(&process);
+    }
+    if (running.empty()) {
+        m_connectionLinesOwed = 0;
+        return;
+    }
+    auto *random = QRandomGenerator::global();
+    for (; m_connectionLinesOwed >= 1000; m_connectionLinesOwed -= 1000) {
+        const Process &process = *running[m_nextConnectionLogTunnel++ % running.size()];
+        writeLine(process, 'I', "proxy.go:204",
+            QStringLiteral("[%1] get a user connection [127.0.0.1:%2]")
+                .arg(QString::fromStdString(process.tunnel.name()))
+                .arg(random->bounded(20000, 60000)));
+    }
 }

@@ -2,6 +2,7 @@
 
 #include "velmux.pb.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -23,6 +24,10 @@ public:
 
     // The tunnel whose start fails, so the warning path can be seen.
     void setFailingTunnel(std::optional<int> id) { m_failingTunnel = id; }
+    // Connection lines per second, shared by the running tunnels, as a busy
+    // frpc writes them; 0 (the default) writes none. For long runs that need
+    // a steady log.
+    void setConnectionLogRate(int linesPerSecond);
 
     // Starts (or restarts with new settings) the tunnel's process.
     void start(const Tunnel &tunnel, const QString &nodeHost);
@@ -56,6 +61,7 @@ private:
     void settle(int id);
     void finishStop(int id);
     void tick();
+    void writeConnectionLines();
 
     QString m_frpcVersion;
     std::chrono::milliseconds m_step;
@@ -64,4 +70,11 @@ private:
     std::map<int, StatsEntry> m_counters;
     quint64 m_generation = 0;
     QTimer m_ticker;
+    int m_connectionLogRate = 0;
+    // Lines owed since the last turn, in thousandths: the timer's turns are
+    // not exact, the rate is.
+    qint64 m_connectionLinesOwed = 0;
+    QElapsedTimer m_sinceConnectionLines;
+    QTimer m_connectionLogTimer;
+    size_t m_nextConnectionLogTunnel = 0;
 };

@@ -88,6 +88,7 @@ ServiceCore::ServiceCore(ServiceOptions options, QObject *parent)
     m_update.set_service_version(m_options.serviceVersion.toStdString());
     m_update.set_frpc_version(m_options.frpcVersion.toStdString());
     m_frpc.setFailingTunnel(m_options.failingTunnel);
+    m_frpc.setConnectionLogRate(m_options.connectionLogRate);
 
     connect(&m_frpc, &FrpcSimulator::stateChanged, this, &ServiceCore::onTunnelState);
     connect(&m_frpc, &FrpcSimulator::frpcLine, this,

@@ -30,6 +30,9 @@ struct ServiceOptions {
     std::optional<int> failingTunnel;
     // Pace of the simulated frpc processes and update download.
     std::chrono::milliseconds simulationStep { 500 };
+    // Connection lines per second the running simulated tunnels write
+    // between them (0: none), for long runs under a steady log.
+    int connectionLogRate = 0;
     // Opens a directory in the desktop's file manager and says how that went.
     FolderOpener::Step openDirectory
         = [](const QString &dir, const FolderOpener::Done &done) { FolderOpener().open(dir, done); };

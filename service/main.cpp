@@ -50,8 +50,11 @@ int main(int argc, char *argv[])
     const QCommandLineOption providerPort(QStringLiteral("provider-port"),
         QStringLiteral("Port of the provider site on 127.0.0.1 (0: any free port)."), QStringLiteral("port"),
         QString::number(ORVANE_PROVIDER_PORT));
-    parser.addOptions(
-        { stateDir, serviceVersion, frpcVersion, accessKey, demoUpdate, failTunnel, providerPort });
+    const QCommandLineOption connectionLogRate(QStringLiteral("demo-log-rate"),
+        QStringLiteral("Connection log lines per second the running tunnels write between them."),
+        QStringLiteral("lines"), QStringLiteral("0"));
+    parser.addOptions({ stateDir, serviceVersion, frpcVersion, accessKey, demoUpdate, failTunnel,
+        providerPort, connectionLogRate });
     parser.process(app);
 
     ServiceOptions options;
@@ -90,6 +93,13 @@ int main(int argc, char *argv[])
         return 2;
     }
     options.providerPort = static_cast<quint16>(port);
+
+    bool rateOk = false;
+    options.connectionLogRate = parser.value(connectionLogRate).toInt(&rateOk);
+    if (!rateOk || options.connectionLogRate < 0) {
+        diagnostic(QStringLiteral("--demo-log-rate needs a number of lines per second"));
+        return 2;
+    }
 
     ServiceCore core(options);
     switch (core.start()) {

@@ -10,6 +10,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <set>
+
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -82,6 +84,7 @@ private Q_SLOTS:
     void login();
     void loggedInTunnelsRunAndReport();
     void failingTunnelWarns();
+    void connectionLinesAtTheGivenRate();
     void logoutStopsTunnels();
     void updateTunnelLifecycle();
     void updateTunnelRejectsBadInput_data();
@@ -272,6 +275,38 @@ void ServiceCoreTest::failingTunnelWarns()
     QVERIFY(std::any_of(log.messages.begin(), log.messages.end(), [](const Log &l) {
         return l.category() == Log::Frpc && QString::fromStdString(l.data()).contains(" [W] ");
     }));
+}
+
+void ServiceCoreTest::connectionLinesAtTheGivenRate()
+{
+    ServiceHarness harness;
+    ServiceOptions options = harness.options();
+    options.connectionLogRate = 200;
+    QVERIFY(harness.start(options));
+    const auto client = harness.client();
+    StreamRecorder<Log> log(client);
+    StreamRecorder<TunnelUpdate> tunnels(client);
+    QVERIFY(tunnels.waitForCount(1));
+    QVERIFY(harness.login(client));
+
+    // Only the running tunnels (1 and 3 of the demo account) write them, in
+    // frpc's own format.
+    const auto isConnectionLine
+        = [](const Log &l) { return QString::fromStdString(l.data()).contains(u"get a user connection"); };
+    QVERIFY(log.waitForMessage([&](const Log &) {
+        return std::count_if(log.messages.begin(), log.messages.end(), isConnectionLine) >= 40;
+    }));
+    const QRegularExpression connectionLine(QStringLiteral(
+        R"(^\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} \[I\] \[proxy\.go:204\] \[(minecraft|blog)\] get a user connection \[127\.0\.0\.1:\d+\]$)"));
+    std::set<std::string> sources;
+    for (const Log &line : log.messages) {
+        if (!isConnectionLine(line))
+            continue;
+        QCOMPARE(line.category(), Log::Frpc);
+        QVERIFY2(connectionLine.match(QString::fromStdString(line.data())).hasMatch(), line.data().c_str());
+        sources.insert(line.source());
+    }
+    QVERIFY(sources == (std::set<std::string> { "minecraft", "blog" }));
 }
 
 void ServiceCoreTest::logoutStopsTunnels()
