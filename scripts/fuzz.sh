@@ -1,24 +1,30 @@
 #!/usr/bin/env bash
 # Builds the fuzzing harnesses (fuzz/) with clang, AddressSanitizer and
-# UndefinedBehaviorSanitizer in build-fuzz/ and runs each for the given time:
+# UndefinedBehaviorSanitizer and runs each for the given time:
 #   scripts/fuzz.sh [SECONDS] [HARNESS...]
 # SECONDS defaults to 60 per harness; HARNESS names (logline, scriptbridge,
 # statefiles, preferences, modelupdates) pick some, default all. FUZZ_JOBS
-# harnesses run at once (default: the number of processors). FUZZ_CXXFLAGS
-# are the optimisation and debug flags (default "-O1 -gline-tables-only"; an
-# unoptimised build takes well under half the time, for short runs). Corpora grow in
-# build-fuzz/corpus/NAME from the seeds in fuzz/seeds/NAME; a crash, a leak or
-# an undefined-behaviour report stops that harness, leaves the input in
-# build-fuzz/artifacts/NAME/ and fails the script. Leak detection stays on.
+# harnesses run at once (default: the number of processors). The tree is
+# build-fuzz/, configured here with FUZZ_CXXFLAGS as the optimisation and
+# debug flags (default "-O1 -gline-tables-only"); FUZZ_BUILD names another
+# tree already configured with -DORVANE_FUZZ=ON instead (the test command's
+# build-tests/). Corpora grow in TREE/corpus/NAME from the seeds in
+# fuzz/seeds/NAME; a crash, a leak or an undefined-behaviour report stops that
+# harness, leaves the input in TREE/artifacts/NAME/ and fails the script.
+# Leak detection stays on.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
 shift || true
-build="$root/build-fuzz"
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="${FUZZ_CXXFLAGS:--O1 -gline-tables-only}" \
-  -DORVANE_FUZZ=ON -DORVANE_BUILD_TESTS=OFF -DORVANE_BUILD_BENCH=OFF >/dev/null
+if [ -n "${FUZZ_BUILD:-}" ]; then
+  build=$FUZZ_BUILD
+else
+  build="$root/build-fuzz"
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="${FUZZ_CXXFLAGS:--O1 -gline-tables-only}" \
+    -DORVANE_FUZZ=ON -DORVANE_BUILD_TESTS=OFF -DORVANE_BUILD_BENCH=OFF >/dev/null
+fi
 cmake --build "$build" --target fuzzers -j "$(nproc)"
 
 if [ $# -gt 0 ]; then
@@ -69,7 +75,7 @@ for name in "${harnesses[@]}"; do
 done
 if [ ${#failed[@]} -gt 0 ]; then
   for name in "${failed[@]}"; do
-    echo "fuzz_$name failed; the end of build-fuzz/logs/$name.log:" >&2
+    echo "fuzz_$name failed; the end of $build/logs/$name.log:" >&2
     tail -n 60 "$build/logs/$name.log" >&2
   done
   exit 1

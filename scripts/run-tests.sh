@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # Installs what the tests need, builds once with AddressSanitizer and
 # UndefinedBehaviorSanitizer, runs qmllint over the views (any warning fails)
-# and runs every test with CTest in that build; runs each fuzzing harness
-# briefly (scripts/fuzz.sh); then builds the Debian package and checks it
-# with lintian.
-# Optimisation is off and debug info is line tables only, which keeps the
-# build short on small machines; the benchmarks are built too, so they keep
-# compiling, but not run.
+# and runs every test with CTest in that build; runs each fuzzing harness of
+# the same build briefly (scripts/fuzz.sh); then builds the Debian package and
+# checks it with lintian.
+# One clang build serves the tests and the fuzzing harnesses (the harnesses
+# need clang, and it compiles this code in about two thirds of gcc's time), so
+# every library carries libFuzzer's coverage hooks, which cost the tests
+# little. A unity build (several sources per compiler run, each header read
+# once for them), optimisation off and debug info as line tables only keep
+# the build short on small machines; the benchmarks are built too, so they
+# keep compiling, but not run.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
@@ -15,8 +19,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 # the long build.
 git -C "$root" ls-files -z '*.cpp' '*.h' | (cd "$root" && xargs -0 clang-format --dry-run --Werror)
 
-"$root/scripts/build.sh" "$root/build-tests" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g1" \
-  -DORVANE_SANITIZE=ON
+"$root/scripts/build.sh" "$root/build-tests" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g1" -DORVANE_SANITIZE=ON -DORVANE_FUZZ=ON \
+  -DCMAKE_UNITY_BUILD=ON
 echo "run-tests: built after ${SECONDS} s"
 "$root/scripts/lint-qml.sh" "$root/build-tests"
 

@@ -121,6 +121,7 @@ private Q_SLOTS:
     void initTestCase();
     void init();
     void cleanup();
+    void cleanupTestCase() { tearDown(); }
 
     void providerPageInMainFrameIsAnswered();
     void originRules_data();
@@ -145,7 +146,9 @@ private Q_SLOTS:
     void otherCertificateIsRefused();
 
 private:
+    void tearDown();
     void startModel(bool connected);
+    QQuickWindow *tablePage();
     void writeEndpoint(const QString &fingerprint);
     QQuickWindow *openPage(const QString &value = QString());
     QObject *webView(QQuickWindow *window) const
@@ -167,6 +170,9 @@ private:
     std::unique_ptr<HeldAlerts> m_alerts;
     std::unique_ptr<QQmlEngine> m_engine;
     std::unique_ptr<CreateTunnelWindows> m_windows;
+    // The page the rows of one data table share, and that table's function.
+    QPointer<QQuickWindow> m_tableWindow;
+    QByteArray m_tableFunction;
 };
 
 void TestWebBridge::initTestCase()
@@ -183,6 +189,9 @@ void TestWebBridge::initTestCase()
 
 void TestWebBridge::init()
 {
+    if (m_tableWindow && m_tableFunction == QTest::currentTestFunction())
+        return;
+    tearDown();
     m_endpointDir = std::make_unique<QTemporaryDir>();
     writeEndpoint(m_site.fingerprint());
     m_fixture = std::make_unique<ModelServiceFixture>();
@@ -193,6 +202,13 @@ void TestWebBridge::init()
 
 void TestWebBridge::cleanup()
 {
+    if (!m_tableWindow || QTest::currentTestFailed())
+        tearDown();
+}
+
+void TestWebBridge::tearDown()
+{
+    m_tableWindow.clear();
     m_windows.reset();
     m_engine.reset();
     m_fixture.reset();
@@ -230,6 +246,19 @@ QQuickWindow *TestWebBridge::openPage(const QString &value)
     if (!QTest::qWaitFor([&] { return view->property("title").toString() == QLatin1String("ready"); }, 30000))
         return nullptr;
     return window;
+}
+
+// Each row of a table of questions would otherwise cost a browser page
+// load: the rows ask one page, opened for the table's first row with a model
+// that is not connected. No row changes what the next one is answered.
+QQuickWindow *TestWebBridge::tablePage()
+{
+    if (!m_tableWindow) {
+        startModel(false);
+        m_tableWindow = openPage();
+        m_tableFunction = QTest::currentTestFunction();
+    }
+    return m_tableWindow;
 }
 
 QJsonObject TestWebBridge::ask(QQuickWindow *window, const QString &handler, const QString &body)
@@ -357,8 +386,7 @@ void TestWebBridge::envelope()
     QFETCH(QString, handler);
     QFETCH(QString, body);
     QFETCH(QString, error);
-    startModel(false);
-    QQuickWindow *window = openPage();
+    QQuickWindow *window = tablePage();
     QVERIFY(window);
     const QJsonObject answer = ask(window, handler, body);
     QCOMPARE(answer.value(QStringLiteral("ok")), QJsonValue(false));
@@ -394,8 +422,7 @@ void TestWebBridge::launcherMethods()
     QFETCH(QString, body);
     QFETCH(QJsonValue, value);
     QFETCH(bool, none);
-    startModel(false);
-    QQuickWindow *window = openPage();
+    QQuickWindow *window = tablePage();
     QVERIFY(window);
     const QString handler = body.contains(QLatin1String("Listening")) ? QStringLiteral("CreateTunnel")
                                                                       : QStringLiteral("OrvaneLauncher");
@@ -452,8 +479,7 @@ void TestWebBridge::createTunnelMethods()
     QFETCH(QString, body);
     QFETCH(QJsonValue, value);
     QFETCH(bool, none);
-    startModel(false);
-    QQuickWindow *window = openPage();
+    QQuickWindow *window = tablePage();
     QVERIFY(window);
     const QJsonObject answer = ask(window, QStringLiteral("CreateTunnel"), body);
     QCOMPARE(answer.value(QStringLiteral("ok")), QJsonValue(true));
