@@ -30,9 +30,10 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir "$root/build-tests" --output-on-failure -j "$(nproc)"
 echo "run-tests: tests passed after ${SECONDS} s"
 
-# Each fuzzing harness for 20 s: a crash on the seeds or a quick find fails.
-# Unoptimised: for runs this short the build is the larger cost.
-FUZZ_CXXFLAGS="-O0 -gline-tables-only" "$root/scripts/fuzz.sh" 20
+# Each fuzzing harness of this build for 20 s: a crash on the seeds or a
+# quick find fails.
+FUZZ_BUILD="$root/build-tests" "$root/scripts/fuzz.sh" 20
+echo "run-tests: fuzzed after ${SECONDS} s"
 
 # The Debian package builds from a release tree and passes lintian.
 "$root/scripts/package.sh" "$root/build-package"

@@ -21,15 +21,26 @@ void LogStore::appendLog(const Log &message)
     }
     m_logs.append(record);
     Q_EMIT logAppended(record);
-    QMetaObject::invokeMethod(this, &LogStore::countNextLog, Qt::QueuedConnection);
+    // Each record's bookkeeping is a later step of its own. The steps of one
+    // burst run together in one queued call: a queued call and a round of
+    // signals per record cost more than the record itself when the service
+    // sends thousands a second.
+    if (m_stepsDue++ == 0)
+        QMetaObject::invokeMethod(this, &LogStore::countDueLogs, Qt::QueuedConnection);
 }
 
-void LogStore::countNextLog()
+void LogStore::countDueLogs()
 {
-    const LogList::Bookkeeping done = m_logs.countNext();
-    if (done.trimmed > 0)
-        Q_EMIT logsTrimmed(done.trimmed);
-    if (done.countsChanged) {
+    qsizetype trimmed = 0;
+    bool countsChanged = false;
+    for (; m_stepsDue > 0; --m_stepsDue) {
+        const LogList::Bookkeeping done = m_logs.countNext();
+        trimmed += done.trimmed;
+        countsChanged = countsChanged || done.countsChanged;
+    }
+    if (trimmed > 0)
+        Q_EMIT logsTrimmed(trimmed);
+    if (countsChanged) {
         Q_EMIT logFiltersChanged();
         updateSources();
     }

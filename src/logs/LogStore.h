@@ -49,11 +49,13 @@ Q_SIGNALS:
     void statusAlert(const Log &message);
 
 private:
-    void countNextLog();
+    void countDueLogs();
     QVariantMap logFiltersForViews() const;
     void updateSources();
 
     LogList m_logs;
+    // Bookkeeping steps scheduled and not yet run, one per appended record.
+    qsizetype m_stepsDue = 0;
     LogDateFormatter m_logDateFormatter;
     QStringList m_sources;
 };

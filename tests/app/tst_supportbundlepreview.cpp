@@ -2,6 +2,7 @@
 // preview shows what will be written, secrets hidden, and the save dialog
 // writes exactly that.
 #include "LauncherForViews.h"
+#include "LogLines.h"
 #include "SecretRedactor.h"
 #include "Theme.h"
 #include "ViewFixture.h"
@@ -18,16 +19,6 @@
 namespace {
 
 constexpr int aboutTab = 3;
-
-Log serviceLog(const QString &data)
-{
-    Log log;
-    log.set_category(Log::Service);
-    log.set_level(Log::Info);
-    log.set_source("Service");
-    log.set_data(data.toStdString());
-    return log;
-}
 
 QFileDialog *saveDialog()
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LogLines.h"
 #include "LogReadingPosition.h"
 #include "LogStore.h"
 #include "LogTextItem.h"
@@ -45,11 +46,6 @@ struct LogTextAreaFixture {
 
     void append(const QString &data, const QString &source = QStringLiteral("Service"))
     {
-        Log log;
-        log.set_category(Log::Service);
-        log.set_level(Log::Info);
-        log.set_source(source.toStdString());
-        log.set_data(data.toStdString());
-        logs.appendLog(log);
+        logs.appendLog(serviceLog(data, source));
     }
 };

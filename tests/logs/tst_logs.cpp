@@ -33,9 +33,12 @@ private Q_SLOTS:
     {
         LogStore logs;
         QSignalSpy changed(&logs, &LogStore::sourcesChanged);
-        for (const char *source : { "b", "B", "b", "a", "b" })
+        // Each record counted before the next comes; a burst is counted at once.
+        for (const char *source : { "b", "B", "b", "a", "b" }) {
             logs.appendLog(message(Log::Service, QString::fromLatin1(source), QStringLiteral("x")));
-        QTRY_COMPARE(logs.sources(), (QStringList { "B", "a", "b" }));
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(logs.sources(), (QStringList { "B", "a", "b" }));
         QCOMPARE(changed.size(), 3);
         for (int i = 0; i < LogList::maximumSize; ++i)
             logs.appendLog(message(Log::Service, QStringLiteral("b"), QStringLiteral("x")));

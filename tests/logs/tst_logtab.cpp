@@ -1,5 +1,6 @@
 #include "FakeVelmuxServer.h"
 #include "LauncherForViews.h"
+#include "LogLines.h"
 #include "LogReadingPosition.h"
 #include "LogTextItem.h"
 #include "LogTextView.h"
@@ -23,16 +24,6 @@ namespace {
 
 constexpr int logTab = 1;
 constexpr int aboutTab = 3;
-
-Log serviceLog(const QString &source, const QString &data)
-{
-    Log log;
-    log.set_category(Log::Service);
-    log.set_level(Log::Warn);
-    log.set_source(source.toStdString());
-    log.set_data(data.toStdString());
-    return log;
-}
 
 } // namespace
 
@@ -110,7 +101,7 @@ void TestLogTab::show()
 
 void TestLogTab::log(const QString &source, const QString &data)
 {
-    m_launcher->model()->logs().appendLog(serviceLog(source, data));
+    m_launcher->model()->logs().appendLog(serviceLog(data, source, Log::Warn));
 }
 
 // The text updates at most once a frame: here at once.

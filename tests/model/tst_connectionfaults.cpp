@@ -2,6 +2,7 @@
 // message over the size limit, and a service that keeps dying. The launcher
 // must come back every time and never crash.
 
+#include "LogLines.h"
 #include "ModelServiceFixture.h"
 
 #include <QLocalServer>
@@ -14,16 +15,6 @@
 
 namespace {
 
-Log serviceLine(const std::string &data)
-{
-    Log line;
-    line.set_category(Log::Service);
-    line.set_level(Log::Info);
-    line.set_source("Service");
-    line.set_data(data);
-    return line;
-}
-
 bool hasLog(const LauncherModel &model, const QString &data)
 {
     return std::any_of(model.logs().records().cbegin(), model.logs().records().cend(),
@@ -33,7 +24,7 @@ bool hasLog(const LauncherModel &model, const QString &data)
 // Proves the connection carries messages again.
 bool logGetsThrough(ModelServiceFixture &fixture, const QString &data)
 {
-    fixture.control().push(serviceLine(data.toStdString()));
+    fixture.control().push(serviceLog(data));
     return QTest::qWaitFor([&] { return hasLog(*fixture.model, data); }, 10000);
 }
 
@@ -106,7 +97,7 @@ void ConnectionFaultsTest::messageOverTheLimit()
 
     const std::string huge(5 * 1024 * 1024, 'x');
     if (kind == HugeMessage::Log) {
-        fixture.control().push(serviceLine(huge));
+        fixture.control().push(serviceLog(QString::fromStdString(huge)));
     } else {
         StateUpdate update;
         update.mutable_update()->set_release_note(huge);
@@ -133,7 +124,7 @@ void ConnectionFaultsTest::serviceCrashingRepeatedly()
         QTRY_VERIFY(!model.tunnelStore().tunnels().isEmpty());
         // Keep traffic on every stream while the service dies.
         for (int i = 0; i < 200; ++i)
-            fixture.control().push(serviceLine("busy " + std::to_string(i)));
+            fixture.control().push(serviceLog(QStringLiteral("busy %1").arg(i)));
         if (round % 2 == 0) {
             fixture.control().crash();
         } else {

@@ -2,6 +2,7 @@
 // in the model reaches its text or its file, and how the file is written.
 #include "FakePlatform.h"
 #include "LauncherModel.h"
+#include "LogLines.h"
 #include "SecretRedactor.h"
 #include "SupportBundle.h"
 #include "TunnelModel.h"
@@ -14,16 +15,6 @@
 #include <functional>
 
 namespace {
-
-Log serviceLog(const QString &data)
-{
-    Log log;
-    log.set_category(Log::Service);
-    log.set_level(Log::Info);
-    log.set_source("Service");
-    log.set_data(data.toStdString());
-    return log;
-}
 
 Tunnel tunnel(int id, const QString &name, const QString &remote = QStringLiteral("30001"))
 {
