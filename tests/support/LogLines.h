@@ -5,8 +5,8 @@
 #include <QString>
 
 // A log line as the service's stream carries it.
-inline Log serviceLog(const QString &data, const QString &source = QStringLiteral("Service"),
-    Log::Level level = Log::Info)
+inline Log serviceLog(
+    const QString &data, const QString &source = QStringLiteral("Service"), Log::Level level = Log::Info)
 {
     Log log;
     log.set_category(Log::Service);
