@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QList>
 
@@ -15,4 +16,32 @@ inline long residentKiB()
             return line.mid(6).trimmed().split(' ').first().toLong();
     }
     return -1;
+}
+
+// What this process holds: resident memory (KiB), open descriptors, threads.
+struct ProcessResources {
+    qint64 rssKiB = 0;
+    qsizetype fds = 0;
+    int threads = 0;
+};
+
+inline ProcessResources processResources()
+{
+    ProcessResources resources;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            if (fields.size() < 2)
+                continue;
+            if (fields.at(0) == "VmRSS:")
+                resources.rssKiB = fields.at(1).toLongLong();
+            else if (fields.at(0) == "Threads:")
+                resources.threads = fields.at(1).toInt();
+        }
+    }
+    resources.fds = QDir(QStringLiteral("/proc/self/fd"))
+                        .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)
+                        .size();
+    return resources;
 }

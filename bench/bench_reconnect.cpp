@@ -9,44 +9,23 @@
 // the connect loop's 100 ms pause)
 
 #include "ModelServiceFixture.h"
+#include "ResidentMemory.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 
 #include <cstdio>
 
 namespace {
 
-struct Resources {
-    qint64 rssKiB = 0;
-    qsizetype fds = 0;
-    int threads = 0;
-};
+using Resources = ProcessResources;
 
 Resources measure()
 {
     // Let deferred deletions of the last connection happen first.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
-    Resources resources;
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (status.open(QIODevice::ReadOnly)) {
-        for (const QByteArray &line : status.readAll().split('\n')) {
-            const QList<QByteArray> fields = line.simplified().split(' ');
-            if (fields.size() < 2)
-                continue;
-            if (fields.at(0) == "VmRSS:")
-                resources.rssKiB = fields.at(1).toLongLong();
-            else if (fields.at(0) == "Threads:")
-                resources.threads = fields.at(1).toInt();
-        }
-    }
-    resources.fds = QDir(QStringLiteral("/proc/self/fd"))
-                        .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)
-                        .size();
-    return resources;
+    return processResources();
 }
 
 void print(int cycles, const Resources &resources, double seconds)

@@ -17,6 +17,7 @@
 #include "FakePlatform.h"
 #include "LauncherModel.h"
 #include "LinuxProcesses.h"
+#include "ResidentMemory.h"
 #include "ServiceSocket.h"
 #include "Theme.h"
 #include "TunnelModel.h"
@@ -25,7 +26,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QProcess>
 #include <QQuickItem>
 #include <QRandomGenerator>
@@ -40,31 +40,15 @@ namespace {
 constexpr int logLinesPerSecond = 200;
 const QString accessKey = QStringLiteral("soak-access-key");
 
-struct Resources {
+struct Resources : ProcessResources {
     double seconds = 0;
-    qint64 rssKiB = 0;
-    qsizetype fds = 0;
-    int threads = 0;
 };
 
 Resources measure(double seconds)
 {
-    Resources resources { seconds };
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (status.open(QIODevice::ReadOnly)) {
-        for (const QByteArray &line : status.readAll().split('\n')) {
-            const QList<QByteArray> fields = line.simplified().split(' ');
-            if (fields.size() < 2)
-                continue;
-            if (fields.at(0) == "VmRSS:")
-                resources.rssKiB = fields.at(1).toLongLong();
-            else if (fields.at(0) == "Threads:")
-                resources.threads = fields.at(1).toInt();
-        }
-    }
-    resources.fds = QDir(QStringLiteral("/proc/self/fd"))
-                        .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)
-                        .size();
+    Resources resources;
+    static_cast<ProcessResources &>(resources) = processResources();
+    resources.seconds = seconds;
     return resources;
 }
 
