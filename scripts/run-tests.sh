@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs what the tests need, builds once with AddressSanitizer and
 # UndefinedBehaviorSanitizer, runs qmllint over the views (any warning fails)
-# and runs every test with CTest in that build; runs each fuzzing harness of
-# the same build briefly (scripts/fuzz.sh); then builds the Debian package and
-# checks it with lintian.
+# and runs every test with CTest in that build; beside the tests, runs each
+# fuzzing harness of the same build briefly (scripts/fuzz.sh) and builds the
+# Debian package and checks it with lintian.
 # One clang build serves the tests and the fuzzing harnesses (the harnesses
 # need clang, and it compiles this code in about two thirds of gcc's time), so
 # every library carries libFuzzer's coverage hooks, which cost the tests
@@ -25,16 +25,28 @@ git -C "$root" ls-files -z '*.cpp' '*.h' | (cd "$root" && xargs -0 clang-format 
 echo "run-tests: built after ${SECONDS} s"
 "$root/scripts/lint-qml.sh" "$root/build-tests"
 
-export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-ctest --test-dir "$root/build-tests" --output-on-failure -j "$(nproc)"
-echo "run-tests: tests passed after ${SECONDS} s"
+# The tests spend much of their time waiting on processes, pages and timers.
+# Meanwhile, at the lowest priority so they take only what the tests leave
+# idle: each fuzzing harness of this build for 20 s (a crash on the seeds or a
+# quick find fails), and the Debian package from a release tree, checked with
+# lintian.
+logs="$root/build-tests/run-tests"
+mkdir -p "$logs"
+FUZZ_BUILD="$root/build-tests" nice -n 19 "$root/scripts/fuzz.sh" 20 >"$logs/fuzz.log" 2>&1 &
+fuzz=$!
+nice -n 19 "$root/scripts/package.sh" "$root/build-package" >"$logs/package.log" 2>&1 &
+package=$!
 
-# Each fuzzing harness of this build for 20 s: a crash on the seeds or a
-# quick find fails.
-FUZZ_BUILD="$root/build-tests" "$root/scripts/fuzz.sh" 20
-echo "run-tests: fuzzed after ${SECONDS} s"
-
-# The Debian package builds from a release tree and passes lintian.
-"$root/scripts/package.sh" "$root/build-package"
-echo "run-tests: package checked after ${SECONDS} s"
+failed=()
+ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir "$root/build-tests" --output-on-failure -j "$(nproc)" || failed+=(tests)
+echo "run-tests: tests done after ${SECONDS} s"
+for stage in fuzz package; do
+  wait "${!stage}" || failed+=("$stage")
+  cat "$logs/$stage.log"
+  echo "run-tests: $stage done after ${SECONDS} s"
+done
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "run-tests: failed: ${failed[*]}" >&2
+  exit 1
+fi
