@@ -143,8 +143,10 @@ void firehose(bool readerScrolledUp)
     clock.start();
     QMetaObject::invokeMethod(service.context(), startPace);
     bool scrolled = false;
+    // Waits for events between them like the launcher's own loop: a loop that
+    // polls would count its polling as the main thread's work.
     while (clock.elapsed() < qint64(seconds) * 1000 + 2000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         if (readerScrolledUp && !scrolled && clock.elapsed() > 500) {
             area->setProperty("contentY", 2000);
             scrolled = true;
@@ -162,7 +164,7 @@ void firehose(bool readerScrolledUp)
     QElapsedTimer settle;
     settle.start();
     while (serialOf(document->lastBlock().text()) < total - 1 && settle.elapsed() < 20000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     QCoreApplication::processEvents();
 
     const QStringList lines = document->toPlainText().split(u'\n');

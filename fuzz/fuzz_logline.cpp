@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static const LogLineRenderer renderer(LogLineRenderer::fontFor(12));
+    static const LogLineRenderer renderer;
 
     FuzzedDataProvider input(data, size);
     Log message;

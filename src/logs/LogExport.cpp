@@ -42,7 +42,7 @@ void LogExport::start(LogStore *logs, const QString &filter)
 
 QStringList LogExport::shownLines(const LogStore &logs, const QString &filter)
 {
-    const LogLineRenderer renderer { QFont() };
+    const LogLineRenderer renderer;
     QStringList lines;
     for (const LogRecord &record : logs.records()) {
         if (filter.isEmpty() || record->source == filter)

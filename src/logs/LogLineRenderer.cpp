@@ -71,9 +71,8 @@ QFont LogLineRenderer::fontFor(double pointSize)
     return font;
 }
 
-LogLineRenderer::LogLineRenderer(const QFont &font)
-    : m_font(font)
-    , m_time(coloured(timeColour))
+LogLineRenderer::LogLineRenderer()
+    : m_time(coloured(timeColour))
     , m_source(coloured(sourceColour))
     , m_message(coloured(messageColour))
     , m_openLink(link(openLinkColour))
@@ -83,18 +82,17 @@ LogLineRenderer::LogLineRenderer(const QFont &font)
         m_levels[level] = coloured(levelColour(LogLevel(level)));
 }
 
-QTextCharFormat LogLineRenderer::coloured(const QColor &colour) const
+// No font: the document's default font is the log font. A document hashes
+// and compares a format property by property with those it holds at every
+// insert, so the fewer properties, the cheaper a line.
+QTextCharFormat LogLineRenderer::coloured(const QColor &colour)
 {
     QTextCharFormat format;
-    // Only what the font sets: the document's default font is this font
-    // and gives the rest. A document compares a format property by property
-    // with those it holds at every insert, so fewer make a line cheaper.
-    format.setFont(m_font, QTextCharFormat::FontPropertiesSpecifiedOnly);
     format.setForeground(colour);
     return format;
 }
 
-QTextCharFormat LogLineRenderer::link(const QColor &colour) const
+QTextCharFormat LogLineRenderer::link(const QColor &colour)
 {
     QTextCharFormat format = coloured(colour);
     format.setAnchor(true);

@@ -33,7 +33,7 @@ public:
     // "Monaco" where installed, else the system's fixed-pitch font.
     static QFont fontFor(double pointSize);
 
-    explicit LogLineRenderer(const QFont &font);
+    LogLineRenderer();
 
     QList<LogSpan> spans(const LogModel &record) const;
     // The line's characters, as the user sees and exports them.
@@ -42,12 +42,11 @@ public:
     qsizetype insert(QTextCursor &cursor, const LogModel &record) const;
 
 private:
-    QTextCharFormat coloured(const QColor &colour) const;
-    QTextCharFormat link(const QColor &colour) const;
+    static QTextCharFormat coloured(const QColor &colour);
+    static QTextCharFormat link(const QColor &colour);
     static QTextCharFormat linkTo(const QTextCharFormat &link, const QString &href);
     void appendMessage(QList<LogSpan> &spans, const QString &data) const;
 
-    QFont m_font;
     // Made once: every line shares them, and a document finds a format it
     // already holds fastest when it is the same shared one.
     QTextCharFormat m_time;

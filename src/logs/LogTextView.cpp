@@ -269,7 +269,9 @@ void LogTextView::update()
 
 void LogTextView::rebuild(const std::vector<const LogModel *> &records)
 {
-    const LogLineRenderer renderer(font());
+    // The lines carry colours only; their font is the text's.
+    m_textItem->setFont(font());
+    const LogLineRenderer renderer;
     QTextCursor cursor(document());
     cursor.beginEditBlock();
     cursor.select(QTextCursor::Document);
@@ -309,7 +311,7 @@ void LogTextView::appendLines(const std::vector<const LogModel *> &records, size
     if (from >= records.size())
         return;
     QTextDocument *doc = document();
-    const LogLineRenderer renderer(font());
+    const LogLineRenderer renderer;
     QTextCursor cursor(doc);
     cursor.movePosition(QTextCursor::End);
     cursor.beginEditBlock();

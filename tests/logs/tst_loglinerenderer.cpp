@@ -57,7 +57,7 @@ class TestLogLineRenderer : public QObject {
 private Q_SLOTS:
     void rendersLine_data();
     void rendersLine();
-    void everyRunCarriesTheFont();
+    void theFontIsTheTexts();
 };
 
 void TestLogLineRenderer::rendersLine_data()
@@ -137,7 +137,7 @@ void TestLogLineRenderer::rendersLine()
     QFETCH(QString, text);
     QFETCH(QStringList, runs);
     const LogModel record { QUuid::createUuid(), source, time, LogLevel(level), data };
-    const LogLineRenderer renderer(LogLineRenderer::fontFor(12));
+    const LogLineRenderer renderer;
 
     QTextDocument document;
     QTextCursor cursor(&document);
@@ -149,16 +149,18 @@ void TestLogLineRenderer::rendersLine()
     QCOMPARE(runsOf(document), runs);
 }
 
-void TestLogLineRenderer::everyRunCarriesTheFont()
+// The log font is fixed-pitch at the size asked for, and no run sets a font
+// of its own over the document's.
+void TestLogLineRenderer::theFontIsTheTexts()
 {
-    const LogModel record { QUuid::createUuid(), QStringLiteral("S"), QStringLiteral("t"), LogLevel::Warning,
-        QStringLiteral("a >>b<< >>http://c<<") };
     const QFont font = LogLineRenderer::fontFor(17);
     QCOMPARE(font.pointSizeF(), 17.0);
     QVERIFY(font.fixedPitch() || QFontInfo(font).fixedPitch());
-    for (const LogSpan &span : LogLineRenderer(font).spans(record)) {
-        QCOMPARE(span.format.fontFamilies(), font.families());
-        QCOMPARE(span.format.fontPointSize(), 17.0);
+    const LogModel record { QUuid::createUuid(), QStringLiteral("S"), QStringLiteral("t"), LogLevel::Warning,
+        QStringLiteral("a >>b<< >>http://c<<") };
+    for (const LogSpan &span : LogLineRenderer().spans(record)) {
+        QVERIFY(!span.format.hasProperty(QTextFormat::FontFamilies));
+        QVERIFY(!span.format.hasProperty(QTextFormat::FontPointSize));
     }
 }
 

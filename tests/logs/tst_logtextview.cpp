@@ -182,8 +182,9 @@ void TestLogTextView::fontChangeRebuilds()
     QCOMPARE(m_changes[0].position, 0);
     QVERIFY(m_changes[0].removed >= length);
     QCOMPARE(lines().size(), 5);
+    QCOMPARE(m_document->defaultFont().pointSizeF(), 17.0);
     const QTextCharFormat format = m_document->begin().begin().fragment().charFormat();
-    QCOMPARE(format.fontPointSize(), 17.0);
+    QCOMPARE(format.font().resolve(m_document->defaultFont()).pointSizeF(), 17.0);
 }
 
 void TestLogTextView::wrapToggleKeepsTheText()
