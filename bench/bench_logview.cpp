@@ -88,6 +88,7 @@ void firehose(bool readerScrolledUp)
     view.root()->setProperty("currentTab", 1);
     QQuickItem *area = view.item(QStringLiteral("logArea"));
     QTextDocument *document = qobject_cast<LogTextItem *>(view.item(QStringLiteral("logText")))->document();
+    QObject *scrollPosition = view.root()->property("logScrollPosition").value<QObject *>();
 
     // The service sends on its own thread, paced every 10 ms.
     QElapsedTimer clock;
@@ -147,9 +148,11 @@ void firehose(bool readerScrolledUp)
     // polls would count its polling as the main thread's work.
     while (clock.elapsed() < qint64(seconds) * 1000 + 2000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-        if (readerScrolledUp && !scrolled && clock.elapsed() > 500) {
+        // Once the text is full, so the reader is surely off the bottom; again
+        // if the view was just then putting a reader at the bottom back there.
+        if (readerScrolledUp && !scrolled && document->blockCount() >= 4096) {
             area->setProperty("contentY", 2000);
-            scrolled = true;
+            scrolled = scrollPosition->property("offset").isValid();
         }
         if (memory[1] == 0 && clock.elapsed() >= 5000)
             memory[1] = residentKiB() / 1024.0;
@@ -184,8 +187,7 @@ void firehose(bool readerScrolledUp)
         percentile(frameWork, 1.0), percentile(intervals, 0.5), percentile(intervals, 0.99),
         percentile(intervals, 1.0), 100 * busy / seconds, double(shownCount) / seconds, memory[0], memory[1],
         memory[2], static_cast<long long>(lines.size()), serialOf(lines.last()), total - 1, lost,
-        qPrintable(
-            view.root()->property("logScrollPosition").value<QObject *>()->property("offset").toString()));
+        qPrintable(scrollPosition->property("offset").toString()));
 
     viewFixture.reset();
 }
