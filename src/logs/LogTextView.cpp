@@ -263,6 +263,7 @@ void LogTextView::update()
     m_shownFontSize = m_fontSize;
     m_shownWrapsLines = m_wrapsLines;
     m_shownScrollRequest = m_scrollRequest;
+    m_verticalOffsetAfterUpdate = viewValue("contentY");
     QMetaObject::invokeMethod(
         this, [this, startOffset] { restoreScroll(startOffset); }, Qt::QueuedConnection);
 }
@@ -324,10 +325,11 @@ void LogTextView::appendLines(const std::vector<const LogModel *> &records, size
 }
 
 // Queued after the update, once the text has its new size: back to the
-// bottom for a reader who was there, else to the reader's (lowered) offset.
+// bottom for a reader who was there, else to the reader's (lowered) offset;
+// unless the reader scrolled in between, which is the reader's new place.
 void LogTextView::restoreScroll(const QVariant &startOffset)
 {
-    if (m_flickable) {
+    if (m_flickable && viewValue("contentY") == m_verticalOffsetAfterUpdate) {
         const double bottom = std::max(0.0, viewValue("contentHeight") - viewValue("height"));
         std::optional<double> y;
         if (!startOffset.isValid())

@@ -127,4 +127,7 @@ private:
     QElapsedTimer m_sinceUpdate;
     QTimer m_nextFrame;
     double m_horizontalScrollOffset = 0;
+    // Where the text was left by the last update: a place other than this
+    // when the scroll is restored is the reader's own.
+    double m_verticalOffsetAfterUpdate = 0;
 };

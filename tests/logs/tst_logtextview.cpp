@@ -34,6 +34,7 @@ private Q_SLOTS:
     void otherSourceRebuilds();
     void readerScrolledUpKeepsTheFirstVisibleLineAcrossATrim();
     void readerAtTheBottomFollows();
+    void readerScrollingDuringAnUpdateKeepsThePlace();
     void fivePointRule_data();
     void fivePointRule();
     void readerAtTheBottomStaysThereOnResize();
@@ -257,6 +258,22 @@ void TestLogTextView::readerAtTheBottomFollows()
     QCOMPARE(m_flickable->property("contentY").toDouble(), bottom());
     QVERIFY(lineAt(bottom() + m_flickable->height() - 20).endsWith(QStringLiteral("line 4196")));
     QVERIFY(!m_text->lastScrollOffset().isValid());
+}
+
+// The reader scrolls up after lines arrived but before the view put a
+// reader at the bottom back there.
+void TestLogTextView::readerScrollingDuringAnUpdateKeepsThePlace()
+{
+    append(200);
+    settle();
+    QVERIFY(!m_text->lastScrollOffset().isValid());
+    append(10);
+    QCoreApplication::sendPostedEvents();
+    m_text->update();
+    scrollTo(100);
+    settle();
+    QCOMPARE(m_flickable->property("contentY").toDouble(), 100.0);
+    QCOMPARE(m_text->lastScrollOffset().toDouble(), 100.0);
 }
 
 void TestLogTextView::fivePointRule_data()
