@@ -120,6 +120,12 @@ QList<LogSpan> LogLineRenderer::spans(const LogModel &record) const
 
 void LogLineRenderer::appendMessage(QList<LogSpan> &spans, const QString &data) const
 {
+    // Markup starts with ">>"; most lines have none.
+    if (!data.contains(u">>")) {
+        if (!data.isEmpty())
+            spans.append({ data, m_message });
+        return;
+    }
     // The text between links is one run, markers included: each run is one
     // insert into the document.
     QString plain;
