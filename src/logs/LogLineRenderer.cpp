@@ -120,33 +120,30 @@ QList<LogSpan> LogLineRenderer::spans(const LogModel &record) const
 
 void LogLineRenderer::appendMessage(QList<LogSpan> &spans, const QString &data) const
 {
-    // Markup starts with ">>"; most lines have none.
-    if (!data.contains(u">>")) {
-        if (!data.isEmpty())
-            spans.append({ data, m_message });
-        return;
-    }
     // The text between links is one run, markers included: each run is one
     // insert into the document.
     QString plain;
     qsizetype cursor = 0;
-    for (const QRegularExpressionMatch &match : markup().globalMatch(data)) {
-        plain += QStringView(data).sliced(cursor, match.capturedStart() - cursor);
-        cursor = match.capturedEnd();
-        const QString inner = match.captured(1);
-        if (inner.isEmpty()) {
-            plain += match.capturedView();
-            continue;
+    // Markup starts with ">>"; most lines have none and skip the search.
+    if (data.contains(u">>")) {
+        for (const QRegularExpressionMatch &match : markup().globalMatch(data)) {
+            plain += QStringView(data).sliced(cursor, match.capturedStart() - cursor);
+            cursor = match.capturedEnd();
+            const QString inner = match.captured(1);
+            if (inner.isEmpty()) {
+                plain += match.capturedView();
+                continue;
+            }
+            const bool web = isWebAddress(inner);
+            if (!web)
+                plain += u">>";
+            if (!plain.isEmpty())
+                spans.append({ std::exchange(plain, QString()), m_message });
+            spans.append({ inner,
+                web ? linkTo(m_openLink, openScheme + inner) : linkTo(m_copyLink, copyScheme + inner) });
+            if (!web)
+                plain = QStringLiteral("<<");
         }
-        const bool web = isWebAddress(inner);
-        if (!web)
-            plain += u">>";
-        if (!plain.isEmpty())
-            spans.append({ std::exchange(plain, QString()), m_message });
-        spans.append(
-            { inner, web ? linkTo(m_openLink, openScheme + inner) : linkTo(m_copyLink, copyScheme + inner) });
-        if (!web)
-            plain = QStringLiteral("<<");
     }
     if (cursor == 0)
         plain = data;
