@@ -5,10 +5,11 @@
 #include <QFile>
 #include <QList>
 
-// This process's resident memory (VmRSS) in KiB, or -1 when it cannot be read.
-inline long residentKiB()
+// The resident memory (VmRSS) in KiB of this process, or of the process
+// with this id; -1 when it cannot be read.
+inline long residentKiB(qint64 pid = 0)
 {
-    QFile status(QStringLiteral("/proc/self/status"));
+    QFile status(pid ? QStringLiteral("/proc/%1/status").arg(pid) : QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray &line : status.readAll().split('\n')) {

@@ -3,7 +3,7 @@
 # UndefinedBehaviorSanitizer and runs each for the given time:
 #   scripts/fuzz.sh [SECONDS] [HARNESS...]
 # SECONDS defaults to 60 per harness; HARNESS names (logline, scriptbridge,
-# statefiles, preferences, modelupdates) pick some, default all. FUZZ_JOBS
+# statefiles, requesthead, preferences, modelupdates) pick some, default all. FUZZ_JOBS
 # harnesses run at once (default: the number of processors). The tree is
 # build-fuzz/, configured here with FUZZ_CXXFLAGS as the optimisation and
 # debug flags (default "-O1 -gline-tables-only"); FUZZ_BUILD names another
@@ -30,7 +30,7 @@ cmake --build "$build" --target fuzzers -j "$(nproc)"
 if [ $# -gt 0 ]; then
   harnesses=("$@")
 else
-  harnesses=(logline scriptbridge statefiles preferences modelupdates)
+  harnesses=(logline scriptbridge statefiles requesthead preferences modelupdates)
 fi
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1

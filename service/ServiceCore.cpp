@@ -3,6 +3,7 @@
 #include "AppGroupContainer.h"
 #include "ProviderSiteEndpoint.h"
 #include "ServiceSocket.h"
+#include "SiteCertificate.h"
 #include "SocketGuard.h"
 #include "VelmuxRpcService.h"
 
@@ -235,8 +236,8 @@ void ServiceCore::startProviderSite()
     QFile::remove(endpointPath);
 
     auto site = std::make_unique<ProviderSite>(
-        ProviderSite::Hosts { m_options.providerDomain, m_options.providerHost, m_options.providerDocsHost },
-        [this](int account) { return m_provider.hasAccount(account); });
+        SitePages::Hosts { m_options.providerDomain, m_options.providerHost, m_options.providerDocsHost },
+        [this](int account) { return m_provider.hasAccount(account); }, m_options.siteLimits);
     QString error;
     bool renewed = false;
     const std::optional<SiteCertificate> identity
@@ -251,7 +252,16 @@ void ServiceCore::startProviderSite()
             QStringLiteral("Created the provider site's certificate, valid until %1")
                 .arg(identity->certificate.expiryDate().toString(Qt::ISODate)));
     }
-    const std::optional<quint16> port = site->listen(m_options.providerPort, *identity, &error);
+    bool inUse = false;
+    std::optional<quint16> port = site->listen(m_options.providerPort, *identity, &error, &inUse);
+    // Another user's service, or any other program, may hold the usual
+    // port: the launcher finds the site on the port published below.
+    if (!port && inUse && m_options.providerPort != 0) {
+        serviceLog(Log::Warn,
+            QStringLiteral("The provider site's port 127.0.0.1:%1 is taken; serving it on another port")
+                .arg(m_options.providerPort));
+        port = site->listen(0, *identity, &error, &inUse);
+    }
     if (!port) {
         serviceLog(Log::Warn,
             QStringLiteral("The provider site is not served: cannot listen on 127.0.0.1:%1: %2")

@@ -2,6 +2,7 @@
 
 #include "FolderOpener.h"
 #include "PasswordHash.h"
+#include "SiteConnection.h"
 
 #include <QFuture>
 #include <QString>
@@ -24,8 +25,11 @@ struct ServiceOptions {
     QString providerHost; // the provider's web site as the launcher knows it: "name[:port]"
     QString providerDocsHost;
     QString providerDomain;
-    // The provider site listens here on 127.0.0.1; 0 takes any free port.
+    // The provider site listens here on 127.0.0.1; 0 takes any free port,
+    // and so does a port that is taken.
     quint16 providerPort = 0;
+    // How long the site waits for each of its clients.
+    SiteConnection::Limits siteLimits;
     DemoUpdate demoUpdate = DemoUpdate::None;
     std::optional<int> failingTunnel;
     // Pace of the simulated frpc processes and update download.

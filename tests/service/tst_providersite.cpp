@@ -6,12 +6,14 @@
 #include "SiteCertificate.h"
 #include "StateFile.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkInterface>
 #include <QNetworkReply>
 #include <QSslKey>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
@@ -89,6 +91,75 @@ private:
     QString m_pinned;
 };
 
+// Speaks raw bytes over TLS, as any local program can: the site is on a
+// thread of its own, so this one may wait on its socket.
+class RawClient {
+public:
+    explicit RawClient(quint16 port)
+    {
+        m_socket.setPeerVerifyMode(QSslSocket::VerifyNone);
+        m_socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), port, webHost);
+    }
+    bool encrypted() { return m_socket.isEncrypted() || m_socket.waitForEncrypted(10000); }
+    void send(const QByteArray &bytes)
+    {
+        m_socket.write(bytes);
+        m_socket.flush();
+    }
+    // One answer: its head and as much body as it announces.
+    QByteArray readAnswer()
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 10000) {
+            const qsizetype headEnd = m_received.indexOf("\r\n\r\n");
+            if (headEnd >= 0) {
+                const QByteArray head = m_received.left(headEnd).toLower();
+                const qsizetype at = head.indexOf("content-length: ");
+                const qsizetype length
+                    = at < 0 ? 0 : head.mid(at + 16, head.indexOf('\r', at) - at - 16).toLongLong();
+                const qsizetype end = headEnd + 4 + (m_headOnly ? 0 : length);
+                if (m_received.size() >= end) {
+                    const QByteArray answer = m_received.left(end);
+                    m_received.remove(0, end);
+                    return answer;
+                }
+            }
+            if (!m_socket.waitForReadyRead(100) && m_socket.state() != QAbstractSocket::ConnectedState)
+                break;
+            m_received += m_socket.readAll();
+        }
+        return std::exchange(m_received, {});
+    }
+    // Whether the site closes the connection within timeoutMs.
+    bool closedBySite(int timeoutMs = 10000)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (m_socket.state() != QAbstractSocket::UnconnectedState && clock.elapsed() < timeoutMs) {
+            m_socket.waitForReadyRead(50);
+            m_received += m_socket.readAll();
+        }
+        return m_socket.state() == QAbstractSocket::UnconnectedState;
+    }
+    void expectHeadOnly(bool headOnly) { m_headOnly = headOnly; }
+
+private:
+    QSslSocket m_socket;
+    QByteArray m_received;
+    bool m_headOnly = false;
+};
+
+QByteArray statusLine(const QByteArray &answer)
+{
+    return answer.left(answer.indexOf("\r\n"));
+}
+
+QByteArray getRequest(const QByteArray &extraHeaders = {})
+{
+    return "GET / HTTP/1.1\r\nHost: " + webHost.toLatin1() + "\r\n" + extraHeaders + "\r\n";
+}
+
 std::optional<ProviderSiteEndpoint> readEndpoint(const QString &container)
 {
     return ProviderSiteEndpoint::read(ProviderSiteEndpoint::pathIn(container));
@@ -117,12 +188,19 @@ private Q_SLOTS:
     void restartKeepsTheCertificate();
     void unfitCertificateIsReplaced_data();
     void unfitCertificateIsReplaced();
-    void portInUseLeavesGrpcWorking();
+    void takenPortMovesTheSite();
     void stopWithdrawsTheEndpoint();
     void listensOnLoopbackOnly();
+    void refusedRequestsCloseTheConnection_data();
+    void refusedRequestsCloseTheConnection();
+    void keptAliveUntilTheClientCloses();
+    void silentConnectionsNeverStopNewOnes();
+    void slowClientsAreLetGo_data();
+    void slowClientsAreLetGo();
 
 private:
-    bool startSite();
+    bool startSite(const ServiceOptions &options);
+    bool startSite() { return startSite(m_harness->options()); }
     QString container() const;
     QString certificatePath() const { return m_harness->stateDir() + QStringLiteral("/provider-site.pem"); }
 
@@ -136,9 +214,9 @@ QString ProviderSiteTest::container() const
     return m_harness->options().container;
 }
 
-bool ProviderSiteTest::startSite()
+bool ProviderSiteTest::startSite(const ServiceOptions &options)
 {
-    if (!m_harness->start())
+    if (!m_harness->start(options))
         return false;
     const std::optional<ProviderSiteEndpoint> endpoint = readEndpoint(container());
     if (!endpoint)
@@ -409,8 +487,9 @@ void ProviderSiteTest::unfitCertificateIsReplaced()
     }
 }
 
-void ProviderSiteTest::portInUseLeavesGrpcWorking()
+void ProviderSiteTest::takenPortMovesTheSite()
 {
+    // Another user's service, or any program, on the usual port.
     QTcpServer squatter;
     QVERIFY(squatter.listen(QHostAddress::LocalHost));
     // A file from an earlier run must not point the launcher at the squatter.
@@ -422,13 +501,16 @@ void ProviderSiteTest::portInUseLeavesGrpcWorking()
 
     ServiceOptions options = m_harness->options();
     options.providerPort = squatter.serverPort();
-    QVERIFY(m_harness->start(options));
+    QVERIFY(startSite(options));
 
+    QVERIFY(m_endpoint.port != squatter.serverPort());
     const QString said = m_harness->diagnostics.join(QLatin1Char('\n'));
-    QVERIFY2(said.contains(QStringLiteral("The provider site is not served: cannot listen on 127.0.0.1:%1")
-                               .arg(squatter.serverPort())),
+    QVERIFY2(said.contains(QStringLiteral("Provider site on 127.0.0.1:%1").arg(m_endpoint.port)),
         qPrintable(said));
-    QVERIFY(!QFile::exists(endpointPath));
+    const Answer answer = m_client->get(webHost, QStringLiteral("/_launcher/create-tunnel"));
+    QCOMPARE(answer.status, 200);
+    QCOMPARE(QString::fromLatin1(answer.peer.digest(QCryptographicHash::Sha256).toHex()),
+        m_endpoint.certificateSha256);
 
     const VelmuxServiceAsyncClient client = m_harness->client();
     QVERIFY(m_harness->login(client));
@@ -464,6 +546,158 @@ void ProviderSiteTest::listensOnLoopbackOnly()
     socket.connectToHost(outside, m_endpoint.port);
     QVERIFY(!socket.waitForConnected(2000));
     QCOMPARE(socket.error(), QAbstractSocket::ConnectionRefusedError);
+}
+
+void ProviderSiteTest::refusedRequestsCloseTheConnection_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<QByteArray>("status");
+
+    const QByteArray host = "Host: " + webHost.toLatin1() + "\r\n";
+    // Announced, never sent: the answer must come without waiting for it.
+    QTest::newRow("POST of 200 MB") << "POST /_launcher/create-tunnel HTTP/1.1\r\n" + host
+            + "Content-Length: 200000000\r\n\r\n"
+                                    << QByteArray("HTTP/1.1 405 Method Not Allowed");
+    QTest::newRow("GET with a body") << "GET / HTTP/1.1\r\n" + host + "Content-Length: 10\r\n\r\n"
+                                     << QByteArray("HTTP/1.1 413 Content Too Large");
+    QTest::newRow("chunked body") << "GET / HTTP/1.1\r\n" + host + "Transfer-Encoding: chunked\r\n\r\n"
+                                  << QByteArray("HTTP/1.1 413 Content Too Large");
+    QTest::newRow("lengths that disagree")
+        << "GET / HTTP/1.1\r\n" + host + "Content-Length: 0\r\nContent-Length: 5\r\n\r\n"
+        << QByteArray("HTTP/1.1 400 Bad Request");
+    QTest::newRow("head over 16 KiB")
+        << "GET / HTTP/1.1\r\n" + host + "X-Filler: " + QByteArray(16 * 1024, 'a') + "\r\n\r\n"
+        << QByteArray("HTTP/1.1 431 Request Header Fields Too Large");
+    QTest::newRow("head that never ends") << "GET / HTTP/1.1\r\n" + host + QByteArray(20000, 'a')
+                                          << QByteArray("HTTP/1.1 431 Request Header Fields Too Large");
+    QTest::newRow("junk") << QByteArray("\x16\x03\x01\x02\x00junk\r\n\r\n", 14)
+                          << QByteArray("HTTP/1.1 400 Bad Request");
+    QTest::newRow("junk without a line end")
+        << QByteArray(300, '\xff') << QByteArray("HTTP/1.1 400 Bad Request");
+    QTest::newRow("folded header") << "GET / HTTP/1.1\r\n" + host + "X-A: 1\r\n  2\r\n\r\n"
+                                   << QByteArray("HTTP/1.1 400 Bad Request");
+    QTest::newRow("HTTP/2") << "GET / HTTP/2.0\r\n" + host + "\r\n"
+                            << QByteArray("HTTP/1.1 505 HTTP Version Not Supported");
+    QTest::newRow("client asks to close")
+        << getRequest("Connection: close\r\n") << QByteArray("HTTP/1.1 200 OK");
+    QTest::newRow("HTTP/1.0") << "GET / HTTP/1.0\r\n" + host + "\r\n" << QByteArray("HTTP/1.1 200 OK");
+}
+
+// A refusal leaves nothing half-read behind it: the site answers and closes,
+// and it never waits for a body it will not read.
+void ProviderSiteTest::refusedRequestsCloseTheConnection()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(QByteArray, status);
+    QVERIFY(startSite());
+
+    RawClient client(m_endpoint.port);
+    QVERIFY(client.encrypted());
+    // A good request first: the refusal must also come on a used connection.
+    client.send(getRequest());
+    QCOMPARE(statusLine(client.readAnswer()), QByteArray("HTTP/1.1 200 OK"));
+    client.send(request);
+    const QByteArray answer = client.readAnswer();
+    QCOMPARE(statusLine(answer), status);
+    QVERIFY2(answer.contains("\r\nConnection: close\r\n"), answer.constData());
+    QVERIFY(answer.contains("\r\nX-Frame-Options: DENY\r\n"));
+    QVERIFY(client.closedBySite());
+    // And the site goes on serving.
+    QCOMPARE(m_client->get(webHost, QStringLiteral("/")).status, 200);
+}
+
+void ProviderSiteTest::keptAliveUntilTheClientCloses()
+{
+    QVERIFY(startSite());
+    RawClient client(m_endpoint.port);
+    QVERIFY(client.encrypted());
+    // Three requests in one write are answered in order, HEAD without a body.
+    client.send(getRequest() + "HEAD /assets/site.css HTTP/1.1\r\nHost: " + webHost.toLatin1() + "\r\n\r\n"
+        + "GET /nothing HTTP/1.1\r\nHost: " + webHost.toLatin1() + "\r\n\r\n");
+    QCOMPARE(statusLine(client.readAnswer()), QByteArray("HTTP/1.1 200 OK"));
+    client.expectHeadOnly(true);
+    const QByteArray head = client.readAnswer();
+    client.expectHeadOnly(false);
+    QCOMPARE(statusLine(head), QByteArray("HTTP/1.1 200 OK"));
+    QVERIFY(head.contains("Content-Type: text/css"));
+    QVERIFY(head.endsWith("\r\n\r\n"));
+    const QByteArray missing = client.readAnswer();
+    QCOMPARE(statusLine(missing), QByteArray("HTTP/1.1 404 Not Found"));
+    QVERIFY(!missing.contains("Connection: close"));
+    QVERIFY(!client.closedBySite(300));
+}
+
+// Connections that never say a word, more of them than the site keeps:
+// each new one takes the place of a silent one, and the page is served at
+// once, while they are open and after they are gone.
+void ProviderSiteTest::silentConnectionsNeverStopNewOnes()
+{
+    QVERIFY(startSite());
+    std::vector<std::unique_ptr<QTcpSocket>> silent;
+    for (int i = 0; i < 100; ++i) {
+        silent.push_back(std::make_unique<QTcpSocket>());
+        silent.back()->connectToHost(QHostAddress::LocalHost, m_endpoint.port);
+        QVERIFY(silent.back()->waitForConnected(5000));
+    }
+    QCOMPARE(m_client->get(webHost, QStringLiteral("/_launcher/create-tunnel")).status, 200);
+    silent.clear();
+    for (int i = 0; i < 3; ++i) {
+        SiteClient fresh(m_endpoint.port, m_endpoint.certificateSha256);
+        QCOMPARE(fresh.get(webHost, QStringLiteral("/_launcher/create-tunnel")).status, 200);
+    }
+}
+
+void ProviderSiteTest::slowClientsAreLetGo_data()
+{
+    QTest::addColumn<QString>("client");
+    QTest::addColumn<int>("closedAfterMs"); // at the earliest
+
+    // The limits below: 300 ms to finish the handshake, 400 ms for a
+    // request, 600 ms between requests.
+    QTest::newRow("no handshake") << "silent" << 300;
+    QTest::newRow("no request after the handshake") << "encrypted" << 400;
+    QTest::newRow("half a request") << "half" << 400;
+    QTest::newRow("a request sent byte by byte, too slowly") << "trickle" << 400;
+    QTest::newRow("idle after an answer") << "answered" << 600;
+}
+
+void ProviderSiteTest::slowClientsAreLetGo()
+{
+    QFETCH(QString, client);
+    QFETCH(int, closedAfterMs);
+    ServiceOptions options = m_harness->options();
+    options.siteLimits.handshake = std::chrono::milliseconds(300);
+    options.siteLimits.request = std::chrono::milliseconds(400);
+    options.siteLimits.idle = std::chrono::milliseconds(600);
+    QVERIFY(startSite(options));
+
+    QElapsedTimer clock;
+    if (client == QLatin1String("silent")) {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, m_endpoint.port);
+        QVERIFY(socket.waitForConnected(5000));
+        clock.start();
+        QVERIFY(QTest::qWaitFor([&] { return socket.state() == QAbstractSocket::UnconnectedState; }, 5000));
+    } else {
+        RawClient raw(m_endpoint.port);
+        QVERIFY(raw.encrypted());
+        clock.start();
+        if (client == QLatin1String("half")) {
+            raw.send("GET / HTTP/1.1\r\nHost: ");
+        } else if (client == QLatin1String("trickle")) {
+            // Each byte in time for an idle limit, the request as a whole not.
+            for (const char c : getRequest().left(12)) {
+                raw.send(QByteArray(1, c));
+                QTest::qWait(50);
+            }
+        } else if (client == QLatin1String("answered")) {
+            raw.send(getRequest());
+            QCOMPARE(statusLine(raw.readAnswer()), QByteArray("HTTP/1.1 200 OK"));
+            clock.restart();
+        }
+        QVERIFY(raw.closedBySite(5000));
+    }
+    QVERIFY2(clock.elapsed() >= closedAfterMs - 50, qPrintable(QString::number(clock.elapsed())));
 }
 
 QTEST_GUILESS_MAIN(ProviderSiteTest)

@@ -4,6 +4,7 @@
 #include "ServiceHarness.h"
 #include "ServiceState.h"
 #include "SiteCertificate.h"
+#include "SiteFlood.h"
 #include "StateFile.h"
 
 #include <QDir>
@@ -84,6 +85,7 @@ private Q_SLOTS:
     void servicesStartedTogetherLeaveOne();
     void shutdownEndsTheProcess();
     void terminationStopsCleanly();
+    void terminationDuringASiteFloodStops();
     void survivesAKill();
     void versionsCanBeOverridden();
     void signedInTunnelsMoveTraffic();
@@ -222,6 +224,27 @@ void ServiceProcessTest::terminationStopsCleanly()
 {
     ServiceProcess service(container(), stateDir());
     QVERIFY(service.waitUntilListening());
+    ::kill(static_cast<pid_t>(service.process.processId()), SIGTERM);
+    QVERIFY(service.waitForExit());
+    QCOMPARE(service.process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(service.process.exitCode(), 0);
+    QVERIFY(!QFile::exists(socketPath()));
+}
+
+// Clients flooding the provider site keep neither the service's calls nor
+// its end waiting: the site has a thread of its own.
+void ServiceProcessTest::terminationDuringASiteFloodStops()
+{
+    ServiceProcess service(container(), stateDir());
+    QVERIFY(service.waitForOutput(QStringLiteral("Provider site on")));
+    QFile file(ProviderSiteEndpoint::pathIn(container()));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const std::optional<ProviderSiteEndpoint> endpoint = ProviderSiteEndpoint::fromJson(file.readAll());
+    QVERIFY(endpoint);
+
+    SiteFlood flood(endpoint->port, 8);
+    QVERIFY(QTest::qWaitFor([&] { return flood.closedBySite() > 20; }, 20000));
+    QVERIFY(succeeded(await(client().clearLog(Empty()))));
     ::kill(static_cast<pid_t>(service.process.processId()), SIGTERM);
     QVERIFY(service.waitForExit());
     QCOMPARE(service.process.exitStatus(), QProcess::NormalExit);
