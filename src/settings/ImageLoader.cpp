@@ -80,8 +80,11 @@ QNetworkReply *ImageLoader::getFromProviderSite(const QUrl &url)
     const std::optional<ProviderSiteEndpoint> endpoint = ProviderSiteEndpoint::read(m_endpointFile);
     if (!endpoint)
         return nullptr;
+    // The site is where the service published it: the address's own port
+    // is the usual one, which may have been taken.
     QUrl local = url;
     local.setHost(QStringLiteral("127.0.0.1"));
+    local.setPort(endpoint->port);
     QNetworkRequest request(local);
     request.setTransferTimeout(30000);
     request.setRawHeader("Host", url.authority(QUrl::FullyEncoded).toLatin1());

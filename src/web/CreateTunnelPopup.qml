@@ -1,4 +1,6 @@
 import QtQuick
+import QtQuick.Controls.Fusion
+import QtQuick.Layouts
 import QtWebChannel
 import QtWebEngine
 import Orvane.Web
@@ -12,12 +14,51 @@ Window {
 
     // The ScriptBridge the page's shim talks to.
     required property QtObject bridge
+    // Where the local service serves the page now (empty when it publishes
+    // no site), the host and port it serves on, and the SHA-256 of the
+    // certificate it published.
     required property url pageUrl
-    // The provider's host and port, and the SHA-256 of the certificate the
-    // local service published for it ("" when none is known).
     required property string pinnedAuthority
     required property string pinnedSha256
     required property bool editing
+    // What went wrong with the last load, in the user's words; empty while
+    // the page loads or is shown.
+    property string failure: ""
+    property alias loadTimeoutMs: loadTimeout.interval
+
+    // Asks for the page's address again, before a retry: the service may
+    // have restarted, on another port.
+    signal refreshRequested
+
+    function load() {
+        failure = "";
+        if (pageUrl.toString() === "") {
+            failure = "本地服务没有提供这个页面，请确认它正在运行。";
+        } else if (webView.url.toString() === pageUrl.toString()) {
+            webView.reload();
+        } else {
+            webView.url = pageUrl;
+        }
+    }
+
+    function retry() {
+        refreshRequested();
+        load();
+    }
+
+    function failureText(request) {
+        switch (request.errorDomain) {
+        case WebEngineView.CertificateErrorDomain:
+            return "网站出示的证书不是本地服务发布的证书。";
+        case WebEngineView.HttpStatusCodeDomain:
+            return "网站返回了错误 " + request.errorCode + "。";
+        case WebEngineView.ConnectionErrorDomain:
+        case WebEngineView.DnsErrorDomain:
+            return "本地服务的网站没有应答。";
+        default:
+            return "页面载入失败（错误 " + request.errorCode + "）。";
+        }
+    }
 
     title: editing ? "编辑隧道" : "创建隧道"
     minimumWidth: 725
@@ -41,6 +82,9 @@ Window {
         anchors.fill: parent
         webChannel: channel
         webChannelWorld: support.channelWorld
+        // A failed load shows our own message over the view, never the
+        // engine's page in another language.
+        settings.errorPageEnabled: false
 
         onCertificateError: function (error) {
             if (support.isPinned(error, popup.pinnedAuthority, popup.pinnedSha256))
@@ -49,26 +93,76 @@ Window {
                 error.rejectCertificate();
         }
         onLoadingChanged: function (request) {
-            if (request.status === WebEngineView.LoadStartedStatus)
+            if (request.status === WebEngineView.LoadStartedStatus) {
                 loadTimeout.restart();
-            else
+            } else {
                 loadTimeout.stop();
+                if (request.status === WebEngineView.LoadFailedStatus)
+                    popup.failure = popup.failureText(request);
+            }
         }
 
         Component.onCompleted: {
             channel.registerObject("bridge", popup.bridge);
             webView.userScripts.insert(support.channelScript());
             webView.userScripts.insert(support.shimScript());
-            webView.url = popup.pageUrl;
+            popup.load();
         }
     }
 
-    // A page that has not loaded within a minute is given up, as a request
-    // that timed out; the view then shows what the engine shows.
+    // The page comes from this machine: one that has not loaded in 20 s
+    // will not, as when a program that never answers holds the port.
     Timer {
         id: loadTimeout
 
-        interval: 60000
-        onTriggered: webView.stop()
+        interval: 20000
+        onTriggered: {
+            webView.stop();
+            popup.failure = "本地服务的网站没有应答。";
+        }
+    }
+
+    Pane {
+        objectName: "loadFailure"
+        anchors.fill: parent
+        visible: popup.failure !== ""
+        // The retry is a key press away.
+        onVisibleChanged: {
+            if (visible)
+                retryButton.forceActiveFocus();
+        }
+
+        ColumnLayout {
+            anchors.centerIn: parent
+            width: Math.min(parent.width - 48, 420)
+            spacing: 12
+
+            Label {
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
+                text: popup.editing ? "无法打开编辑隧道页面" : "无法打开创建隧道页面"
+                font.pixelSize: 17
+                font.bold: true
+            }
+            Label {
+                objectName: "failureText"
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                textFormat: Text.PlainText
+                text: popup.failure
+            }
+            Button {
+                id: retryButton
+
+                objectName: "retryButton"
+                Layout.alignment: Qt.AlignHCenter
+                text: "重试"
+                Accessible.name: text
+                onClicked: popup.retry()
+                Keys.onReturnPressed: popup.retry()
+                Keys.onEnterPressed: popup.retry()
+            }
+        }
     }
 }

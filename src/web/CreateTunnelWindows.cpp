@@ -14,6 +14,7 @@
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QScreen>
+#include <QUrl>
 
 #include <unistd.h>
 
@@ -32,10 +33,24 @@ void allowRendererAsRoot()
     diagnostic(QStringLiteral("Running as root: the create-tunnel page runs without Chromium's sandbox"));
 }
 
-QString pinnedFingerprint(const QString &endpointFile)
+// The page where the local service serves it now: the provider's host on
+// the port the service published (the usual port may have been taken) with
+// the certificate it published. All empty when it publishes no site.
+QVariantMap pageLocation(const QString &providerHost, const QString &endpointFile)
 {
-    const auto endpoint = ProviderSiteEndpoint::read(endpointFile);
-    return endpoint ? endpoint->certificateSha256 : QString();
+    const std::optional<ProviderSiteEndpoint> endpoint = ProviderSiteEndpoint::read(endpointFile);
+    const QString host = QUrl(QStringLiteral("https://") + providerHost).host();
+    QUrl url;
+    QString authority;
+    if (endpoint && !host.isEmpty()) {
+        authority = host + QLatin1Char(':') + QString::number(endpoint->port);
+        url = QUrl(QStringLiteral("https://") + authority + QStringLiteral("/_launcher/create-tunnel"));
+    }
+    return {
+        { QStringLiteral("pageUrl"), url },
+        { QStringLiteral("pinnedAuthority"), authority },
+        { QStringLiteral("pinnedSha256"), endpoint ? endpoint->certificateSha256 : QString() },
+    };
 }
 
 } // namespace
@@ -60,6 +75,14 @@ CreateTunnelWindows::~CreateTunnelWindows()
 {
     for (const QPointer<QQuickWindow> &window : std::as_const(m_windows))
         delete window.data();
+}
+
+void CreateTunnelWindows::refreshPageLocation()
+{
+    QObject *window = sender();
+    const QVariantMap location = pageLocation(m_model.providerHost(), m_endpointFile);
+    for (auto it = location.cbegin(); it != location.cend(); ++it)
+        window->setProperty(it.key().toUtf8().constData(), it.value());
 }
 
 QQuickWindow *CreateTunnelWindows::open(const QString &value)
@@ -87,15 +110,10 @@ QQuickWindow *CreateTunnelWindows::open(const QString &value)
         delete bridge;
         return nullptr;
     }
-    std::unique_ptr<QObject> root(component.createWithInitialProperties({
-        { QStringLiteral("bridge"), QVariant::fromValue<QObject *>(bridge) },
-        { QStringLiteral("pageUrl"),
-            QUrl(QStringLiteral("https://") + m_model.providerHost()
-                + QStringLiteral("/_launcher/create-tunnel")) },
-        { QStringLiteral("pinnedAuthority"), m_model.providerHost() },
-        { QStringLiteral("pinnedSha256"), pinnedFingerprint(m_endpointFile) },
-        { QStringLiteral("editing"), !value.isEmpty() },
-    }));
+    QVariantMap properties = pageLocation(m_model.providerHost(), m_endpointFile);
+    properties.insert(QStringLiteral("bridge"), QVariant::fromValue<QObject *>(bridge));
+    properties.insert(QStringLiteral("editing"), !value.isEmpty());
+    std::unique_ptr<QObject> root(component.createWithInitialProperties(properties));
     auto *window = qobject_cast<QQuickWindow *>(root.get());
     if (!window) {
         diagnostic(
@@ -106,6 +124,8 @@ QQuickWindow *CreateTunnelWindows::open(const QString &value)
     root.release();
     bridge->setParent(window);
     *webView = window->findChild<QObject *>(QStringLiteral("webView"));
+    // The popup asks before each retry; its signal is declared in QML.
+    connect(window, SIGNAL(refreshRequested()), this, SLOT(refreshPageLocation()));
 
     const auto close = [window = QPointer(window)] {
         if (window)

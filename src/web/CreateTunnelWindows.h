@@ -35,6 +35,10 @@ public:
     // Where the Orvane.Web module lies, beside the executable's install tree.
     static QString importPath();
 
+private Q_SLOTS:
+    // Reads where the service serves the page now into the window that asks.
+    void refreshPageLocation();
+
 private:
     LauncherModel &m_model;
     Alerts &m_alerts;

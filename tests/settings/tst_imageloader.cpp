@@ -259,7 +259,9 @@ void TestImageLoader::providerSiteIsReachedAndPinned()
     QTemporaryDir cache;
     ImageLoader loader(cache.path());
     loader.setProviderSite(QStringLiteral("provider.example"), endpointFile);
-    const QUrl url(QStringLiteral("https://%1:%2/avatar/10086.png").arg(host).arg(port));
+    // The address names another port than the one published, as when the
+    // usual port was taken: the published one is where the site is.
+    const QUrl url(QStringLiteral("https://%1:%2/avatar/10086.png").arg(host).arg(port == 1 ? 2 : 1));
     const QFuture<QImage> future = loader.load(url);
     QVERIFY(QTest::qWaitFor([&] { return future.isFinished(); }, 10000));
     QCOMPARE(!future.result().isNull(), loads);

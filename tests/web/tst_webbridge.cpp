@@ -4,6 +4,7 @@
 #include "CreateTunnelWindows.h"
 #include "ModelServiceFixture.h"
 #include "ProtoJson.h"
+#include "ProviderSiteEndpoint.h"
 #include "TestSite.h"
 
 #include <QApplication>
@@ -14,6 +15,7 @@
 #include <QPromise>
 #include <QQmlEngine>
 #include <QQuickWindow>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -144,12 +146,15 @@ private Q_SLOTS:
     void closeWindowMethodCloses();
     void openingAgainRaisesTheSameWindow();
     void otherCertificateIsRefused();
+    void loadFailureShowsOurMessageAndRetries_data();
+    void loadFailureShowsOurMessageAndRetries();
+    void pageComesFromThePublishedPortWhenTheUsualIsTaken();
 
 private:
     void tearDown();
     void startModel(bool connected);
     QQuickWindow *tablePage();
-    void writeEndpoint(const QString &fingerprint);
+    void writeEndpoint(const QString &fingerprint, quint16 port = 0);
     QQuickWindow *openPage(const QString &value = QString());
     QObject *webView(QQuickWindow *window) const
     {
@@ -228,11 +233,12 @@ void TestWebBridge::startModel(bool connected)
         m_endpointDir->filePath(QStringLiteral("provider-site.json")));
 }
 
-void TestWebBridge::writeEndpoint(const QString &fingerprint)
+// Publishes the test's site (or another port) as the service would.
+void TestWebBridge::writeEndpoint(const QString &fingerprint, quint16 port)
 {
     QFile file(m_endpointDir->filePath(QStringLiteral("provider-site.json")));
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(QJsonDocument(QJsonObject { { QStringLiteral("port"), m_site.serverPort() },
+    file.write(QJsonDocument(QJsonObject { { QStringLiteral("port"), port ? port : m_site.serverPort() },
                                  { QStringLiteral("certificateSha256"), fingerprint } })
                    .toJson());
 }
@@ -643,6 +649,127 @@ void TestWebBridge::otherCertificateIsRefused()
     QTRY_VERIFY_WITH_TIMEOUT(
         !view->property("loading").toBool() && view->property("loadProgress").toInt() == 100, 20000);
     QVERIFY(view->property("title").toString() != QLatin1String("ready"));
+    QTRY_COMPARE_WITH_TIMEOUT(window->property("failure").toString(),
+        QStringLiteral("网站出示的证书不是本地服务发布的证书。"), 20000);
+}
+
+void TestWebBridge::loadFailureShowsOurMessageAndRetries_data()
+{
+    QTest::addColumn<QString>("site");
+    QTest::addColumn<QString>("failure");
+
+    QTest::newRow("no site published") << "none"
+                                       << "本地服务没有提供这个页面，请确认它正在运行。";
+    QTest::newRow("nothing listens on the port") << "closed"
+                                                 << "本地服务的网站没有应答。";
+    QTest::newRow("a program that never answers") << "mute"
+                                                  << "本地服务的网站没有应答。";
+}
+
+// Instead of a blank page or the engine's own error page, the window tells
+// what happened in our words, and its retry button reads the service's
+// published address again: here the site has come up in the meantime.
+void TestWebBridge::loadFailureShowsOurMessageAndRetries()
+{
+    QFETCH(QString, site);
+    QFETCH(QString, failure);
+    QTcpServer mute; // accepts into its backlog, never answers
+    quint16 port = 0;
+    if (site == QLatin1String("mute")) {
+        QVERIFY(mute.listen(QHostAddress::LocalHost));
+        port = mute.serverPort();
+    } else if (site == QLatin1String("closed")) {
+        QTcpServer probe; // a port that was free a moment ago
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        port = probe.serverPort();
+    }
+    if (port == 0)
+        QVERIFY(QFile::remove(m_endpointDir->filePath(QStringLiteral("provider-site.json"))));
+    else
+        writeEndpoint(m_site.fingerprint(), port);
+    startModel(false);
+
+    QPointer<QQuickWindow> window = m_windows->open(QString());
+    QVERIFY(window);
+    window->setProperty("loadTimeoutMs", 1500);
+    QObject *pane = window->findChild<QObject *>(QStringLiteral("loadFailure"));
+    QVERIFY(pane);
+    QTRY_VERIFY_WITH_TIMEOUT(pane->property("visible").toBool(), 20000);
+    QCOMPARE(window->property("failure").toString(), failure);
+    QCOMPARE(
+        window->findChild<QObject *>(QStringLiteral("failureText"))->property("text").toString(), failure);
+
+    // The button has the keyboard's focus: Return retries.
+    writeEndpoint(m_site.fingerprint());
+    QObject *retry = window->findChild<QObject *>(QStringLiteral("retryButton"));
+    QTRY_VERIFY(retry->property("activeFocus").toBool());
+    QTest::keyClick(window, Qt::Key_Return);
+    QObject *view = webView(window);
+    QTRY_COMPARE_WITH_TIMEOUT(view->property("title").toString(), QStringLiteral("ready"), 30000);
+    QVERIFY(!pane->property("visible").toBool());
+    QCOMPARE(view->property("url").toUrl(),
+        QUrl(QStringLiteral("https://") + siteAuthority(providerName) + pagePath));
+}
+
+// Another user's service holds the usual port: the service serves its site
+// on another and publishes that; the window finds the page there, trusts
+// the certificate published with it, and a tunnel made on the page reaches
+// the service.
+void TestWebBridge::pageComesFromThePublishedPortWhenTheUsualIsTaken()
+{
+    QTcpServer squatter;
+    QVERIFY(squatter.listen(QHostAddress::LocalHost));
+    const QString usual = QLatin1Char(':') + QString::number(squatter.serverPort());
+    ServiceOptions options = m_fixture->options();
+    options.providerPort = squatter.serverPort();
+    options.providerDomain = providerDomain;
+    options.providerHost = providerName + usual;
+    options.providerDocsHost = QStringLiteral("docs.") + providerDomain + usual;
+    m_fixture->platform.bundleInfo.providerHost = options.providerHost;
+    QVERIFY(m_fixture->startService(options));
+    m_fixture->startModel();
+    QVERIFY(m_fixture->waitConnected());
+    QVERIFY(m_fixture->service.login(*m_fixture->model->commands().rpc()));
+    QTRY_VERIFY(!m_fixture->model->service().nodes().nodes().isEmpty());
+    const QString endpointFile = ProviderSiteEndpoint::pathIn(options.container);
+    const std::optional<ProviderSiteEndpoint> endpoint = ProviderSiteEndpoint::read(endpointFile);
+    QVERIFY(endpoint);
+    QVERIFY(endpoint->port != squatter.serverPort());
+    m_engine = std::make_unique<QQmlEngine>();
+    m_windows = std::make_unique<CreateTunnelWindows>(*m_fixture->model, *m_alerts, *m_engine, endpointFile);
+
+    QPointer<QQuickWindow> window = m_windows->open(QString());
+    QVERIFY(window);
+    QObject *view = webView(window);
+    // The page is ready once it shows the service's nodes. (Scripts run
+    // into a page still loading would hold up its load.)
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !view->property("loading").toBool() && view->property("loadProgress").toInt() == 100, 30000);
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     QMetaObject::invokeMethod(view, "runJavaScript",
+                         Q_ARG(QString,
+                             QStringLiteral("if (document.querySelector('input[name=node]:not([disabled])'))"
+                                            " document.title = 'nodes';")));
+                     QTest::qWait(100);
+                     return view->property("title").toString() == QLatin1String("nodes");
+                 },
+                 20000),
+        qPrintable(view->property("url").toString() + QLatin1Char(' ') + view->property("title").toString()
+            + QLatin1Char(' ') + window->property("failure").toString()));
+    QCOMPARE(view->property("url").toUrl().port(), endpoint->port);
+    QMetaObject::invokeMethod(view, "runJavaScript",
+        Q_ARG(QString,
+            QStringLiteral("document.getElementById('name').value = 'made-on-the-page';"
+                           "document.querySelector('input[name=node]:not([disabled])').checked = true;"
+                           "document.getElementById('localPort').value = '8081';"
+                           "document.getElementById('remote').value = '23456';"
+                           "document.getElementById('submit').click();")));
+    QTRY_VERIFY_WITH_TIMEOUT(!window, 20000);
+    const auto &tunnels = m_fixture->model->tunnelStore().tunnels();
+    QTRY_VERIFY(std::any_of(tunnels.cbegin(), tunnels.cend(),
+        [](const TunnelModel *tunnel) { return tunnel->proto().name() == "made-on-the-page"; }));
+    QVERIFY(m_alerts->shown.isEmpty());
 }
 
 int main(int argc, char *argv[])
