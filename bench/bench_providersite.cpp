@@ -6,6 +6,7 @@
 // asserts nothing.
 //
 //   bench_providersite [flood seconds]
+#include "HugeUpload.h"
 #include "ProviderSiteEndpoint.h"
 #include "ResidentMemory.h"
 #include "SiteFlood.h"
@@ -115,30 +116,11 @@ void hugeBody(quint16 port, qint64 pid)
 {
     const long before = residentKiB(pid);
     long peak = before;
-    QSslSocket socket;
-    socket.setPeerVerifyMode(QSslSocket::VerifyNone);
-    socket.connectToHostEncrypted(
-        QStringLiteral("127.0.0.1"), port, QStringLiteral("www.orvanefrp.localhost"));
-    socket.waitForEncrypted(20000);
-    constexpr qint64 total = 200LL * 1024 * 1024;
-    socket.write("POST /_launcher/create-tunnel HTTP/1.1\r\nHost: www.orvanefrp.localhost\r\nContent-Length: "
-        + QByteArray::number(total) + "\r\n\r\n");
-    const QByteArray chunk(256 * 1024, 'b');
-    qint64 sent = 0;
-    QByteArray answer;
-    QElapsedTimer clock;
-    clock.start();
-    while (sent < total && socket.state() == QAbstractSocket::ConnectedState && clock.elapsed() < 60000) {
-        if (socket.encryptedBytesToWrite() < chunk.size())
-            sent += socket.write(chunk);
-        socket.waitForBytesWritten(50);
-        answer += socket.readAll();
-        peak = std::max(peak, residentKiB(pid));
-    }
-    answer += socket.readAll();
+    const HugeUpload upload
+        = HugeUpload::post(port, 200LL * 1024 * 1024, [&] { peak = std::max(peak, residentKiB(pid)); });
     std::printf("200 MB POST: answered \"%s\", the site closed after %.1f MB of the body were written; "
                 "service memory %ld KiB before, peak growth %ld KiB\n",
-        answer.left(answer.indexOf('\r')).constData(), static_cast<double>(sent) / (1024 * 1024), before,
+        upload.statusLine.constData(), static_cast<double>(upload.bodyBytesWritten) / (1024 * 1024), before,
         peak - before);
 }
 

@@ -1,5 +1,6 @@
 // Runs the built velmux-service program the way the launcher does.
 
+#include "HugeUpload.h"
 #include "ProviderSiteEndpoint.h"
 #include "ServiceHarness.h"
 #include "ServiceState.h"
@@ -86,6 +87,7 @@ private Q_SLOTS:
     void shutdownEndsTheProcess();
     void terminationStopsCleanly();
     void terminationDuringASiteFloodStops();
+    void hugeBodyIsRefusedUnread();
     void survivesAKill();
     void versionsCanBeOverridden();
     void signedInTunnelsMoveTraffic();
@@ -250,6 +252,32 @@ void ServiceProcessTest::terminationDuringASiteFloodStops()
     QCOMPARE(service.process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(service.process.exitCode(), 0);
     QVERIFY(!QFile::exists(socketPath()));
+}
+
+// A client announcing and sending 200 MB gets its refusal at once, and the
+// service never holds the body: its memory hardly moves.
+void ServiceProcessTest::hugeBodyIsRefusedUnread()
+{
+    ServiceProcess service(container(), stateDir());
+    QVERIFY(service.waitForOutput(QStringLiteral("Provider site on")));
+    const std::optional<ProviderSiteEndpoint> endpoint
+        = ProviderSiteEndpoint::read(ProviderSiteEndpoint::pathIn(container()));
+    QVERIFY(endpoint);
+    const qint64 pid = service.process.processId();
+    const auto residentKiB = [pid] {
+        QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+        const QByteArray text = status.open(QIODevice::ReadOnly) ? status.readAll() : QByteArray();
+        const qsizetype at = text.indexOf("VmRSS:");
+        return text.mid(at + 6, text.indexOf('\n', at) - at - 6).trimmed().split(' ').first().toLong();
+    };
+    const long before = residentKiB();
+    long peak = before;
+    constexpr qint64 size = 200LL * 1024 * 1024;
+    const HugeUpload upload
+        = HugeUpload::post(endpoint->port, size, [&] { peak = std::max(peak, residentKiB()); });
+    QCOMPARE(upload.statusLine, QByteArray("HTTP/1.1 405 Method Not Allowed"));
+    QVERIFY(upload.bodyBytesWritten < size);
+    QVERIFY2(peak - before < 16 * 1024, qPrintable(QStringLiteral("grew by %1 KiB").arg(peak - before)));
 }
 
 void ServiceProcessTest::survivesAKill()
