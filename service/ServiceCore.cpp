@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QHostAddress>
 #include <QRegularExpression>
+#include <QUrl>
 
 #include <algorithm>
 
@@ -275,9 +276,9 @@ void ServiceCore::startProviderSite()
         serviceLog(Log::Warn, QStringLiteral("Cannot write %1: %2").arg(endpointPath, error));
     m_site = std::move(site);
     serviceLog(Log::Info,
-        QStringLiteral("Provider site on 127.0.0.1:%1 as https://%2/")
+        QStringLiteral("Provider site on 127.0.0.1:%1 as https://%2:%1/")
             .arg(*port)
-            .arg(m_options.providerHost));
+            .arg(QUrl(QStringLiteral("https://") + m_options.providerHost).host()));
 }
 
 void ServiceCore::loadState()

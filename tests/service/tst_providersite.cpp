@@ -505,7 +505,9 @@ void ProviderSiteTest::takenPortMovesTheSite()
 
     QVERIFY(m_endpoint.port != squatter.serverPort());
     const QString said = m_harness->diagnostics.join(QLatin1Char('\n'));
-    QVERIFY2(said.contains(QStringLiteral("Provider site on 127.0.0.1:%1").arg(m_endpoint.port)),
+    QVERIFY2(said.contains(QStringLiteral("Provider site on 127.0.0.1:%1 as https://%2:%1/")
+                               .arg(m_endpoint.port)
+                               .arg(webHost)),
         qPrintable(said));
     const Answer answer = m_client->get(webHost, QStringLiteral("/_launcher/create-tunnel"));
     QCOMPARE(answer.status, 200);
