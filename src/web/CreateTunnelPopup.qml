@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls.Fusion
 import QtQuick.Layouts
@@ -122,46 +124,50 @@ Window {
         }
     }
 
-    Pane {
-        objectName: "loadFailure"
-        anchors.fill: parent
-        visible: popup.failure !== ""
-        // The retry is a key press away.
-        onVisibleChanged: {
-            if (visible)
-                retryButton.forceActiveFocus();
-        }
+    // Made only while there is a failure to show: a hidden one would still
+    // be read out by screen readers. (A Repeater rather than a Loader: Qt
+    // 6.4's Loader cannot build the bound components of this file.)
+    Repeater {
+        model: popup.failure !== "" ? 1 : 0
 
-        ColumnLayout {
-            anchors.centerIn: parent
-            width: Math.min(parent.width - 48, 420)
-            spacing: 12
+        Pane {
+            objectName: "loadFailure"
+            anchors.fill: parent
+            // The retry is a key press away.
+            Component.onCompleted: retryButton.forceActiveFocus()
 
-            Label {
-                Layout.fillWidth: true
-                horizontalAlignment: Text.AlignHCenter
-                text: popup.editing ? "无法打开编辑隧道页面" : "无法打开创建隧道页面"
-                font.pixelSize: 17
-                font.bold: true
-            }
-            Label {
-                objectName: "failureText"
-                Layout.fillWidth: true
-                horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.Wrap
-                textFormat: Text.PlainText
-                text: popup.failure
-            }
-            Button {
-                id: retryButton
+            ColumnLayout {
+                anchors.centerIn: parent
+                width: Math.min(parent.width - 48, 420)
+                spacing: 12
 
-                objectName: "retryButton"
-                Layout.alignment: Qt.AlignHCenter
-                text: "重试"
-                Accessible.name: text
-                onClicked: popup.retry()
-                Keys.onReturnPressed: popup.retry()
-                Keys.onEnterPressed: popup.retry()
+                Label {
+                    Layout.fillWidth: true
+                    horizontalAlignment: Text.AlignHCenter
+                    textFormat: Text.PlainText
+                    text: popup.editing ? "无法打开编辑隧道页面" : "无法打开创建隧道页面"
+                    font.pixelSize: 17
+                    font.bold: true
+                }
+                Label {
+                    objectName: "failureText"
+                    Layout.fillWidth: true
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    textFormat: Text.PlainText
+                    text: popup.failure
+                }
+                Button {
+                    id: retryButton
+
+                    objectName: "retryButton"
+                    Layout.alignment: Qt.AlignHCenter
+                    text: "重试"
+                    Accessible.name: text
+                    onClicked: popup.retry()
+                    Keys.onReturnPressed: popup.retry()
+                    Keys.onEnterPressed: popup.retry()
+                }
             }
         }
     }

@@ -8,6 +8,7 @@
 #include "ProviderSiteEndpoint.h"
 #include "ScriptBridge.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QDir>
 #include <QQmlComponent>
@@ -20,17 +21,36 @@
 
 namespace {
 
-// Chromium will not start its renderer as root with its sandbox on (a fresh
-// machine where everything runs as root); only then is the sandbox given up.
-void allowRendererAsRoot()
+void addChromiumFlag(const QByteArray &flag)
 {
-    static bool decided = false;
-    if (std::exchange(decided, true) || geteuid() != 0)
+    const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (!flags.split(' ').contains(flag))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", (flags + ' ' + flag).trimmed());
+}
+
+// What the web engine reads from the environment once, as the first window
+// starts it.
+void prepareWebEngine()
+{
+    static bool prepared = false;
+    if (std::exchange(prepared, true))
         return;
-    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-    if (!flags.split(' ').contains("--no-sandbox"))
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", (flags + " --no-sandbox").trimmed());
-    diagnostic(QStringLiteral("Running as root: the create-tunnel page runs without Chromium's sandbox"));
+    // On Linux the engine leaves its pages out of the accessibility tree,
+    // and a screen reader finds an empty document, unless it is told to
+    // include them and its renderers to build the tree. That costs every
+    // page some time, so only when assistive technology is already active.
+    if (QAccessible::isActive()) {
+        if (!qEnvironmentVariableIsSet("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY"))
+            qputenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "1");
+        addChromiumFlag("--force-renderer-accessibility");
+    }
+    // Chromium will not start its renderer as root with its sandbox on (a
+    // fresh machine where everything runs as root); only then is the sandbox
+    // given up.
+    if (geteuid() == 0) {
+        addChromiumFlag("--no-sandbox");
+        diagnostic(QStringLiteral("Running as root: the create-tunnel page runs without Chromium's sandbox"));
+    }
 }
 
 // The page where the local service serves it now: the provider's host on
@@ -93,7 +113,7 @@ QQuickWindow *CreateTunnelWindows::open(const QString &value)
         window->requestActivate();
         return window;
     }
-    allowRendererAsRoot();
+    prepareWebEngine();
     if (!m_engine.importPathList().contains(importPath()))
         m_engine.addImportPath(importPath());
 

@@ -7,6 +7,7 @@
 #include "ProviderSiteEndpoint.h"
 #include "TestSite.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFile>
 #include <QJsonArray>
@@ -35,8 +36,9 @@ window.outcome = function (handler, body) {
     });
 };
 </script>)";
-const QByteArray page
-    = "<!doctype html><html><head><title>ready</title>" + pageScript + "</head><body>page</body></html>";
+const QByteArray page = "<!doctype html><html><head><title>ready</title>" + pageScript
+    + "</head><body><form><label for=\"name\">隧道名称</label><input id=\"name\" type=\"text\">"
+      "<button type=\"button\">创建</button></form></body></html>";
 const QByteArray framedPage = "<!doctype html><html><head><title>framed</title></head><body>"
                               "<iframe src=\"/frame\"></iframe></body></html>";
 const QByteArray frame = R"(<!doctype html><html><body><script>
@@ -114,6 +116,33 @@ private:
     };
 };
 
+// The first node below `at` with this role and name. The web engine's nodes
+// come from a library built without type information, which the sanitizer's
+// check of virtual calls cannot follow.
+__attribute__((no_sanitize("vptr"))) QAccessibleInterface *findAccessible(
+    QAccessibleInterface *at, QAccessible::Role role, const QString &name, int depth = 0)
+{
+    if (!at || depth > 40)
+        return nullptr;
+    if (at->role() == role && at->text(QAccessible::Name) == name)
+        return at;
+    for (int i = 0; i < at->childCount(); ++i) {
+        if (QAccessibleInterface *found = findAccessible(at->child(i), role, name, depth + 1))
+            return found;
+    }
+    return nullptr;
+}
+
+// The window's failure message, when it shows one. A repeater makes it, so
+// it has no parent object to be found by.
+QQuickItem *failurePane(QQuickWindow *window)
+{
+    const QList<QQuickItem *> items = window->contentItem()->childItems();
+    const auto pane = std::find_if(items.cbegin(), items.cend(),
+        [](const QQuickItem *item) { return item->objectName() == QLatin1String("loadFailure"); });
+    return pane == items.cend() ? nullptr : *pane;
+}
+
 } // namespace
 
 class TestWebBridge : public QObject {
@@ -149,6 +178,7 @@ private Q_SLOTS:
     void loadFailureShowsOurMessageAndRetries_data();
     void loadFailureShowsOurMessageAndRetries();
     void pageComesFromThePublishedPortWhenTheUsualIsTaken();
+    void pageFormIsReachableByAssistiveTechnology();
 
 private:
     void tearDown();
@@ -177,6 +207,7 @@ private:
     std::unique_ptr<CreateTunnelWindows> m_windows;
     // The page the rows of one data table share, and that table's function.
     QPointer<QQuickWindow> m_tableWindow;
+    int m_casesRun = 0;
     QByteArray m_tableFunction;
 };
 
@@ -194,6 +225,7 @@ void TestWebBridge::initTestCase()
 
 void TestWebBridge::init()
 {
+    ++m_casesRun;
     if (m_tableWindow && m_tableFunction == QTest::currentTestFunction())
         return;
     tearDown();
@@ -692,21 +724,21 @@ void TestWebBridge::loadFailureShowsOurMessageAndRetries()
     QPointer<QQuickWindow> window = m_windows->open(QString());
     QVERIFY(window);
     window->setProperty("loadTimeoutMs", 1500);
-    QObject *pane = window->findChild<QObject *>(QStringLiteral("loadFailure"));
-    QVERIFY(pane);
-    QTRY_VERIFY_WITH_TIMEOUT(pane->property("visible").toBool(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(failurePane(window), 20000);
     QCOMPARE(window->property("failure").toString(), failure);
-    QCOMPARE(
-        window->findChild<QObject *>(QStringLiteral("failureText"))->property("text").toString(), failure);
+    QObject *text = failurePane(window)->findChild<QObject *>(QStringLiteral("failureText"));
+    QVERIFY(text);
+    QCOMPARE(text->property("text").toString(), failure);
 
     // The button has the keyboard's focus: Return retries.
     writeEndpoint(m_site.fingerprint());
-    QObject *retry = window->findChild<QObject *>(QStringLiteral("retryButton"));
+    QObject *retry = failurePane(window)->findChild<QObject *>(QStringLiteral("retryButton"));
     QTRY_VERIFY(retry->property("activeFocus").toBool());
     QTest::keyClick(window, Qt::Key_Return);
     QObject *view = webView(window);
     QTRY_COMPARE_WITH_TIMEOUT(view->property("title").toString(), QStringLiteral("ready"), 30000);
-    QVERIFY(!pane->property("visible").toBool());
+    // Gone, not hidden: nothing of it is left for a screen reader to read.
+    QTRY_VERIFY(!failurePane(window));
     QCOMPARE(view->property("url").toUrl(),
         QUrl(QStringLiteral("https://") + siteAuthority(providerName) + pagePath));
 }
@@ -770,6 +802,27 @@ void TestWebBridge::pageComesFromThePublishedPortWhenTheUsualIsTaken()
     QTRY_VERIFY(std::any_of(tunnels.cbegin(), tunnels.cend(),
         [](const TunnelModel *tunnel) { return tunnel->proto().name() == "made-on-the-page"; }));
     QVERIFY(m_alerts->shown.isEmpty());
+}
+
+// A screen reader reads and fills the page's form through the window's
+// accessibility tree, which must reach into the web document.
+void TestWebBridge::pageFormIsReachableByAssistiveTechnology()
+{
+    // The engine takes its accessibility switches once, from the state
+    // when its first window opens: CTest runs this case in a process of its
+    // own, before any other window.
+    if (m_casesRun > 1)
+        QSKIP("runs on its own (tst_webbridge_accessibility)");
+    // Qt's bridge to the accessibility bus switches on soon after start.
+    QTRY_VERIFY2(QAccessible::isActive(), "no assistive technology is active");
+    startModel(false);
+    QQuickWindow *window = openPage();
+    QVERIFY(window);
+    QAccessibleInterface *root = QAccessible::queryAccessibleInterface(window);
+    QVERIFY(root);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        findAccessible(root, QAccessible::EditableText, QStringLiteral("隧道名称")), 20000);
+    QVERIFY(findAccessible(root, QAccessible::Button, QStringLiteral("创建")));
 }
 
 int main(int argc, char *argv[])
