@@ -85,6 +85,7 @@ ScrollView {
                         Label {
                             anchors.centerIn: parent
                             text: root.launcher.service.userName.charAt(0).toUpperCase()
+                            textFormat: Text.PlainText
                             font.pixelSize: Theme.titleFontSize
                         }
                     }
@@ -102,11 +103,13 @@ ScrollView {
                     Label {
                         objectName: "userTitle"
                         text: "#" + root.launcher.service.userId + " " + root.launcher.service.userName
+                        textFormat: Text.PlainText
                         font.pixelSize: Theme.headlineFontSize
                     }
                     Label {
                         objectName: "userSubtitle"
                         text: root.launcher.service.userGroupName + " " + root.launcher.service.userSpeed
+                        textFormat: Text.PlainText
                         font.pixelSize: Theme.footnoteFontSize
                         color: root.palette.placeholderText
                     }

@@ -140,9 +140,11 @@ void ViewFixture::click(QQuickItem *item)
 void ViewFixture::hover(QQuickItem *item)
 {
     // Qt drops a move to where the pointer already is, which an earlier
-    // test's window may have left it: come from the corner.
+    // test's window may have left it: come from the corner. (Where to is
+    // known before: the corner may take away an item the pointer shows.)
+    const QPoint centre = centreOf(item);
     QTest::mouseMove(m_window.get(), QPoint(0, 0));
-    QTest::mouseMove(m_window.get(), centreOf(item));
+    QTest::mouseMove(m_window.get(), centre);
 }
 
 void ViewFixture::hoverAway()
