@@ -31,20 +31,13 @@ FocusScope {
     signal deleteTunnel()
     signal contextMenuRequested(point position)
 
-    // A click only asks the service; the switch moves when the service
-    // reports the tunnel back and stays where it was otherwise.
-    function requestEnabled(enabled) {
-        tunnel.isEnabled = enabled
-        enabledSwitch.checked = Qt.binding(() => root.tunnel?.isEnabled ?? false)
-    }
-
     width: 256
     height: 128
 
     Accessible.role: Accessible.Grouping
     Accessible.name: tunnel?.name ?? ""
 
-    Keys.onSpacePressed: requestEnabled(!tunnel.isEnabled)
+    Keys.onSpacePressed: enabledSwitch.flip()
     Keys.onPressed: event => {
         if (event.key === Qt.Key_Menu) {
             root.contextMenuRequested(Qt.point(width / 2, height / 2))
@@ -151,7 +144,9 @@ FocusScope {
             }
         }
 
-        Switch {
+        // A flip only asks the service; the switch moves when the service
+        // reports the tunnel back and stays where it was otherwise.
+        ModelSwitch {
             id: enabledSwitch
             objectName: "enabledSwitch"
             x: root.contentWidth - width
@@ -160,7 +155,7 @@ FocusScope {
             height: 20
             padding: 0
             focusPolicy: Qt.NoFocus
-            checked: root.tunnel?.isEnabled ?? false
+            value: root.tunnel?.isEnabled ?? false
             // No label: the style's text item would be built for nothing.
             contentItem: null
             // The white tint of the design: a translucent white groove,
@@ -188,8 +183,11 @@ FocusScope {
                     }
                 }
             }
-            Accessible.name: "启用隧道"
-            onToggled: root.requestEnabled(checked)
+            Accessible.name: "启用隧道 " + (root.tunnel?.name ?? "")
+            onChosen: value => {
+                if (root.tunnel)
+                    root.tunnel.isEnabled = value
+            }
         }
 
         Item {

@@ -31,6 +31,8 @@ private Q_SLOTS:
     void failedCallShowsTheAlertAndFreesItsButton();
     void preferenceSwitchesWriteTheirPreference_data();
     void preferenceSwitchesWriteTheirPreference();
+    void refusedLoginItemKeepsItsSwitchOffOnEveryRoute_data();
+    void refusedLoginItemKeepsItsSwitchOffOnEveryRoute();
     void serviceSwitchesEditAndSendTheConfiguration_data();
     void serviceSwitchesEditAndSendTheConfiguration();
     void automaticUpdateCheckSendsTheInterval();
@@ -289,6 +291,54 @@ void TestSettingsTab::preferenceSwitchesWriteTheirPreference()
     ViewFixture::accessiblePress(control);
     QCOMPARE(preferences.property(preference).toBool(), !before);
     QCOMPARE(control->property("checked").toBool(), !before);
+}
+
+enum SwitchRoute { Click, Space, PressAction, ToggleAction };
+
+void TestSettingsTab::refusedLoginItemKeepsItsSwitchOffOnEveryRoute_data()
+{
+    QTest::addColumn<int>("route");
+    QTest::newRow("click") << int(Click);
+    QTest::newRow("Space") << int(Space);
+    QTest::newRow("press action") << int(PressAction);
+    QTest::newRow("toggle action") << int(ToggleAction);
+}
+
+// Every way to flip a switch asks the model as a click does, and the switch
+// shows what the model then holds.
+void TestSettingsTab::refusedLoginItemKeepsItsSwitchOffOnEveryRoute()
+{
+    QFETCH(int, route);
+    show();
+    FakeLoginItem &loginItem = m_launcher->platform().loginItem;
+    QQuickItem *control = item(QStringLiteral("launchAtLoginSwitch"));
+    const auto flip = [&] {
+        switch (SwitchRoute(route)) {
+        case Click:
+            m_view->click(control);
+            break;
+        case Space:
+            control->forceActiveFocus(Qt::TabFocusReason);
+            QTest::keyClick(&m_view->window(), Qt::Key_Space);
+            break;
+        case PressAction:
+            ViewFixture::accessiblePress(control);
+            break;
+        case ToggleAction:
+            ViewFixture::accessibleToggle(control);
+            break;
+        }
+    };
+
+    // Refused: the model asked for it, took it back, and the switch shows that.
+    loginItem.scriptedErrors = { QStringLiteral("refused") };
+    flip();
+    QCOMPARE(loginItem.requests, (QList<bool> { true, false }));
+    QVERIFY(!control->property("checked").toBool());
+
+    flip();
+    QCOMPARE(loginItem.requests, (QList<bool> { true, false, true }));
+    QVERIFY(control->property("checked").toBool());
 }
 
 void TestSettingsTab::serviceSwitchesEditAndSendTheConfiguration_data()

@@ -160,13 +160,27 @@ QAccessibleInterface *ViewFixture::accessible(QObject *object)
     return interface;
 }
 
-void ViewFixture::accessiblePress(QQuickItem *item)
+namespace {
+
+void doAccessibleAction(QQuickItem *item, const QString &action)
 {
-    QAccessibleInterface *interface = accessible(item);
+    QAccessibleInterface *interface = ViewFixture::accessible(item);
     if (interface && interface->actionInterface())
-        interface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        interface->actionInterface()->doAction(action);
     else if (interface)
         qWarning("%s has no actions", qPrintable(item->objectName()));
+}
+
+} // namespace
+
+void ViewFixture::accessiblePress(QQuickItem *item)
+{
+    doAccessibleAction(item, QAccessibleActionInterface::pressAction());
+}
+
+void ViewFixture::accessibleToggle(QQuickItem *item)
+{
+    doAccessibleAction(item, QAccessibleActionInterface::toggleAction());
 }
 
 QObject *ViewFixture::accessibleProperties(QQuickItem *item)

@@ -38,9 +38,10 @@ public:
     void hover(QQuickItem *item);
     void hoverAway();
 
-    // What a screen reader sees of an item, and its press action.
+    // What a screen reader sees of an item, and its press and toggle actions.
     static QAccessibleInterface *accessible(QObject *object);
     static void accessiblePress(QQuickItem *item);
+    static void accessibleToggle(QQuickItem *item);
     // The object behind an item's Accessible.* properties, or null if the
     // view sets none of them.
     static QObject *accessibleProperties(QQuickItem *item);

@@ -2,6 +2,7 @@
 #include "Theme.h"
 #include "ViewFixture.h"
 
+#include <QAccessible>
 #include <QQuickItem>
 #include <QTest>
 
@@ -14,6 +15,8 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void switchFollowsTheServicesAnswer();
+    void everyRouteOfTheSwitchAsksTheService_data();
+    void everyRouteOfTheSwitchAsksTheService();
     void deleteRemovesTheCard();
 
 private:
@@ -86,6 +89,59 @@ void TestTunnelTabService::switchFollowsTheServicesAnswer()
     QTest::keyClick(&m_view->window(), Qt::Key_Space);
     QTRY_COMPARE(tunnel->isEnabled(), was);
     QCOMPARE(switchOf(id)->property("checked").toBool(), was);
+}
+
+enum SwitchRoute { Click, SpaceOnTheCard, PressAction, ToggleAction };
+
+void TestTunnelTabService::everyRouteOfTheSwitchAsksTheService_data()
+{
+    QTest::addColumn<int>("route");
+    QTest::newRow("click") << int(Click);
+    QTest::newRow("Space on the card") << int(SpaceOnTheCard);
+    QTest::newRow("press action") << int(PressAction);
+    QTest::newRow("toggle action") << int(ToggleAction);
+}
+
+// Whichever way the switch is flipped, it asks the service and shows only
+// what the service reports.
+void TestTunnelTabService::everyRouteOfTheSwitchAsksTheService()
+{
+    QFETCH(int, route);
+    TunnelModel *tunnel = m_fixture->model->tunnels().displayedTunnels().first();
+    const int id = tunnel->id();
+    const bool was = tunnel->isEnabled();
+    QCOMPARE(ViewFixture::accessible(switchOf(id))->text(QAccessible::Name),
+        QStringLiteral("启用隧道 ") + tunnel->name());
+    const auto flip = [&] {
+        switch (SwitchRoute(route)) {
+        case Click:
+            m_view->click(switchOf(id));
+            break;
+        case SpaceOnTheCard:
+            card(id)->forceActiveFocus(Qt::TabFocusReason);
+            QTest::keyClick(&m_view->window(), Qt::Key_Space);
+            break;
+        case PressAction:
+            ViewFixture::accessiblePress(switchOf(id));
+            break;
+        case ToggleAction:
+            ViewFixture::accessibleToggle(switchOf(id));
+            break;
+        }
+    };
+
+    m_fixture->control().failMethod(
+        QStringLiteral("UpdateTunnel"), grpc::Status(grpc::StatusCode::UNKNOWN, "refused"));
+    flip();
+    QCOMPARE(switchOf(id)->property("checked").toBool(), was);
+    QTest::qWait(300);
+    QCOMPARE(tunnel->isEnabled(), was);
+    QCOMPARE(switchOf(id)->property("checked").toBool(), was);
+
+    m_fixture->control().clearFailure(QStringLiteral("UpdateTunnel"));
+    flip();
+    QTRY_COMPARE(tunnel->isEnabled(), !was);
+    QCOMPARE(switchOf(id)->property("checked").toBool(), !was);
 }
 
 void TestTunnelTabService::deleteRemovesTheCard()
