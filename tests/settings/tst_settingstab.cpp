@@ -49,6 +49,8 @@ private Q_SLOTS:
     void fontSizeSliderStaysWithinItsBounds();
     void remoteConfigPopup_data();
     void remoteConfigPopup();
+    void markerIsNoPassword_data();
+    void markerIsNoPassword();
 
 private:
     void show();
@@ -608,6 +610,11 @@ void TestSettingsTab::remoteConfigPopup_data()
                             << "Escape" << true << QString();
     QTest::newRow("取消") << "secret"
                           << "取消" << true << QString();
+    // 更新 is the default button: Return answers it from anywhere in the popup.
+    QTest::newRow("Return, focus on 取消") << "secret"
+                                           << "Return on 取消" << true << "secret";
+    QTest::newRow("Return, focus on 更新") << "secret"
+                                           << "Return on 更新" << true << "secret";
 }
 
 void TestSettingsTab::remoteConfigPopup()
@@ -627,7 +634,12 @@ void TestSettingsTab::remoteConfigPopup()
     QCOMPARE(text(QStringLiteral("passwordField")), QString());
     typeInto(QStringLiteral("passwordField"), typed);
 
-    if (answer == u"Return")
+    QVERIFY(ViewFixture::accessible(item(QStringLiteral("updateButton")))->state().defaultButton);
+    if (answer.startsWith(u"Return on ")) {
+        item(answer.endsWith(u"更新") ? QStringLiteral("updateButton") : QStringLiteral("cancelButton"))
+            ->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(&m_view->window(), Qt::Key_Return);
+    } else if (answer == u"Return")
         QTest::keyClick(&m_view->window(), Qt::Key_Return);
     else if (answer == u"Escape")
         QTest::keyClick(&m_view->window(), Qt::Key_Escape);
@@ -650,6 +662,41 @@ void TestSettingsTab::remoteConfigPopup()
     // A popup opened again starts empty.
     m_view->click(item(QStringLiteral("setPasswordButton")));
     QCOMPARE(text(QStringLiteral("passwordField")), QString());
+}
+
+void TestSettingsTab::markerIsNoPassword_data()
+{
+    QTest::addColumn<bool>("byReturn");
+    QTest::newRow("更新") << false;
+    QTest::newRow("Return") << true;
+}
+
+// The service reads the text "SET" as "keep the current password": typed as
+// a password it is refused where it was typed, and nothing is sent.
+void TestSettingsTab::markerIsNoPassword()
+{
+    QFETCH(bool, byReturn);
+    connectService();
+    show();
+    m_view->click(item(QStringLiteral("setPasswordButton")));
+    typeInto(QStringLiteral("passwordField"), QStringLiteral("SET"));
+    if (byReturn)
+        QTest::keyClick(&m_view->window(), Qt::Key_Return);
+    else
+        m_view->click(item(QStringLiteral("updateButton")));
+
+    QVERIFY(m_launcher->model()->view().popupContent());
+    QQuickItem *refusal = item(QStringLiteral("passwordRefusal"));
+    QVERIFY(refusal->isVisible());
+    QCOMPARE(refusal->property("text").toString(), QStringLiteral("不能使用 SET 作为密码, 请换一个密码"));
+    QTest::qWait(100);
+    QCOMPARE(m_server->updateConfigRequests().size(), 0);
+
+    // Another password goes, and the refusal with it.
+    typeInto(QStringLiteral("passwordField"), QStringLiteral("S")); // now "SETS"
+    QVERIFY(!refusal->isVisible());
+    m_view->click(item(QStringLiteral("updateButton")));
+    QCOMPARE(lastSentConfig(1).remote_management_key(), "SETS");
 }
 
 QTEST_MAIN(TestSettingsTab)
