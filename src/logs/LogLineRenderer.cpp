@@ -163,10 +163,10 @@ QString LogLineRenderer::plainText(const LogModel &record) const
 
 qsizetype LogLineRenderer::insert(QTextCursor &cursor, const LogModel &record) const
 {
-    qsizetype length = 0;
-    for (const LogSpan &span : spans(record)) {
+    // Counted as the document holds the line: it keeps a "\r\n" in a
+    // message as one line break.
+    const int start = cursor.position();
+    for (const LogSpan &span : spans(record))
         cursor.insertText(span.text, span.format);
-        length += span.text.size();
-    }
-    return length;
+    return cursor.position() - start;
 }
