@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <QTextCursor>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -67,7 +68,8 @@ QFont LogLineRenderer::fontFor(double pointSize)
     if (!QFontInfo(font).exactMatch())
         font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setWeight(QFont::Normal);
-    font.setPointSizeF(pointSize);
+    // The design's points are pixels here, as in every other view.
+    font.setPixelSize(std::max(1, qRound(pointSize)));
     return font;
 }
 

@@ -30,7 +30,8 @@ public:
 
     static QColor background();
 
-    // "Monaco" where installed, else the system's fixed-pitch font.
+    // "Monaco" where installed, else the system's fixed-pitch font, the
+    // design's size in points drawn as as many pixels.
     static QFont fontFor(double pointSize);
 
     LogLineRenderer();

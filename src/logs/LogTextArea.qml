@@ -54,6 +54,7 @@ Rectangle {
             wrapMode: view.wrapsLines ? LogTextItem.WrapAtWordBoundaryOrAnywhere : LogTextItem.NoWrap
             font: view.font
             backgroundColor: view.background
+            cornerRadius: root.radius
             selectionColor: "#3a5a8c"
             selectedTextColor: "#ffffff"
             Accessible.role: Accessible.EditableText

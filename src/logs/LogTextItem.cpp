@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QQuickPaintedItem>
+#include <QPainterPath>
 #include <QTextBlock>
 #include <QTextDocument>
 
@@ -155,7 +156,7 @@ void LogTextItem::updatePolish()
     const QRectF visible = visibleRect();
     m_painter->setPosition(visible.topLeft());
     m_painter->setSize(visible.size());
-    m_painter->setFillColor(m_backgroundColor);
+    m_painter->setFillColor(m_cornerRadius > 0 ? QColor(Qt::transparent) : m_backgroundColor);
     m_painter->update();
 }
 
@@ -166,6 +167,16 @@ void LogTextItem::paint(QPainter *painter, const QRectF &rect) const
     QAbstractTextDocumentLayout::PaintContext context;
     context.clip = rect.translated(-origin);
     if (m_cursor.hasSelection()) {
+    if (m_cornerRadius > 0) {
+        const QRectF frame = m_viewport
+            ? mapRectFromItem(m_viewport, QRectF(0, 0, m_viewport->width(), m_viewport->height()))
+            : boundingRect();
+        QPainterPath rounded;
+        rounded.addRoundedRect(frame.translated(-rect.topLeft()), m_cornerRadius, m_cornerRadius);
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->fillPath(rounded, m_backgroundColor);
+        painter->setClipPath(rounded);
+    }
         QAbstractTextDocumentLayout::Selection selection;
         selection.cursor = m_cursor;
         selection.format.setBackground(m_selectionColor);

@@ -39,6 +39,9 @@ class LogTextItem : public QQuickItem {
     Q_PROPERTY(QString hoveredLink READ hoveredLink NOTIFY hoveredLinkChanged)
 
 public:
+    // The viewport's corners are rounded by this much: the background and
+    // the text inside them are too (an item's clip is always square).
+    Q_PROPERTY(qreal cornerRadius MEMBER m_cornerRadius NOTIFY colorsChanged)
     // As TextEdit numbers them.
     enum WrapMode {
         NoWrap = QTextOption::NoWrap,
@@ -124,3 +127,4 @@ private:
     QString m_hoveredLink;
     QString m_pressedLink;
 };
+    qreal m_cornerRadius = 0;

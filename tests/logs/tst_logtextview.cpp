@@ -186,9 +186,9 @@ void TestLogTextView::fontChangeRebuilds()
     QCOMPARE(m_changes[0].position, 0);
     QVERIFY(m_changes[0].removed >= length);
     QCOMPARE(lines().size(), 5);
-    QCOMPARE(m_document->defaultFont().pointSizeF(), 17.0);
+    QCOMPARE(m_document->defaultFont().pixelSize(), 17);
     const QTextCharFormat format = m_document->begin().begin().fragment().charFormat();
-    QCOMPARE(format.font().resolve(m_document->defaultFont()).pointSizeF(), 17.0);
+    QCOMPARE(format.font().resolve(m_document->defaultFont()).pixelSize(), 17);
 }
 
 void TestLogTextView::wrapToggleKeepsTheText()
