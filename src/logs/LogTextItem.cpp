@@ -2,13 +2,14 @@
 
 #include "LogTextLayout.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QQuickPaintedItem>
 #include <QPainterPath>
+#include <QQuickPaintedItem>
 #include <QTextBlock>
 #include <QTextDocument>
 
@@ -49,6 +50,10 @@ LogTextItem::LogTextItem(QQuickItem *parent)
     connect(m_layout, &LogTextLayout::update, this, &QQuickItem::polish);
     // Removing leading lines moves the selection with its text.
     connect(m_document, &QTextDocument::contentsChange, this, &LogTextItem::selectionMoved);
+    connect(m_document, &QTextDocument::contentsChanged, this, [this] {
+        m_text.reset();
+        Q_EMIT textChanged();
+    });
     connect(this, &LogTextItem::colorsChanged, this, &QQuickItem::polish);
     setAcceptedMouseButtons(Qt::LeftButton);
     setAcceptHoverEvents(true);
@@ -162,11 +167,6 @@ void LogTextItem::updatePolish()
 
 void LogTextItem::paint(QPainter *painter, const QRectF &rect) const
 {
-    const QPointF origin(m_padding, m_padding);
-    painter->translate(origin - rect.topLeft());
-    QAbstractTextDocumentLayout::PaintContext context;
-    context.clip = rect.translated(-origin);
-    if (m_cursor.hasSelection()) {
     if (m_cornerRadius > 0) {
         const QRectF frame = m_viewport
             ? mapRectFromItem(m_viewport, QRectF(0, 0, m_viewport->width(), m_viewport->height()))
@@ -177,6 +177,11 @@ void LogTextItem::paint(QPainter *painter, const QRectF &rect) const
         painter->fillPath(rounded, m_backgroundColor);
         painter->setClipPath(rounded);
     }
+    const QPointF origin(m_padding, m_padding);
+    painter->translate(origin - rect.topLeft());
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.clip = rect.translated(-origin);
+    if (m_cursor.hasSelection()) {
         QAbstractTextDocumentLayout::Selection selection;
         selection.cursor = m_cursor;
         selection.format.setBackground(m_selectionColor);
@@ -190,6 +195,19 @@ QString LogTextItem::selectedText() const
 {
     // The document's paragraph separators read as line breaks.
     return m_cursor.selectedText().replace(QChar::ParagraphSeparator, u'\n');
+}
+
+QString LogTextItem::text() const
+{
+    if (!m_text)
+        m_text = m_document->toPlainText();
+    return *m_text;
+}
+
+void LogTextItem::setCursorPosition(int position)
+{
+    m_cursor.setPosition(std::clamp(position, 0, m_document->characterCount() - 1));
+    selectionMoved();
 }
 
 void LogTextItem::select(int start, int end)
@@ -235,6 +253,11 @@ void LogTextItem::selectionMoved()
         m_shownSelectionEnd = m_cursor.selectionEnd();
         polish();
         Q_EMIT selectionChanged();
+        if (QAccessible::isActive()) {
+            QAccessibleTextSelectionEvent selection(this, m_shownSelectionStart, m_shownSelectionEnd);
+            selection.setCursorPosition(m_cursor.position());
+            QAccessible::updateAccessibility(&selection);
+        }
     }
 }
 
