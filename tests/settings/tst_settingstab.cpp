@@ -295,42 +295,20 @@ void TestSettingsTab::preferenceSwitchesWriteTheirPreference()
     QCOMPARE(control->property("checked").toBool(), !before);
 }
 
-enum SwitchRoute { Click, Space, PressAction, ToggleAction };
-
 void TestSettingsTab::refusedLoginItemKeepsItsSwitchOffOnEveryRoute_data()
 {
-    QTest::addColumn<int>("route");
-    QTest::newRow("click") << int(Click);
-    QTest::newRow("Space") << int(Space);
-    QTest::newRow("press action") << int(PressAction);
-    QTest::newRow("toggle action") << int(ToggleAction);
+    ViewFixture::addRouteRows();
 }
 
 // Every way to flip a switch asks the model as a click does, and the switch
 // shows what the model then holds.
 void TestSettingsTab::refusedLoginItemKeepsItsSwitchOffOnEveryRoute()
 {
-    QFETCH(int, route);
+    QFETCH(ViewFixture::Route, route);
     show();
     FakeLoginItem &loginItem = m_launcher->platform().loginItem;
     QQuickItem *control = item(QStringLiteral("launchAtLoginSwitch"));
-    const auto flip = [&] {
-        switch (SwitchRoute(route)) {
-        case Click:
-            m_view->click(control);
-            break;
-        case Space:
-            control->forceActiveFocus(Qt::TabFocusReason);
-            QTest::keyClick(&m_view->window(), Qt::Key_Space);
-            break;
-        case PressAction:
-            ViewFixture::accessiblePress(control);
-            break;
-        case ToggleAction:
-            ViewFixture::accessibleToggle(control);
-            break;
-        }
-    };
+    const auto flip = [&] { m_view->operate(control, route); };
 
     // Refused: the model asked for it, took it back, and the switch shows that.
     loginItem.scriptedErrors = { QStringLiteral("refused") };

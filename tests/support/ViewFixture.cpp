@@ -137,6 +137,34 @@ void ViewFixture::click(QQuickItem *item)
     QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, centreOf(item));
 }
 
+void ViewFixture::operate(QQuickItem *control, Route route, QQuickItem *keyFocus)
+{
+    switch (route) {
+    case Route::Click:
+        click(control);
+        break;
+    case Route::Space:
+        (keyFocus ? keyFocus : control)->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(m_window.get(), Qt::Key_Space);
+        break;
+    case Route::PressAction:
+        accessiblePress(control);
+        break;
+    case Route::ToggleAction:
+        accessibleToggle(control);
+        break;
+    }
+}
+
+void ViewFixture::addRouteRows()
+{
+    QTest::addColumn<Route>("route");
+    QTest::newRow("click") << Route::Click;
+    QTest::newRow("Space") << Route::Space;
+    QTest::newRow("press action") << Route::PressAction;
+    QTest::newRow("toggle action") << Route::ToggleAction;
+}
+
 void ViewFixture::hover(QQuickItem *item)
 {
     // Qt drops a move to where the pointer already is, which an earlier

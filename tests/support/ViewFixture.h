@@ -35,6 +35,13 @@ public:
     QQuickItem *item(const QString &objectName) const;
 
     void click(QQuickItem *item);
+    // The ways a user works a control: with the pointer, the Space key (on
+    // keyFocus, the control itself unless given), or a screen reader's
+    // press or toggle action.
+    enum class Route { Click, Space, PressAction, ToggleAction };
+    void operate(QQuickItem *control, Route route, QQuickItem *keyFocus = nullptr);
+    // A data table of every route, in the column "route".
+    static void addRouteRows();
     void hover(QQuickItem *item);
     void hoverAway();
 

@@ -91,44 +91,23 @@ void TestTunnelTabService::switchFollowsTheServicesAnswer()
     QCOMPARE(switchOf(id)->property("checked").toBool(), was);
 }
 
-enum SwitchRoute { Click, SpaceOnTheCard, PressAction, ToggleAction };
-
 void TestTunnelTabService::everyRouteOfTheSwitchAsksTheService_data()
 {
-    QTest::addColumn<int>("route");
-    QTest::newRow("click") << int(Click);
-    QTest::newRow("Space on the card") << int(SpaceOnTheCard);
-    QTest::newRow("press action") << int(PressAction);
-    QTest::newRow("toggle action") << int(ToggleAction);
+    ViewFixture::addRouteRows();
 }
 
 // Whichever way the switch is flipped, it asks the service and shows only
 // what the service reports.
 void TestTunnelTabService::everyRouteOfTheSwitchAsksTheService()
 {
-    QFETCH(int, route);
+    QFETCH(ViewFixture::Route, route);
     TunnelModel *tunnel = m_fixture->model->tunnels().displayedTunnels().first();
     const int id = tunnel->id();
     const bool was = tunnel->isEnabled();
     QCOMPARE(ViewFixture::accessible(switchOf(id))->text(QAccessible::Name),
         QStringLiteral("启用隧道 ") + tunnel->name());
-    const auto flip = [&] {
-        switch (SwitchRoute(route)) {
-        case Click:
-            m_view->click(switchOf(id));
-            break;
-        case SpaceOnTheCard:
-            card(id)->forceActiveFocus(Qt::TabFocusReason);
-            QTest::keyClick(&m_view->window(), Qt::Key_Space);
-            break;
-        case PressAction:
-            ViewFixture::accessiblePress(switchOf(id));
-            break;
-        case ToggleAction:
-            ViewFixture::accessibleToggle(switchOf(id));
-            break;
-        }
-    };
+    // The card's switch takes no focus: Space goes to the card.
+    const auto flip = [&] { m_view->operate(switchOf(id), route, card(id)); };
 
     m_fixture->control().failMethod(
         QStringLiteral("UpdateTunnel"), grpc::Status(grpc::StatusCode::UNKNOWN, "refused"));
