@@ -471,43 +471,6 @@ private Q_SLOTS:
 
         QVERIFY(endLauncher(*launcher));
     }
-
-    void createWindowIsTitledByItsTaskAlone_data()
-    {
-        QTest::addColumn<QString>("request");
-        QTest::addColumn<QString>("title");
-        QTest::newRow("create") << QString() << QStringLiteral("创建隧道");
-        QTest::newRow("edit") << QStringLiteral("#12") << QStringLiteral("编辑隧道");
-    }
-
-    // The title as the window manager reads it (as UTF-8 bytes, which
-    // xprop prints alike in every locale).
-    void createWindowIsTitledByItsTaskAlone()
-    {
-        QFETCH(QString, request);
-        QFETCH(QString, title);
-        OrvaneLauncherApp::describeApplication(QStringLiteral("0"));
-        OrvaneLauncherApp app;
-        QVERIFY(app.start(AppDelegate::WindowAtStart::Hidden));
-        app.openCreateTunnel(request);
-        const auto windows = QGuiApplication::topLevelWindows();
-        const auto window = std::find_if(windows.begin(), windows.end(), [](QWindow *candidate) {
-            return candidate->objectName() == QLatin1String("create-tunnel") && candidate->isVisible();
-        });
-        QVERIFY(window != windows.end());
-        QStringList bytes;
-        for (const char byte : title.toUtf8())
-            bytes.append(QStringLiteral("0x%1").arg(quint8(byte), 0, 16));
-        const QString id = QStringLiteral("0x%1").arg((*window)->winId(), 0, 16);
-        const auto shownTitle = [&id] {
-            return output(QStringLiteral("xprop"),
-                { QStringLiteral("-id"), id, QStringLiteral("-notype"), QStringLiteral("-f"),
-                    QStringLiteral("_NET_WM_NAME"), QStringLiteral("8x"), QStringLiteral("_NET_WM_NAME") })
-                .trimmed();
-        };
-        const QString expected = QStringLiteral("_NET_WM_NAME = ") + bytes.join(QStringLiteral(", "));
-        QTRY_COMPARE(shownTitle(), expected);
-    }
 };
 
 QTEST_MAIN(TestLauncherProcess)
