@@ -1,7 +1,7 @@
 // Pictures of the log page for review: the launcher's content with demo logs
-// on the log page, a link hovered, the find bar open, and a selection made
-// with the mouse. Shows the window on the display it is given and saves what
-// it draws after each step: shots_logview DIR (under xvfb-run).
+// (markup-like text and sources, lines with CRLF inside) on the log page, a link hovered, the find bar open,
+// and a selection made with the mouse. Shows the window on the display it is given and saves what it draws
+// after each step: shots_logview DIR (under xvfb-run).
 
 #include "LauncherForViews.h"
 #include "LogTextItem.h"
@@ -58,6 +58,8 @@ int main(int argc, char *argv[])
         "2026/12/13 17:10:09 [E] [control.go:160] [ssh] start error: port already used"));
     logs.appendLog(line(
         Log::Service, Log::Fatal, "Service", "Literal markup stays text: <b>bold</b> &amp; <img src=x>"));
+    logs.appendLog(
+        line(Log::Service, Log::Warn, "<a href=x>frpc</a>", "CRLF inside:\r\nsecond line\r\nthird line"));
     logs.appendLog(line(Log::Frpc, Log::Debug, "web", "2026/12/13 17:10:11 [D] [service.go:91] heartbeat"));
 
     ViewFixture view;

@@ -1,6 +1,7 @@
 // Pictures of the tunnel page for review: the launcher's content with the
 // demo account's tunnels (and a few more that show a note, a star, a long
-// name and the traffic row) in the light and the dark look, a hovered card,
+// name, the traffic row, and names and a note that look like markup) in the
+// light and the dark look, a hovered card, the tooltip of a markup-like name,
 // and each menu open. Writes the window's own picture after each step:
 // shots_tunneltab DIR (under xvfb-run).
 
@@ -55,8 +56,8 @@ int main(int argc, char *argv[])
     launcher.set(QStringLiteral("userStatus"), 3); // logged in: the tunnel page is open
 
     NodeList nodes;
-    const std::pair<int, const char *> nodeNames[]
-        = { { 1, "华东 上海 1 号" }, { 2, "华南 广州 2 号" }, { 3, "香港 1 号" } };
+    const std::pair<int, const char *> nodeNames[] = { { 1, "华东 上海 1 号" }, { 2, "华南 广州 2 号" },
+        { 3, "香港 1 号" }, { 4, "<b>‹测试></b> 节点" } };
     for (const auto &[id, name] : nodeNames) {
         Node &node = (*nodes.mutable_nodes())[id];
         node.set_id(id);
@@ -72,6 +73,7 @@ int main(int argc, char *argv[])
         tunnel(4, 1, "nas", "https", 5001, "nas.demo.orvanefrp.example", true, "家里的群晖"),
         tunnel(5, 2, "a-very-long-tunnel-name-for-the-office-printer", "udp", 631, "40631", false),
         tunnel(6, 9, "p2p-game", "xtcp", 7777, "", false),
+        tunnel(7, 4, "<img src=http://127.0.0.1/n>", "tcp", 22, "30022", true, "<i>备注</i> & <b>x</b>"),
     };
     for (const Tunnel &proto : tunnels)
         model.tunnelStore().appendTunnel(proto);
@@ -102,6 +104,11 @@ int main(int argc, char *argv[])
     saveScreenshot(view.window(), out.filePath(QStringLiteral("tunneltab-dark-hovered.png")));
     view.theme().setDark(false);
     saveScreenshot(view.window(), out.filePath(QStringLiteral("tunneltab-light-hovered.png")));
+    view.hoverAway();
+
+    view.hover(view.item(QStringLiteral("card 7"))->findChild<QQuickItem *>(QStringLiteral("name")));
+    QTest::qWait(700);
+    saveScreenshot(view.window(), out.filePath(QStringLiteral("tunneltab-markup-name-hovered.png")));
     view.hoverAway();
 
     view.click(view.item(QStringLiteral("sortMenu")));

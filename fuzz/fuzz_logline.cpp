@@ -34,7 +34,7 @@ void checkRendered(const LogLineRenderer &renderer, const LogModel &record)
 
     QTextDocument document;
     QTextCursor cursor(&document);
-    if (renderer.insert(cursor, record) != joined.size())
+    if (renderer.insert(cursor, record) != document.characterCount() - 1)
         abort();
 }
 

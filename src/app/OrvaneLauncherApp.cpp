@@ -93,6 +93,16 @@ OrvaneLauncherApp::OrvaneLauncherApp(QObject *parent)
     followAppearance();
 }
 
+void OrvaneLauncherApp::describeApplication(const QString &version)
+{
+    QGuiApplication::setApplicationName(QStringLiteral("orvane-launcher"));
+    // No display name: Qt would append it to every window's title, and the
+    // create-tunnel window is titled by its task alone.
+    QGuiApplication::setOrganizationName(QStringLiteral("orvane"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("orvane-launcher"));
+    QGuiApplication::setApplicationVersion(version);
+}
+
 OrvaneLauncherApp::~OrvaneLauncherApp()
 {
     // Windows go before the model they show.

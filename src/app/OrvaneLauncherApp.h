@@ -33,6 +33,10 @@ public:
     explicit OrvaneLauncherApp(QObject *parent = nullptr);
     ~OrvaneLauncherApp() override;
 
+    // The names the desktop knows the launcher by, set on the application
+    // object before anything reads them.
+    static void describeApplication(const QString &version);
+
     // Shows the launcher; false when it could not load its window.
     bool start(AppDelegate::WindowAtStart window = AppDelegate::WindowAtStart::Shown);
 

@@ -54,11 +54,7 @@ int main(int argc, char *argv[])
     // contexts; Qt fixes that choice when the application object is made.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("orvane-launcher"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Orvane Launcher"));
-    QApplication::setOrganizationName(QStringLiteral("orvane"));
-    QApplication::setDesktopFileName(QStringLiteral("orvane-launcher"));
-    QApplication::setApplicationVersion(QStringLiteral(ORVANE_LAUNCHER_VERSION));
+    OrvaneLauncherApp::describeApplication(QStringLiteral(ORVANE_LAUNCHER_VERSION));
     // The launcher lives on in the tray when its window is hidden.
     QApplication::setQuitOnLastWindowClosed(false);
 

@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <QTextCursor>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -67,7 +68,8 @@ QFont LogLineRenderer::fontFor(double pointSize)
     if (!QFontInfo(font).exactMatch())
         font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setWeight(QFont::Normal);
-    font.setPointSizeF(pointSize);
+    // The design's points are pixels here, as in every other view.
+    font.setPixelSize(std::max(1, qRound(pointSize)));
     return font;
 }
 
@@ -163,10 +165,10 @@ QString LogLineRenderer::plainText(const LogModel &record) const
 
 qsizetype LogLineRenderer::insert(QTextCursor &cursor, const LogModel &record) const
 {
-    qsizetype length = 0;
-    for (const LogSpan &span : spans(record)) {
+    // Counted as the document holds the line: it keeps a "\r\n" in a
+    // message as one line break.
+    const int start = cursor.position();
+    for (const LogSpan &span : spans(record))
         cursor.insertText(span.text, span.format);
-        length += span.text.size();
-    }
-    return length;
+    return cursor.position() - start;
 }

@@ -30,7 +30,8 @@ public:
 
     static QColor background();
 
-    // "Monaco" where installed, else the system's fixed-pitch font.
+    // "Monaco" where installed, else the system's fixed-pitch font, the
+    // design's size in points drawn as as many pixels.
     static QFont fontFor(double pointSize);
 
     LogLineRenderer();
@@ -38,7 +39,8 @@ public:
     QList<LogSpan> spans(const LogModel &record) const;
     // The line's characters, as the user sees and exports them.
     QString plainText(const LogModel &record) const;
-    // Inserts the line at the cursor; returns its length in UTF-16 units.
+    // Inserts the line at the cursor; returns its length in the document
+    // (UTF-16 units, a line break inside it one).
     qsizetype insert(QTextCursor &cursor, const LogModel &record) const;
 
 private:

@@ -123,6 +123,7 @@ ColumnLayout {
                 Label {
                     Layout.fillWidth: true
                     text: sourceMenu.text
+                    textFormat: Text.PlainText
                     elide: Text.ElideRight
                     maximumLineCount: 1
                 }

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Fusion
+import Orvane.Controls
 import Orvane.Logs
 
 // The log text on its dark background: one read-only, selectable text in a
@@ -53,6 +54,7 @@ Rectangle {
             wrapMode: view.wrapsLines ? LogTextItem.WrapAtWordBoundaryOrAnywhere : LogTextItem.NoWrap
             font: view.font
             backgroundColor: view.background
+            cornerRadius: root.radius
             selectionColor: "#3a5a8c"
             selectedTextColor: "#ffffff"
             Accessible.role: Accessible.EditableText
@@ -72,10 +74,11 @@ Rectangle {
     // A web address shows where it leads, below the pointer (the text item
     // is as tall as all lines, so a tooltip of its own would sit far away);
     // a copy link shows nothing.
-    ToolTip {
+    PlainTextToolTip {
         id: linkTip
         objectName: "linkToolTip"
         parent: logText
+        delay: 0
         // Kept inside the visible part of the text by hand: a popup that
         // does not fit flips around its parent, far off for an item this tall.
         x: Math.max(area.contentX, Math.min(pointer.point.position.x, area.contentX + area.width - width))

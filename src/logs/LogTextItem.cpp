@@ -2,11 +2,13 @@
 
 #include "LogTextLayout.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QQuickPaintedItem>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -48,6 +50,10 @@ LogTextItem::LogTextItem(QQuickItem *parent)
     connect(m_layout, &LogTextLayout::update, this, &QQuickItem::polish);
     // Removing leading lines moves the selection with its text.
     connect(m_document, &QTextDocument::contentsChange, this, &LogTextItem::selectionMoved);
+    connect(m_document, &QTextDocument::contentsChanged, this, [this] {
+        m_text.reset();
+        Q_EMIT textChanged();
+    });
     connect(this, &LogTextItem::colorsChanged, this, &QQuickItem::polish);
     setAcceptedMouseButtons(Qt::LeftButton);
     setAcceptHoverEvents(true);
@@ -155,12 +161,22 @@ void LogTextItem::updatePolish()
     const QRectF visible = visibleRect();
     m_painter->setPosition(visible.topLeft());
     m_painter->setSize(visible.size());
-    m_painter->setFillColor(m_backgroundColor);
+    m_painter->setFillColor(m_cornerRadius > 0 ? QColor(Qt::transparent) : m_backgroundColor);
     m_painter->update();
 }
 
 void LogTextItem::paint(QPainter *painter, const QRectF &rect) const
 {
+    if (m_cornerRadius > 0) {
+        const QRectF frame = m_viewport
+            ? mapRectFromItem(m_viewport, QRectF(0, 0, m_viewport->width(), m_viewport->height()))
+            : boundingRect();
+        QPainterPath rounded;
+        rounded.addRoundedRect(frame.translated(-rect.topLeft()), m_cornerRadius, m_cornerRadius);
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->fillPath(rounded, m_backgroundColor);
+        painter->setClipPath(rounded);
+    }
     const QPointF origin(m_padding, m_padding);
     painter->translate(origin - rect.topLeft());
     QAbstractTextDocumentLayout::PaintContext context;
@@ -179,6 +195,19 @@ QString LogTextItem::selectedText() const
 {
     // The document's paragraph separators read as line breaks.
     return m_cursor.selectedText().replace(QChar::ParagraphSeparator, u'\n');
+}
+
+QString LogTextItem::text() const
+{
+    if (!m_text)
+        m_text = m_document->toPlainText();
+    return *m_text;
+}
+
+void LogTextItem::setCursorPosition(int position)
+{
+    m_cursor.setPosition(std::clamp(position, 0, m_document->characterCount() - 1));
+    selectionMoved();
 }
 
 void LogTextItem::select(int start, int end)
@@ -224,6 +253,11 @@ void LogTextItem::selectionMoved()
         m_shownSelectionEnd = m_cursor.selectionEnd();
         polish();
         Q_EMIT selectionChanged();
+        if (QAccessible::isActive()) {
+            QAccessibleTextSelectionEvent selection(this, m_shownSelectionStart, m_shownSelectionEnd);
+            selection.setCursorPosition(m_cursor.position());
+            QAccessible::updateAccessibility(&selection);
+        }
     }
 }
 

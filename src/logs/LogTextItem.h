@@ -8,6 +8,8 @@
 #include <QTextOption>
 #include <QtQml/qqmlregistration.h>
 
+#include <optional>
+
 class LogTextLayout;
 class QQuickPaintedItem;
 class QTextDocument;
@@ -21,7 +23,11 @@ class QTextDocument;
 // shift-click, double-click for a word), Ctrl+C and Ctrl+A, and clicks on
 // links (linkActivated, with the link's value), showing a pointing hand over
 // a link. The selection follows the document's edits as a QTextCursor does;
-// LogTextView puts it back where it was after each change.
+// LogTextView puts it back on its characters after each change.
+//
+// Screen readers read it as Qt Quick's accessible text (role EditableText),
+// which takes the text, the caret and the selection from the properties
+// text, cursorPosition, selectionStart and selectionEnd.
 class LogTextItem : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
@@ -33,9 +39,17 @@ class LogTextItem : public QQuickItem {
     Q_PROPERTY(QColor backgroundColor MEMBER m_backgroundColor NOTIFY colorsChanged)
     Q_PROPERTY(QColor selectionColor MEMBER m_selectionColor NOTIFY colorsChanged)
     Q_PROPERTY(QColor selectedTextColor MEMBER m_selectedTextColor NOTIFY colorsChanged)
+    // The viewport's corners are rounded by this much: the background and
+    // the text inside them are too (an item's clip is always square).
+    Q_PROPERTY(qreal cornerRadius MEMBER m_cornerRadius NOTIFY colorsChanged)
     Q_PROPERTY(int selectionStart READ selectionStart NOTIFY selectionChanged)
     Q_PROPERTY(int selectionEnd READ selectionEnd NOTIFY selectionChanged)
     Q_PROPERTY(QString selectedText READ selectedText NOTIFY selectionChanged)
+    // The lines joined by "\n". Made once per change of the text, however
+    // often it is read between changes.
+    Q_PROPERTY(QString text READ text NOTIFY textChanged)
+    // The caret: the selection's moving end; setting it drops the selection.
+    Q_PROPERTY(int cursorPosition READ cursorPosition WRITE setCursorPosition NOTIFY selectionChanged)
     Q_PROPERTY(QString hoveredLink READ hoveredLink NOTIFY hoveredLinkChanged)
 
 public:
@@ -62,6 +76,9 @@ public:
     int selectionStart() const { return m_cursor.selectionStart(); }
     int selectionEnd() const { return m_cursor.selectionEnd(); }
     QString selectedText() const;
+    QString text() const;
+    int cursorPosition() const { return m_cursor.position(); }
+    void setCursorPosition(int position);
     QString hoveredLink() const { return m_hoveredLink; }
 
     Q_INVOKABLE void select(int start, int end);
@@ -83,6 +100,7 @@ Q_SIGNALS:
     void paddingChanged();
     void colorsChanged();
     void selectionChanged();
+    void textChanged();
     void hoveredLinkChanged();
     void linkActivated(const QString &link);
 
@@ -117,10 +135,12 @@ private:
     QColor m_backgroundColor;
     QColor m_selectionColor;
     QColor m_selectedTextColor;
+    qreal m_cornerRadius = 0;
     QTextCursor m_cursor;
     // What selectionChanged last reported.
     int m_shownSelectionStart = 0;
     int m_shownSelectionEnd = 0;
     QString m_hoveredLink;
     QString m_pressedLink;
+    mutable std::optional<QString> m_text;
 };

@@ -239,24 +239,36 @@ void LogTextView::update()
     m_horizontalScrollOffset = viewValue("contentX");
     m_suppressScrollTracking = true;
 
+    bool rebuilt = false;
+    int trimmed = 0;
     if (unchanged && !fontChanged) {
         // Only the layout or the scroll position changes.
     } else if (fontChanged || !isAppend) {
         if (fontChanged || !canTrim) {
             rebuild(records);
+            rebuilt = true;
         } else {
-            const double removedHeight = trimLeadingLines(qsizetype(keptFrom));
+            const Trim trim = trimLeadingLines(qsizetype(keptFrom));
+            trimmed = int(trim.characters);
             if (const QVariant offset = lastScrollOffset(); offset.isValid())
-                setLastScrollOffset(std::max(0.0, offset.toDouble() - removedHeight));
+                setLastScrollOffset(std::max(0.0, offset.toDouble() - trim.height));
             appendLines(records, shown - keptFrom);
         }
     } else {
         appendLines(records, shown);
     }
-    // A selection keeps its place as far as the new text reaches.
     if (selectionStart != selectionEnd) {
         const int length = doc->characterCount() - 1;
-        m_textItem->select(std::min(selectionStart, length), std::min(selectionEnd, length));
+        if (rebuilt) {
+            // Other text: the selection keeps its place as far as it reaches.
+            m_textItem->select(std::min(selectionStart, length), std::min(selectionEnd, length));
+        } else if (selectionEnd > trimmed) {
+            // The selection (and with it a find match) stays on its
+            // characters, and loses those trimmed away.
+            m_textItem->select(std::max(selectionStart - trimmed, 0), selectionEnd - trimmed);
+        } else {
+            m_textItem->select(0, 0);
+        }
     }
 
     m_displayedIds = std::move(ids);
@@ -287,7 +299,7 @@ void LogTextView::rebuild(const std::vector<const LogModel *> &records)
     cursor.endEditBlock();
 }
 
-double LogTextView::trimLeadingLines(qsizetype count)
+LogTextView::Trim LogTextView::trimLeadingLines(qsizetype count)
 {
     QTextDocument *doc = document();
     const qsizetype lineBreaks = count < qsizetype(m_displayedLengths.size()) ? count : count - 1;
@@ -304,7 +316,7 @@ double LogTextView::trimLeadingLines(qsizetype count)
     cursor.setPosition(int(removed), QTextCursor::KeepAnchor);
     cursor.removeSelectedText();
     m_displayedLengths.erase(m_displayedLengths.begin(), m_displayedLengths.begin() + count);
-    return removedHeight;
+    return { removed, removedHeight };
 }
 
 void LogTextView::appendLines(const std::vector<const LogModel *> &records, size_t from)

@@ -101,7 +101,11 @@ private:
     QTextDocument *document() const;
     std::vector<const LogModel *> shownRecords() const;
     void rebuild(const std::vector<const LogModel *> &records);
-    double trimLeadingLines(qsizetype count);
+    struct Trim {
+        qsizetype characters = 0;
+        double height = 0;
+    };
+    Trim trimLeadingLines(qsizetype count);
     void appendLines(const std::vector<const LogModel *> &records, size_t from);
     void setLastScrollOffset(const QVariant &offset);
     void restoreScroll(const QVariant &startOffset);

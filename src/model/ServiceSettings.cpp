@@ -82,13 +82,22 @@ void ServiceSettings::setRemoteManagement(bool enabled)
     editConfig([enabled](ServiceConfig &config) { config.set_remote_management(enabled); });
 }
 
+namespace {
+
+constexpr auto passwordMarker = "SET";
+
+} // namespace
+
 bool ServiceSettings::remoteManagementPasswordSet() const
 {
-    return m_mirror.config().remote_management_key() == "SET";
+    return m_mirror.config().remote_management_key() == passwordMarker;
 }
 
-void ServiceSettings::setRemoteManagementPassword(const QString &password)
+bool ServiceSettings::setRemoteManagementPassword(const QString &password)
 {
+    if (password == QLatin1String(passwordMarker))
+        return false;
     editConfig(
         [password](ServiceConfig &config) { config.set_remote_management_key(password.toStdString()); });
+    return true;
 }

@@ -44,8 +44,10 @@ public:
     // one is set.
     bool remoteManagementPasswordSet() const;
     // Hands the password to the service as typed. It stays in the mirrored
-    // configuration only until the service's next one replaces it.
-    Q_INVOKABLE void setRemoteManagementPassword(const QString &password);
+    // configuration only until the service's next one replaces it. The
+    // marker itself is refused (false, nothing sent): the service takes it
+    // as "keep the current password".
+    Q_INVOKABLE bool setRemoteManagementPassword(const QString &password);
 
 Q_SIGNALS:
     // The mirrored configuration changed.

@@ -9,9 +9,11 @@
 #include <QProcessEnvironment>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <optional>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -35,15 +37,33 @@ QString executableName(qint64 pid)
     return QFileInfo(target).fileName();
 }
 
+// The environment a process started with. One caught inside exec (a service
+// started a moment ago) runs its new program already but shows an empty
+// environment until the kernel has laid it out: that lasts well under a
+// millisecond, and is waited for, a bounded time.
+QByteArray environmentOf(qint64 pid)
+{
+    using namespace std::chrono_literals;
+    for (auto waited = 0ms;; waited += 1ms) {
+        QFile file(QStringLiteral("/proc/%1/environ").arg(pid));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        const QByteArray environment = file.readAll();
+        if (!environment.isEmpty() || waited >= 200ms)
+            return environment;
+        const auto stat = ProcessStat::read(pid);
+        if (!stat || !stat->loadingProgram)
+            return environment;
+        std::this_thread::sleep_for(1ms);
+    }
+}
+
 // The container a process works with, from the environment it started with,
 // a relative path taken from its working directory.
 QString containerOf(qint64 pid)
 {
-    QFile file(QStringLiteral("/proc/%1/environ").arg(pid));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
     QProcessEnvironment environment;
-    const QList<QByteArray> entries = file.readAll().split('\0');
+    const QList<QByteArray> entries = environmentOf(pid).split('\0');
     for (const QByteArray &entry : entries) {
         const int equals = entry.indexOf('=');
         if (equals > 0)

@@ -1,5 +1,6 @@
 #include "MessageBoxAlerts.h"
 
+#include <QLabel>
 #include <QPushButton>
 
 MessageBoxAlerts::MessageBoxAlerts()
@@ -108,7 +109,11 @@ QFuture<int> MessageBoxAlerts::open(
     box->setInformativeText(message);
     box->setAttribute(Qt::WA_DeleteOnClose);
     // Texts come from the service and the system: never read them as markup.
+    // The box's own format reaches only the title's label, not the
+    // message's.
     box->setTextFormat(Qt::PlainText);
+    for (QLabel *label : box->findChildren<QLabel *>())
+        label->setTextFormat(Qt::PlainText);
     QList<QAbstractButton *> added;
     if (buttons.isEmpty()) {
         // The interface is Chinese whatever the system language, and Qt's

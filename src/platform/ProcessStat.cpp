@@ -9,12 +9,15 @@ std::optional<ProcessStat> ProcessStat::read(qint64 pid)
         return std::nullopt;
     const QByteArray stat = file.readAll();
     // The command name may contain spaces and parentheses; the fields follow
-    // the last ')': state is field 3, the start time field 22.
+    // the last ')': state is field 3, the start time field 22, the end of the
+    // environment field 51 (0 until exec has set it, and for a zombie).
     const int close = stat.lastIndexOf(')');
     if (close < 0)
         return std::nullopt;
     const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
     if (fields.size() <= 19 || fields.first().isEmpty())
         return std::nullopt;
-    return ProcessStat { fields.first().at(0), fields.at(19).toULongLong() };
+    const char state = fields.first().at(0);
+    const bool loadingProgram = state != 'Z' && fields.size() > 48 && fields.at(48).trimmed() == "0";
+    return ProcessStat { state, fields.at(19).toULongLong(), loadingProgram };
 }

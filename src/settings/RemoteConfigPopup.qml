@@ -18,11 +18,15 @@ Pane {
     padding: 16
     background: null
 
-    // An empty password is no answer: the popup stays open.
+    // An empty password is no answer, and the service's marker for "keep
+    // the password" is none either: the popup stays open.
     function update() {
         if (passwordField.text === "")
             return
-        root.settings.setRemoteManagementPassword(passwordField.text)
+        if (!root.settings.setRemoteManagementPassword(passwordField.text)) {
+            refusal.text = "不能使用 SET 作为密码, 请换一个密码"
+            return
+        }
         root.close()
     }
 
@@ -34,6 +38,11 @@ Pane {
     Shortcut {
         sequence: "Esc"
         onActivated: root.close()
+    }
+    // "更新" is the default button: Return answers it wherever the focus is.
+    Shortcut {
+        sequences: ["Return", "Enter"]
+        onActivated: root.update()
     }
 
     ColumnLayout {
@@ -53,8 +62,16 @@ Pane {
             echoMode: TextInput.Password
             focus: true
             Accessible.name: placeholderText
-            // Return is the default button's key.
-            onAccepted: root.update()
+            onTextEdited: refusal.text = ""
+        }
+
+        Label {
+            id: refusal
+            objectName: "passwordRefusal"
+            Layout.fillWidth: true
+            visible: text !== ""
+            color: Theme.dark ? "#ff6961" : "#d70015"
+            wrapMode: Text.Wrap
         }
 
         Label {
@@ -75,6 +92,7 @@ Pane {
             BorderedButton {
                 objectName: "updateButton"
                 text: "更新"
+                isDefault: true
                 onClicked: root.update()
             }
         }

@@ -85,6 +85,7 @@ ScrollView {
                         Label {
                             anchors.centerIn: parent
                             text: root.launcher.service.userName.charAt(0).toUpperCase()
+                            textFormat: Text.PlainText
                             font.pixelSize: Theme.titleFontSize
                         }
                     }
@@ -102,11 +103,13 @@ ScrollView {
                     Label {
                         objectName: "userTitle"
                         text: "#" + root.launcher.service.userId + " " + root.launcher.service.userName
+                        textFormat: Text.PlainText
                         font.pixelSize: Theme.headlineFontSize
                     }
                     Label {
                         objectName: "userSubtitle"
                         text: root.launcher.service.userGroupName + " " + root.launcher.service.userSpeed
+                        textFormat: Text.PlainText
                         font.pixelSize: Theme.footnoteFontSize
                         color: root.palette.placeholderText
                     }
@@ -207,7 +210,7 @@ ScrollView {
             RowLayout {
                 spacing: 16
 
-                SettingSwitch {
+                ModelSwitch {
                     objectName: "launchAtLoginSwitch"
                     text: "登录时启动守护进程"
                     value: root.launcher.preferences.launchAtLogin
@@ -224,7 +227,7 @@ ScrollView {
             RowLayout {
                 spacing: 16
 
-                SettingSwitch {
+                ModelSwitch {
                     objectName: "alignWindowWidthSwitch"
                     text: "窗口宽度对齐隧道卡片"
                     value: root.launcher.preferences.alignWindowWidth
@@ -250,7 +253,7 @@ ScrollView {
                 title: "日志"
             }
 
-            SettingSwitch {
+            ModelSwitch {
                 objectName: "logWrapSwitch"
                 text: "自动换行"
                 value: root.launcher.preferences.logTextWrapping
@@ -298,7 +301,7 @@ ScrollView {
                 title: "核心服务"
             }
 
-            SettingSwitch {
+            ModelSwitch {
                 objectName: "bypassProxySwitch"
                 text: "绕过系统代理"
                 enabled: root.connected
@@ -309,7 +312,7 @@ ScrollView {
             RowLayout {
                 spacing: 16
 
-                SettingSwitch {
+                ModelSwitch {
                     objectName: "autoUpdateCheckSwitch"
                     text: "自动检查更新"
                     enabled: root.connected
@@ -363,7 +366,7 @@ ScrollView {
             RowLayout {
                 spacing: 16
 
-                SettingSwitch {
+                ModelSwitch {
                     objectName: "forceTlsSwitch"
                     text: "强制使能 frpc TLS"
                     enabled: root.connected
@@ -417,7 +420,7 @@ ScrollView {
 
                 // Only a service that holds a password can be managed
                 // remotely.
-                SettingSwitch {
+                ModelSwitch {
                     objectName: "remoteManagementSwitch"
                     text: "启用远程管理"
                     enabled: root.connected && root.launcher.settings.remoteManagementPasswordSet
@@ -439,7 +442,7 @@ ScrollView {
             RowLayout {
                 spacing: 16
 
-                SettingSwitch {
+                ModelSwitch {
                     objectName: "advancedModeSwitch"
                     text: "专业用户模式"
                     enabled: root.connected

@@ -31,20 +31,13 @@ FocusScope {
     signal deleteTunnel()
     signal contextMenuRequested(point position)
 
-    // A click only asks the service; the switch moves when the service
-    // reports the tunnel back and stays where it was otherwise.
-    function requestEnabled(enabled) {
-        tunnel.isEnabled = enabled
-        enabledSwitch.checked = Qt.binding(() => root.tunnel?.isEnabled ?? false)
-    }
-
     width: 256
     height: 128
 
     Accessible.role: Accessible.Grouping
     Accessible.name: tunnel?.name ?? ""
 
-    Keys.onSpacePressed: requestEnabled(!tunnel.isEnabled)
+    Keys.onSpacePressed: enabledSwitch.flip()
     Keys.onPressed: event => {
         if (event.key === Qt.Key_Menu) {
             root.contextMenuRequested(Qt.point(width / 2, height / 2))
@@ -57,7 +50,30 @@ FocusScope {
             copied = false
     }
     // The grid hands a card another tunnel when its rows change all at once.
-    onTunnelChanged: copied = false
+    onTunnelChanged: {
+        copied = false
+        toolTipItem = null
+    }
+
+    // The card's texts come from the service and the user: one tooltip,
+    // drawn as plain text, repeats the one under the pointer.
+    property Item toolTipItem: null
+    property string toolTipText: ""
+    function showToolTip(item: Item, hovered: bool, text: string) {
+        if (hovered) {
+            toolTipText = text
+            toolTipItem = item
+        } else if (toolTipItem === item) {
+            toolTipItem = null
+        }
+    }
+
+    PlainTextToolTip {
+        objectName: "cardToolTip"
+        parent: root.toolTipItem ?? root
+        visible: root.toolTipItem !== null
+        text: root.toolTipText
+    }
 
     // The bottom area's change between its two contents.
     property real detailOpacity: isHovered ? 1 : 0
@@ -116,18 +132,21 @@ FocusScope {
             objectName: "name"
             width: root.contentWidth - enabledSwitch.width - 8
             text: root.tunnel?.name ?? ""
+            textFormat: Text.PlainText
             color: "white"
             font.pixelSize: 22
             elide: Text.ElideRight
             maximumLineCount: 1
 
-            HoverHandler { id: nameHover }
-            ToolTip.visible: nameHover.hovered
-            ToolTip.delay: 500
-            ToolTip.text: text
+            HoverHandler {
+                id: nameHover
+                onHoveredChanged: root.showToolTip(nameLabel, nameHover.hovered, nameLabel.text)
+            }
         }
 
-        Switch {
+        // A flip only asks the service; the switch moves when the service
+        // reports the tunnel back and stays where it was otherwise.
+        ModelSwitch {
             id: enabledSwitch
             objectName: "enabledSwitch"
             x: root.contentWidth - width
@@ -136,7 +155,7 @@ FocusScope {
             height: 20
             padding: 0
             focusPolicy: Qt.NoFocus
-            checked: root.tunnel?.isEnabled ?? false
+            value: root.tunnel?.isEnabled ?? false
             // No label: the style's text item would be built for nothing.
             contentItem: null
             // The white tint of the design: a translucent white groove,
@@ -164,8 +183,11 @@ FocusScope {
                     }
                 }
             }
-            Accessible.name: "启用隧道"
-            onToggled: root.requestEnabled(checked)
+            Accessible.name: "启用隧道 " + (root.tunnel?.name ?? "")
+            onChosen: value => {
+                if (root.tunnel)
+                    root.tunnel.isEnabled = value
+            }
         }
 
         Item {
@@ -251,21 +273,23 @@ FocusScope {
                         x: before
                         width: Math.max(0, Math.min(implicitWidth, root.contentWidth - before - after))
                         text: root.tunnel?.nodeName ?? ""
+                        textFormat: Text.PlainText
                         color: "white"
                         font.pixelSize: 13
                         elide: Text.ElideRight
                         maximumLineCount: 1
 
-                        HoverHandler { id: nodeHover }
-                        ToolTip.visible: nodeHover.hovered
-                        ToolTip.delay: 500
-                        ToolTip.text: text
+                        HoverHandler {
+                            id: nodeHover
+                            onHoveredChanged: root.showToolTip(nodeNameLabel, nodeHover.hovered, nodeNameLabel.text)
+                        }
                     }
                     // The local service did not answer the last try.
                     Repeater {
                         model: root.localTargetWarning !== "" ? 1 : 0
 
                         SymbolIcon {
+                            id: warningMark
                             objectName: "localTargetWarning"
                             x: nodeNameLabel.x + nodeNameLabel.width + 3
                             anchors.verticalCenter: parent?.verticalCenter
@@ -276,16 +300,18 @@ FocusScope {
 
                             Accessible.role: Accessible.StaticText
                             Accessible.name: root.localTargetWarning
-                            HoverHandler { id: warningHover }
-                            ToolTip.visible: warningHover.hovered
-                            ToolTip.delay: 500
-                            ToolTip.text: root.localTargetWarning
+                            HoverHandler {
+                                id: warningHover
+                                onHoveredChanged: root.showToolTip(warningMark, warningHover.hovered,
+                                                                   root.localTargetWarning)
+                            }
                         }
                     }
                     Repeater {
                         model: root.tunnel?.hasNote ?? false ? 1 : 0
 
                         SymbolIcon {
+                            id: noteMark
                             objectName: "noteMark"
                             anchors.right: parent?.right
                             anchors.verticalCenter: parent?.verticalCenter
@@ -294,10 +320,10 @@ FocusScope {
                             symbol: "info.circle"
                             color: "white"
 
-                            HoverHandler { id: noteHover }
-                            ToolTip.visible: noteHover.hovered
-                            ToolTip.delay: 500
-                            ToolTip.text: root.tunnel?.note ?? ""
+                            HoverHandler {
+                                id: noteHover
+                                onHoveredChanged: root.showToolTip(noteMark, noteHover.hovered, root.tunnel?.note ?? "")
+                            }
                         }
                     }
                 }
@@ -309,15 +335,16 @@ FocusScope {
                     anchors.topMargin: 2
                     width: root.contentWidth
                     text: root.tunnel?.connectionSummary ?? ""
+                    textFormat: Text.PlainText
                     color: Qt.rgba(1, 1, 1, 0.87)
                     font.pixelSize: 13
                     elide: Text.ElideRight
                     maximumLineCount: 1
 
-                    HoverHandler { id: summaryHover }
-                    ToolTip.visible: summaryHover.hovered
-                    ToolTip.delay: 500
-                    ToolTip.text: text
+                    HoverHandler {
+                        id: summaryHover
+                        onHoveredChanged: root.showToolTip(summaryLabel, summaryHover.hovered, summaryLabel.text)
+                    }
                 }
             }
 
@@ -334,25 +361,28 @@ FocusScope {
                     spacing: 4
 
                     Label {
+                        id: idLabel
                         objectName: "idWithNote"
                         Layout.fillWidth: true
                         Layout.alignment: Qt.AlignBottom
                         text: root.tunnel?.idWithNote ?? ""
+                        textFormat: Text.PlainText
                         color: "white"
                         font.pixelSize: 13
                         wrapMode: Text.Wrap
                         elide: Text.ElideRight
                         maximumLineCount: 2
 
-                        HoverHandler { id: idHover }
-                        ToolTip.visible: idHover.hovered
-                        ToolTip.delay: 500
-                        ToolTip.text: text
+                        HoverHandler {
+                            id: idHover
+                            onHoveredChanged: root.showToolTip(idLabel, idHover.hovered, idLabel.text)
+                        }
                     }
 
                     // The resting mark hides as the pointer arrives: here its
                     // tooltip can be read.
                     SymbolIcon {
+                        id: warningDetail
                         objectName: "localTargetWarningDetail"
                         visible: root.localTargetWarning !== ""
                         Layout.preferredWidth: 14
@@ -364,10 +394,11 @@ FocusScope {
 
                         Accessible.role: Accessible.StaticText
                         Accessible.name: root.localTargetWarning
-                        HoverHandler { id: warningDetailHover }
-                        ToolTip.visible: warningDetailHover.hovered
-                        ToolTip.delay: 500
-                        ToolTip.text: root.localTargetWarning
+                        HoverHandler {
+                            id: warningDetailHover
+                            onHoveredChanged: root.showToolTip(warningDetail, warningDetailHover.hovered,
+                                                               root.localTargetWarning)
+                        }
                     }
 
                     RowLayout {

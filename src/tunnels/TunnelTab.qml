@@ -149,6 +149,7 @@ Item {
                 iconSize: root.tunnels.isTunnelFilterActive ? 18 : 20
                 text: "筛选"
                 controlSize: 32
+                readonly property MenuSeparator clearSeparator: MenuSeparator {}
                 ToolTip.visible: hovered && !menu.visible
                 ToolTip.delay: 500
                 ToolTip.text: text
@@ -205,16 +206,25 @@ Item {
                         }
                     }
                 }
-                MenuSeparator {
-                    visible: root.tunnels.isTunnelFilterActive
-                    height: visible ? implicitHeight : 0
-                }
-                ActionMenuItem {
+            }
+
+            // "清除筛选" and its separator are in the menu only while a filter
+            // is on: a hidden item would still be a stop for the arrow keys.
+            Instantiator {
+                model: root.tunnels.isTunnelFilterActive ? 1 : 0
+                delegate: ActionMenuItem {
                     objectName: "filter 清除筛选"
                     text: "清除筛选"
-                    visible: root.tunnels.isTunnelFilterActive
-                    height: visible ? implicitHeight : 0
                     onTriggered: root.tunnels.clearTunnelFilters()
+                }
+                onObjectAdded: (index, object) => {
+                    filterMenu.menu.addItem(filterMenu.clearSeparator)
+                    filterMenu.menu.addItem(object as MenuItem)
+                }
+                onObjectRemoved: (index, object) => {
+                    filterMenu.menu.removeItem(object as MenuItem)
+                    // Taken, not removed: removing destroys the item.
+                    filterMenu.menu.takeItem(filterMenu.menu.count - 1)
                 }
             }
 
@@ -360,28 +370,54 @@ Item {
             popup(card, position.x, position.y)
         }
 
+        // The service may delete the tunnel while the menu is open: the
+        // menu then closes, and an item chosen before it does acts on
+        // nothing.
+        onTunnelChanged: {
+            if (tunnel === null)
+                close()
+        }
+
         ActionMenuItem {
             objectName: "menu star"
             text: contextMenu.tunnelStarred ? "取消星标" : "添加星标"
-            onTriggered: root.tunnels.toggleTunnelStar(contextMenu.tunnel?.id ?? 0)
-        }
-        ActionMenuItem {
-            objectName: "menu copy"
-            text: "复制连接信息"
-            visible: contextMenu.tunnel !== null && contextMenu.tunnel.connectionAddress !== ""
-            height: visible ? implicitHeight : 0
-            onTriggered: root.actions.copyConnection(contextMenu.tunnel)
+            onTriggered: {
+                if (contextMenu.tunnel)
+                    root.tunnels.toggleTunnelStar(contextMenu.tunnel.id)
+            }
         }
         MenuSeparator {}
         ActionMenuItem {
             objectName: "menu edit"
             text: "编辑隧道"
-            onTriggered: root.actions.editTunnel(contextMenu.tunnel)
+            onTriggered: {
+                if (contextMenu.tunnel)
+                    root.actions.editTunnel(contextMenu.tunnel)
+            }
         }
         ActionMenuItem {
             objectName: "menu delete"
             text: "删除隧道"
-            onTriggered: root.actions.deleteTunnel(contextMenu.tunnel)
+            onTriggered: {
+                if (contextMenu.tunnel)
+                    root.actions.deleteTunnel(contextMenu.tunnel)
+            }
         }
+    }
+
+    // The copy item is in the menu only for a tunnel with an address: a
+    // hidden item would still be a stop for the arrow keys.
+    Instantiator {
+        model: contextMenu.tunnel && contextMenu.tunnel.connectionAddress !== "" ? 1 : 0
+        delegate: ActionMenuItem {
+            objectName: "menu copy"
+            text: "复制连接信息"
+            onTriggered: {
+                if (contextMenu.tunnel)
+                    root.actions.copyConnection(contextMenu.tunnel)
+            }
+        }
+        onObjectAdded: (index, object) => contextMenu.insertItem(1, object as MenuItem)
+        onObjectRemoved: (index, object) => contextMenu.removeItem(object as MenuItem)
     }
 }

@@ -1,6 +1,8 @@
 #include "LauncherForViews.h"
+#include "LogLines.h"
 #include "NumberFormat.h"
 #include "Theme.h"
+#include "TunnelModel.h"
 #include "ViewFixture.h"
 
 #include <QAccessible>
@@ -22,6 +24,45 @@ const char *const pageNames[] = { "tunnelPage", "logPage", "settingsPage", "abou
 const Tab everyPage[] = { TunnelPage, LogPage, AboutPage, SettingsPage };
 
 enum KeyRoute { CtrlDigit, ArrowsAndReturn, ArrowsAndSpace };
+
+// Names from the service, the provider and the user that look like markup:
+// each must show exactly as written.
+const char *const markupTunnel = "<b>blog</b>";
+const char *const markupNote = "<img src=http://127.0.0.1/n>";
+const char *const markupNode = "‹测试> <i>东京</i>";
+const char *const markupUser = "<u>alice</u>";
+const char *const markupGroup = "<s>VIP</s>";
+const char *const markupSource = "<a href=x>frpc</a>";
+
+QQuickItem *itemUnder(QQuickItem *item, const QString &name)
+{
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem *child : item->childItems()) {
+        if (QQuickItem *found = itemUnder(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+// Every text item on screen, popups included.
+void collectTexts(QQuickItem *item, QList<QQuickItem *> &texts)
+{
+    if (!item->isVisible())
+        return;
+    if (item->inherits("QQuickText") || item->inherits("QQuickTextEdit"))
+        texts.append(item);
+    for (QQuickItem *child : item->childItems())
+        collectTexts(child, texts);
+}
+
+int shownTexts(QQuickItem *root, const QString &text)
+{
+    QList<QQuickItem *> texts;
+    collectTexts(root, texts);
+    return int(std::count_if(texts.cbegin(), texts.cend(),
+        [&text](const QQuickItem *item) { return item->property("text").toString() == text; }));
+}
 
 } // namespace
 
@@ -50,6 +91,7 @@ private Q_SLOTS:
     void popupLayerShowsModelContent();
     void popupLayerFadesInAndOut();
     void switchesEveryPageThroughThePressAction();
+    void outsideTextsShowAsWrittenOnEveryPage();
     void switchesEveryPageThroughKeys_data();
     void switchesEveryPageThroughKeys();
     void disabledTabRefusesPressActionAndKeys();
@@ -453,6 +495,89 @@ void TestContentView::switchesEveryPageThroughThePressAction()
         ViewFixture::accessiblePress(tab(target));
         QCOMPARE(pageName(), QLatin1String(pageNames[target]));
     }
+}
+
+// Each page with markup-like names, its menus open and its tooltips shown:
+// every text that shows one of them draws it as plain text.
+void TestContentView::outsideTextsShowAsWrittenOnEveryPage()
+{
+    m_view->theme().setReduceMotion(true);
+    LauncherModel &model = *m_launcher->model();
+    NodeList nodes;
+    (*nodes.mutable_nodes())[1].set_id(1);
+    (*nodes.mutable_nodes())[1].set_name(markupNode);
+    model.service().nodes().merge(nodes);
+    Tunnel tunnel;
+    tunnel.set_id(7);
+    tunnel.set_name(markupTunnel);
+    tunnel.set_type("tcp");
+    tunnel.set_node(1);
+    tunnel.set_note(markupNote);
+    tunnel.set_local_ip("127.0.0.1");
+    tunnel.set_local_port(22);
+    model.tunnelStore().appendTunnel(tunnel);
+    User user;
+    user.set_status(User::LoggedIn);
+    user.set_id(42);
+    user.set_name(markupUser);
+    user.mutable_group()->set_name(markupGroup);
+    model.service().setUser(user);
+    model.logs().appendLog(serviceLog(QStringLiteral("started"), QString::fromUtf8(markupSource)));
+    show();
+    logIn();
+
+    const QStringList outside = { QString::fromUtf8(markupTunnel), QString::fromUtf8(markupNote),
+        QString::fromUtf8(markupNode), QString::fromUtf8(markupUser), QString::fromUtf8(markupGroup),
+        QString::fromUtf8(markupSource) };
+    QSet<QString> seen;
+    const auto check = [&](const char *where) {
+        QList<QQuickItem *> texts;
+        collectTexts(m_view->window().contentItem(), texts);
+        for (QQuickItem *text : std::as_const(texts)) {
+            const QString shown = text->property("text").toString();
+            for (const QString &name : outside) {
+                if (!shown.contains(name))
+                    continue;
+                seen.insert(name);
+                QVERIFY2(text->property("textFormat").toInt() == 0, // Text.PlainText
+                    qPrintable(QStringLiteral("%1: %2 \"%3\"")
+                                   .arg(QLatin1String(where), text->objectName(), shown)));
+            }
+        }
+    };
+
+    ViewFixture::accessiblePress(tab(TunnelPage));
+    QQuickItem *content = m_view->window().contentItem();
+    QTRY_VERIFY(itemUnder(content, QStringLiteral("card 7")));
+    check("tunnel page");
+    // The texts a pointer on the card shows, and their tooltips.
+    for (const char *name : { "name", "idWithNote" }) {
+        QQuickItem *card = itemUnder(content, QStringLiteral("card 7"));
+        m_view->hover(itemUnder(card, QStringLiteral("name")));
+        QQuickItem *item = nullptr;
+        QTRY_VERIFY((item = itemUnder(card, QLatin1String(name))) && item->isVisible());
+        const QString shown = item->property("text").toString();
+        m_view->hover(item);
+        // The text and its tooltip.
+        QTRY_VERIFY(shownTexts(content, shown) >= 2);
+        check(name);
+    }
+    m_view->hoverAway();
+
+    ViewFixture::accessiblePress(tab(LogPage));
+    QQuickItem *sourceMenu = m_view->item(QStringLiteral("sourceMenu"));
+    m_view->click(sourceMenu);
+    QTRY_VERIFY(sourceMenu->property("menu").value<QObject *>()->property("opened").toBool());
+    check("log page");
+    QTest::keyClick(&m_view->window(), Qt::Key_Escape);
+
+    ViewFixture::accessiblePress(tab(SettingsPage));
+    check("settings page");
+    ViewFixture::accessiblePress(tab(AboutPage));
+    check("about page");
+
+    for (const QString &name : outside)
+        QVERIFY2(seen.contains(name), qPrintable(name));
 }
 
 void TestContentView::switchesEveryPageThroughKeys_data()

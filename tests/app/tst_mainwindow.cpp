@@ -43,14 +43,14 @@ void collect(QQuickItem *item, QList<QQuickItem *> &items)
         collect(child, items);
 }
 
-// Our buttons and the settings switch carry the press action; Qt's own
+// Our buttons and switches carry the press action; Qt's own
 // controls list it but ignore it.
 bool isSharedControl(const QObject *object)
 {
     for (const QMetaObject *type = object->metaObject(); type; type = type->superClass()) {
         const QByteArray name = type->className();
         if (name.startsWith("ActionButton_QMLTYPE_") || name.startsWith("ActionMenuItem_QMLTYPE_")
-            || name.startsWith("SettingSwitch_QMLTYPE_"))
+            || name.startsWith("ModelSwitch_QMLTYPE_"))
             return true;
     }
     return false;

@@ -149,12 +149,14 @@ void TestLogLineRenderer::rendersLine()
     QCOMPARE(runsOf(document), runs);
 }
 
-// The log font is fixed-pitch at the size asked for, and no run sets a font
-// of its own over the document's.
+// The log font is fixed-pitch at the size asked for, in pixels as every
+// view takes the design's sizes (not points, a third larger at 96 dpi), and
+// no run sets a font of its own over the document's.
 void TestLogLineRenderer::theFontIsTheTexts()
 {
     const QFont font = LogLineRenderer::fontFor(17);
-    QCOMPARE(font.pointSizeF(), 17.0);
+    QCOMPARE(font.pixelSize(), 17);
+    QCOMPARE(QFontInfo(font).pixelSize(), 17);
     QVERIFY(font.fixedPitch() || QFontInfo(font).fixedPitch());
     const LogModel record { QUuid::createUuid(), QStringLiteral("S"), QStringLiteral("t"), LogLevel::Warning,
         QStringLiteral("a >>b<< >>http://c<<") };

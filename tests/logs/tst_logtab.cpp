@@ -46,6 +46,7 @@ private Q_SLOTS:
     void openLinkClickOpensTheAddress();
     void readingPlaceSurvivesTabChanges();
     void findHighlightsAndStepsWithoutChangingTheText();
+    void textIsDrawnInsideTheRoundedFrame();
 
 private:
     void show();
@@ -410,6 +411,22 @@ void TestLogTab::findHighlightsAndStepsWithoutChangingTheText()
     QCOMPARE(highlighted(), 0);
     QCOMPARE(textChanges, 0);
     QCOMPARE(m_document->toPlainText(), text);
+}
+
+// The frame has round corners: the text's dark background stays inside
+// them, with the page showing at the very corner.
+void TestLogTab::textIsDrawnInsideTheRoundedFrame()
+{
+    show();
+    QQuickItem *area = m_view->item(QStringLiteral("logTextArea"));
+    const QPointF topLeft = area->mapToScene(QPointF(0, 0));
+    const QImage shot = m_view->window().grabWindow();
+    const QColor inside = shot.pixelColor((topLeft + QPointF(20, 4)).toPoint());
+    const QColor page = shot.pixelColor((topLeft + QPointF(-4, 20)).toPoint());
+    const QColor corner = shot.pixelColor(topLeft.toPoint());
+    QCOMPARE(inside.rgba(), LogTextView::background().rgba());
+    QVERIFY(page.rgba() != inside.rgba());
+    QCOMPARE(corner.rgba(), page.rgba());
 }
 
 QTEST_MAIN(TestLogTab)

@@ -1,6 +1,7 @@
 #include "LogTextAreaFixture.h"
 #include "LogTextLayout.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QTest>
@@ -22,6 +23,7 @@ private Q_SLOTS:
     void mouseSelectsAcrossLinesAndCopyCopies();
     void linkAtAPoint();
     void wrapToggleChangesHeightsWithoutRebuilding();
+    void screenReadersReadAndMoveThroughTheLines();
 
 private:
     void append(const QString &data);
@@ -208,6 +210,47 @@ void TestLogTextItem::wrapToggleChangesHeightsWithoutRebuilding()
     QCOMPARE(m_text->height(), textHeight);
     QCOMPARE(m_text->width(), m_area->width());
     QCOMPARE(document->revision(), revision);
+}
+
+// What a screen reader gets of the text: every line, its length, the line
+// at an offset, the caret and the selection, as the item holds them.
+void TestLogTextItem::screenReadersReadAndMoveThroughTheLines()
+{
+    for (const char *line : { "first line", "<b>second</b> line", "third line" })
+        append(QLatin1String(line));
+    settle();
+    QAccessibleInterface *node = ViewFixture::accessible(m_text);
+    QVERIFY(node);
+    QCOMPARE(node->text(QAccessible::Name), QStringLiteral("日志"));
+    QAccessibleTextInterface *text = node->textInterface();
+    QVERIFY(text);
+    const QString all = m_text->document()->toPlainText();
+    QCOMPARE(all.split(u'\n').size(), 3);
+    QCOMPARE(text->characterCount(), all.size());
+    QCOMPARE(text->text(0, text->characterCount()), all);
+    QCOMPARE(node->text(QAccessible::Value), all);
+
+    const int second = int(all.indexOf(QStringLiteral("<b>second</b>")));
+    int start = -1;
+    int end = -1;
+    const QString line = text->textAtOffset(second + 3, QAccessible::LineBoundary, &start, &end);
+    QCOMPARE(line.trimmed(), all.split(u'\n').at(1));
+    QCOMPARE(start, int(all.indexOf(u'\n')) + 1);
+
+    // The caret is the reader's: the item follows it, and its selection too.
+    text->setCursorPosition(second);
+    QCOMPARE(m_text->cursorPosition(), second);
+    QCOMPARE(text->cursorPosition(), second);
+    QCOMPARE(text->selectionCount(), 0);
+    m_text->select(second, second + 13);
+    QCOMPARE(text->selectionCount(), 1);
+    text->selection(0, &start, &end);
+    QCOMPARE(text->text(start, end), QStringLiteral("<b>second</b>"));
+
+    // New lines are read as they come.
+    append(QStringLiteral("fourth line"));
+    settle();
+    QVERIFY(text->text(0, text->characterCount()).endsWith(QStringLiteral("fourth line")));
 }
 
 QTEST_MAIN(TestLogTextItem)

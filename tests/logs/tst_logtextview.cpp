@@ -40,6 +40,9 @@ private Q_SLOTS:
     void readerAtTheBottomStaysThereOnResize();
     void selectionSurvivesAnAppend();
     void selectionIsClampedOnARebuild();
+    void selectionStaysOnItsCharactersAcrossATrim_data();
+    void selectionStaysOnItsCharactersAcrossATrim();
+    void trimTakesWholeLinesWithLineBreaksInside();
     void copyLinkCopies();
     void openLinkHandsTheAddressOn_data();
     void openLinkHandsTheAddressOn();
@@ -183,9 +186,9 @@ void TestLogTextView::fontChangeRebuilds()
     QCOMPARE(m_changes[0].position, 0);
     QVERIFY(m_changes[0].removed >= length);
     QCOMPARE(lines().size(), 5);
-    QCOMPARE(m_document->defaultFont().pointSizeF(), 17.0);
+    QCOMPARE(m_document->defaultFont().pixelSize(), 17);
     const QTextCharFormat format = m_document->begin().begin().fragment().charFormat();
-    QCOMPARE(format.font().resolve(m_document->defaultFont()).pointSizeF(), 17.0);
+    QCOMPARE(format.font().resolve(m_document->defaultFont()).pixelSize(), 17);
 }
 
 void TestLogTextView::wrapToggleKeepsTheText()
@@ -334,8 +337,10 @@ void TestLogTextView::selectionSurvivesAnAppend()
 
 void TestLogTextView::selectionIsClampedOnARebuild()
 {
-    append(3, QStringLiteral("Tunnel/a"));
+    // The shown line comes first: showing it alone is no trim of the lines
+    // before it but a new text.
     append(1, QStringLiteral("Tunnel/b"));
+    append(3, QStringLiteral("Tunnel/a"));
     settle();
     const int end = m_document->characterCount() - 1;
     QMetaObject::invokeMethod(m_textEdit, "select", Q_ARG(int, 2), Q_ARG(int, end));
@@ -344,6 +349,53 @@ void TestLogTextView::selectionIsClampedOnARebuild()
     settle();
     QCOMPARE(m_textEdit->property("selectionStart").toInt(), 2);
     QCOMPARE(m_textEdit->property("selectionEnd").toInt(), m_document->characterCount() - 1);
+}
+
+void TestLogTextView::selectionStaysOnItsCharactersAcrossATrim_data()
+{
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QString>("selected");
+    QTest::newRow("a line that stays") << 101 << "line 101";
+    QTest::newRow("a line trimmed away") << 2 << "";
+}
+
+// Once the text is full every update trims the oldest lines: a selection
+// (and a find match, which is one) stays on the text the reader chose.
+void TestLogTextView::selectionStaysOnItsCharactersAcrossATrim()
+{
+    QFETCH(int, line);
+    QFETCH(QString, selected);
+    append(LogList::maximumSize);
+    settle();
+    const QString word = QStringLiteral("line %1").arg(line);
+    const QTextBlock block = m_document->findBlockByNumber(line - 1);
+    QVERIFY(block.text().endsWith(word));
+    const int end = block.position() + block.length() - 1;
+    QMetaObject::invokeMethod(m_textEdit, "select", Q_ARG(int, end - int(word.size())), Q_ARG(int, end));
+    QCOMPARE(m_textEdit->property("selectedText").toString(), word);
+
+    append(3);
+    settle();
+    QCOMPARE(m_textEdit->property("selectedText").toString(), selected);
+}
+
+// The document keeps a "\r\n" inside a message as one line break: a trim
+// takes exactly the oldest lines, not the first character of the next.
+void TestLogTextView::trimTakesWholeLinesWithLineBreaksInside()
+{
+    for (int i = 0; i < LogList::maximumSize; ++i)
+        m_fixture->append(QStringLiteral("first\r\nsecond %1").arg(++m_serial));
+    settle();
+    const QStringList before = lines();
+    QCOMPARE(before.size(), 2 * LogList::maximumSize);
+
+    for (int i = 0; i < 3; ++i)
+        m_fixture->append(QStringLiteral("first\r\nsecond %1").arg(++m_serial));
+    settle();
+    const QStringList after = lines();
+    QCOMPARE(after.size(), before.size());
+    QCOMPARE(after.mid(0, before.size() - 6), before.mid(6));
+    QCOMPARE(after.last(), QStringLiteral("second %1").arg(m_serial));
 }
 
 void TestLogTextView::copyLinkCopies()

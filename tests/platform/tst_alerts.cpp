@@ -2,6 +2,7 @@
 #include "VisibleAlerts.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -64,6 +65,26 @@ private Q_SLOTS:
         QTest::mouseClick(box->buttons().first(), Qt::LeftButton);
         QTRY_VERIFY(done.isFinished());
         QVERIFY(!done.isCanceled());
+    }
+
+    // Titles and messages carry names from the service and the user.
+    void textsAreShownAsWritten()
+    {
+        Fixture f;
+        const QString title = QStringLiteral("<b>删除</b> <img src=http://127.0.0.1/n>");
+        const QString message = QStringLiteral("<i>blog</i> ‹测试> <a href=x>x</a>");
+        f.alerts.warning(title, message);
+        QMessageBox *box = waitForBox();
+        QVERIFY(box);
+        QStringList shown;
+        for (const QLabel *label : box->findChildren<QLabel *>()) {
+            if (label->text() != title && label->text() != message)
+                continue;
+            shown.append(label->text());
+            QCOMPARE(label->textFormat(), Qt::PlainText);
+        }
+        QCOMPARE(shown.size(), 2);
+        box->buttons().first()->click();
     }
 
     void criticalAnswersWithTheButtonChosen()

@@ -5,6 +5,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+#include <spawn.h>
+#include <sys/wait.h>
+
 namespace {
 
 const QStringList containerVariables
@@ -97,6 +101,28 @@ private Q_SLOTS:
         for (auto *p : { first.get(), foreign.get(), second.get() }) {
             p->kill();
             p->waitForFinished();
+        }
+    }
+
+    // Inside exec a process runs our executable already but shows no
+    // environment until the kernel has laid it out. posix_spawn returns to
+    // the parent at that very moment (QProcess a little later), and a
+    // lookup there must still count the process as ours.
+    void findsAProcessTheMomentItStarted()
+    {
+        LinuxProcesses processes;
+        const QByteArray program = m_fakeService.toLocal8Bit();
+        const QByteArray container
+            = "ORVANE_APP_GROUP_DIR=" + m_dir.filePath(QStringLiteral("ours")).toLocal8Bit();
+        char *const argv[] = { const_cast<char *>(program.constData()), const_cast<char *>("60"), nullptr };
+        char *const envp[] = { const_cast<char *>(container.constData()), nullptr };
+        for (int round = 0; round < 100; ++round) {
+            pid_t pid = 0;
+            QCOMPARE(posix_spawn(&pid, program.constData(), nullptr, nullptr, argv, envp), 0);
+            const QList<qint64> found = processes.find(QStringLiteral("velmux-service"));
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+            QVERIFY2(found == QList<qint64> { pid }, qPrintable(QStringLiteral("round %1").arg(round)));
         }
     }
 

@@ -31,6 +31,8 @@ private Q_SLOTS:
     void failedCallShowsTheAlertAndFreesItsButton();
     void preferenceSwitchesWriteTheirPreference_data();
     void preferenceSwitchesWriteTheirPreference();
+    void refusedLoginItemKeepsItsSwitchOffOnEveryRoute_data();
+    void refusedLoginItemKeepsItsSwitchOffOnEveryRoute();
     void serviceSwitchesEditAndSendTheConfiguration_data();
     void serviceSwitchesEditAndSendTheConfiguration();
     void automaticUpdateCheckSendsTheInterval();
@@ -47,6 +49,8 @@ private Q_SLOTS:
     void fontSizeSliderStaysWithinItsBounds();
     void remoteConfigPopup_data();
     void remoteConfigPopup();
+    void markerIsNoPassword_data();
+    void markerIsNoPassword();
 
 private:
     void show();
@@ -289,6 +293,32 @@ void TestSettingsTab::preferenceSwitchesWriteTheirPreference()
     ViewFixture::accessiblePress(control);
     QCOMPARE(preferences.property(preference).toBool(), !before);
     QCOMPARE(control->property("checked").toBool(), !before);
+}
+
+void TestSettingsTab::refusedLoginItemKeepsItsSwitchOffOnEveryRoute_data()
+{
+    ViewFixture::addRouteRows();
+}
+
+// Every way to flip a switch asks the model as a click does, and the switch
+// shows what the model then holds.
+void TestSettingsTab::refusedLoginItemKeepsItsSwitchOffOnEveryRoute()
+{
+    QFETCH(ViewFixture::Route, route);
+    show();
+    FakeLoginItem &loginItem = m_launcher->platform().loginItem;
+    QQuickItem *control = item(QStringLiteral("launchAtLoginSwitch"));
+    const auto flip = [&] { m_view->operate(control, route); };
+
+    // Refused: the model asked for it, took it back, and the switch shows that.
+    loginItem.scriptedErrors = { QStringLiteral("refused") };
+    flip();
+    QCOMPARE(loginItem.requests, (QList<bool> { true, false }));
+    QVERIFY(!control->property("checked").toBool());
+
+    flip();
+    QCOMPARE(loginItem.requests, (QList<bool> { true, false, true }));
+    QVERIFY(control->property("checked").toBool());
 }
 
 void TestSettingsTab::serviceSwitchesEditAndSendTheConfiguration_data()
@@ -558,6 +588,11 @@ void TestSettingsTab::remoteConfigPopup_data()
                             << "Escape" << true << QString();
     QTest::newRow("取消") << "secret"
                           << "取消" << true << QString();
+    // 更新 is the default button: Return answers it from anywhere in the popup.
+    QTest::newRow("Return, focus on 取消") << "secret"
+                                           << "Return on 取消" << true << "secret";
+    QTest::newRow("Return, focus on 更新") << "secret"
+                                           << "Return on 更新" << true << "secret";
 }
 
 void TestSettingsTab::remoteConfigPopup()
@@ -577,7 +612,12 @@ void TestSettingsTab::remoteConfigPopup()
     QCOMPARE(text(QStringLiteral("passwordField")), QString());
     typeInto(QStringLiteral("passwordField"), typed);
 
-    if (answer == u"Return")
+    QVERIFY(ViewFixture::accessible(item(QStringLiteral("updateButton")))->state().defaultButton);
+    if (answer.startsWith(u"Return on ")) {
+        item(answer.endsWith(u"更新") ? QStringLiteral("updateButton") : QStringLiteral("cancelButton"))
+            ->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(&m_view->window(), Qt::Key_Return);
+    } else if (answer == u"Return")
         QTest::keyClick(&m_view->window(), Qt::Key_Return);
     else if (answer == u"Escape")
         QTest::keyClick(&m_view->window(), Qt::Key_Escape);
@@ -600,6 +640,41 @@ void TestSettingsTab::remoteConfigPopup()
     // A popup opened again starts empty.
     m_view->click(item(QStringLiteral("setPasswordButton")));
     QCOMPARE(text(QStringLiteral("passwordField")), QString());
+}
+
+void TestSettingsTab::markerIsNoPassword_data()
+{
+    QTest::addColumn<bool>("byReturn");
+    QTest::newRow("更新") << false;
+    QTest::newRow("Return") << true;
+}
+
+// The service reads the text "SET" as "keep the current password": typed as
+// a password it is refused where it was typed, and nothing is sent.
+void TestSettingsTab::markerIsNoPassword()
+{
+    QFETCH(bool, byReturn);
+    connectService();
+    show();
+    m_view->click(item(QStringLiteral("setPasswordButton")));
+    typeInto(QStringLiteral("passwordField"), QStringLiteral("SET"));
+    if (byReturn)
+        QTest::keyClick(&m_view->window(), Qt::Key_Return);
+    else
+        m_view->click(item(QStringLiteral("updateButton")));
+
+    QVERIFY(m_launcher->model()->view().popupContent());
+    QQuickItem *refusal = item(QStringLiteral("passwordRefusal"));
+    QVERIFY(refusal->isVisible());
+    QCOMPARE(refusal->property("text").toString(), QStringLiteral("不能使用 SET 作为密码, 请换一个密码"));
+    QTest::qWait(100);
+    QCOMPARE(m_server->updateConfigRequests().size(), 0);
+
+    // Another password goes, and the refusal with it.
+    typeInto(QStringLiteral("passwordField"), QStringLiteral("S")); // now "SETS"
+    QVERIFY(!refusal->isVisible());
+    m_view->click(item(QStringLiteral("updateButton")));
+    QCOMPARE(lastSentConfig(1).remote_management_key(), "SETS");
 }
 
 QTEST_MAIN(TestSettingsTab)

@@ -137,12 +137,42 @@ void ViewFixture::click(QQuickItem *item)
     QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, centreOf(item));
 }
 
+void ViewFixture::operate(QQuickItem *control, Route route, QQuickItem *keyFocus)
+{
+    switch (route) {
+    case Route::Click:
+        click(control);
+        break;
+    case Route::Space:
+        (keyFocus ? keyFocus : control)->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(m_window.get(), Qt::Key_Space);
+        break;
+    case Route::PressAction:
+        accessiblePress(control);
+        break;
+    case Route::ToggleAction:
+        accessibleToggle(control);
+        break;
+    }
+}
+
+void ViewFixture::addRouteRows()
+{
+    QTest::addColumn<Route>("route");
+    QTest::newRow("click") << Route::Click;
+    QTest::newRow("Space") << Route::Space;
+    QTest::newRow("press action") << Route::PressAction;
+    QTest::newRow("toggle action") << Route::ToggleAction;
+}
+
 void ViewFixture::hover(QQuickItem *item)
 {
     // Qt drops a move to where the pointer already is, which an earlier
-    // test's window may have left it: come from the corner.
+    // test's window may have left it: come from the corner. (Where to is
+    // known before: the corner may take away an item the pointer shows.)
+    const QPoint centre = centreOf(item);
     QTest::mouseMove(m_window.get(), QPoint(0, 0));
-    QTest::mouseMove(m_window.get(), centreOf(item));
+    QTest::mouseMove(m_window.get(), centre);
 }
 
 void ViewFixture::hoverAway()
@@ -158,13 +188,27 @@ QAccessibleInterface *ViewFixture::accessible(QObject *object)
     return interface;
 }
 
-void ViewFixture::accessiblePress(QQuickItem *item)
+namespace {
+
+void doAccessibleAction(QQuickItem *item, const QString &action)
 {
-    QAccessibleInterface *interface = accessible(item);
+    QAccessibleInterface *interface = ViewFixture::accessible(item);
     if (interface && interface->actionInterface())
-        interface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        interface->actionInterface()->doAction(action);
     else if (interface)
         qWarning("%s has no actions", qPrintable(item->objectName()));
+}
+
+} // namespace
+
+void ViewFixture::accessiblePress(QQuickItem *item)
+{
+    doAccessibleAction(item, QAccessibleActionInterface::pressAction());
+}
+
+void ViewFixture::accessibleToggle(QQuickItem *item)
+{
+    doAccessibleAction(item, QAccessibleActionInterface::toggleAction());
 }
 
 QObject *ViewFixture::accessibleProperties(QQuickItem *item)

@@ -35,12 +35,20 @@ public:
     QQuickItem *item(const QString &objectName) const;
 
     void click(QQuickItem *item);
+    // The ways a user works a control: with the pointer, the Space key (on
+    // keyFocus, the control itself unless given), or a screen reader's
+    // press or toggle action.
+    enum class Route { Click, Space, PressAction, ToggleAction };
+    void operate(QQuickItem *control, Route route, QQuickItem *keyFocus = nullptr);
+    // A data table of every route, in the column "route".
+    static void addRouteRows();
     void hover(QQuickItem *item);
     void hoverAway();
 
-    // What a screen reader sees of an item, and its press action.
+    // What a screen reader sees of an item, and its press and toggle actions.
     static QAccessibleInterface *accessible(QObject *object);
     static void accessiblePress(QQuickItem *item);
+    static void accessibleToggle(QQuickItem *item);
     // The object behind an item's Accessible.* properties, or null if the
     // view sets none of them.
     static QObject *accessibleProperties(QQuickItem *item);

@@ -6,6 +6,7 @@
 #include "ViewFixture.h"
 
 #include <QAccessible>
+#include <QPointer>
 #include <QPromise>
 #include <QQuickItem>
 #include <QSignalSpy>
@@ -76,6 +77,9 @@ private Q_SLOTS:
     void switchShowsOnlyTheServicesValue();
     void unansweredLocalTargetShowsAWarning();
     void cardsWorkFromTheKeyboard();
+    void menusHoldOnlyTheEntriesThatApply_data();
+    void menusHoldOnlyTheEntriesThatApply();
+    void contextMenuOfADeletedTunnelDoesNothing();
     void editOpensTheCreateWindowWithTheRecord();
     void createOpensTheCreateWindowEmpty();
     void controlsHaveAccessibleNames();
@@ -530,6 +534,87 @@ void TestTunnelTab::cardsWorkFromTheKeyboard()
     QTRY_VERIFY(menu->isVisible());
     QCOMPARE(text(QStringLiteral("menu star")), QStringLiteral("取消星标"));
     QVERIFY(m_view->item(QStringLiteral("menu copy"))->isVisible());
+}
+
+enum class MenuOpening { ContextMenu, FilterMenu };
+
+void TestTunnelTab::menusHoldOnlyTheEntriesThatApply_data()
+{
+    QTest::addColumn<QString>("remote");
+    QTest::addColumn<bool>("filtered");
+    QTest::addColumn<int>("opening");
+    QTest::addColumn<QStringList>("stops");
+
+    QTest::newRow("context menu, no address") << "   " << false << int(MenuOpening::ContextMenu)
+                                              << QStringList { "menu star", "menu edit", "menu delete" };
+    QTest::newRow("context menu, an address")
+        << "23456" << false << int(MenuOpening::ContextMenu)
+        << QStringList { "menu star", "menu copy", "menu edit", "menu delete" };
+    const QStringList filters = { "filter 已启动", "filter 未启动", "filter 星标", "filter TCP / UDP",
+        "filter HTTP(S)", "filter 其他类型" };
+    QTest::newRow("filter menu, no filter") << "23456" << false << int(MenuOpening::FilterMenu) << filters;
+    QTest::newRow("filter menu, a filter")
+        << "23456" << true << int(MenuOpening::FilterMenu) << (filters + QStringList { "filter 清除筛选" });
+}
+
+// What the arrow keys reach in a menu: an entry that does not apply is not
+// in the menu at all.
+void TestTunnelTab::menusHoldOnlyTheEntriesThatApply()
+{
+    QFETCH(QString, remote);
+    QFETCH(bool, filtered);
+    QFETCH(int, opening);
+    QFETCH(QStringList, stops);
+    add(tunnel(1, "a", "https", remote.toUtf8().constData()));
+    show();
+    tunnels().setTunnelStarFilter(filtered);
+    tunnels().setTunnelStarFilter(false); // on and off again: the entries come and go
+    tunnels().setTunnelStarFilter(filtered);
+    QQuickWindow &window = m_view->window();
+    if (MenuOpening(opening) == MenuOpening::ContextMenu) {
+        m_view->item(QStringLiteral("grid"))->forceActiveFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(m_view->item(QStringLiteral("card 1"))->hasActiveFocus());
+        QTest::keyClick(&window, Qt::Key_Menu);
+    } else {
+        QQuickItem *menuButton = m_view->item(QStringLiteral("filterMenu"));
+        menuButton->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(&window, Qt::Key_Space);
+    }
+    QStringList reached;
+    for (int i = 0; i < stops.size() + 3; ++i) {
+        QTest::keyClick(&window, Qt::Key_Down);
+        QQuickItem *focused = window.activeFocusItem();
+        QVERIFY(focused);
+        if (reached.isEmpty() || reached.last() != focused->objectName())
+            reached.append(focused->objectName());
+    }
+    QCOMPARE(reached, stops);
+}
+
+// The service deletes the tunnel while its menu is open: the menu closes,
+// and what was chosen in it acts on nothing (before, a star for id 0).
+void TestTunnelTab::contextMenuOfADeletedTunnelDoesNothing()
+{
+    add(tunnel(1, "a", "tcp", "23456"));
+    show();
+    m_view->item(QStringLiteral("grid"))->forceActiveFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(m_view->item(QStringLiteral("card 1"))->hasActiveFocus());
+    QTest::keyClick(&m_view->window(), Qt::Key_Menu);
+    QQuickItem *star = m_view->item(QStringLiteral("menu star"));
+    QTRY_VERIFY(star->isVisible());
+    QPointer<QObject> menu = m_view->root()->findChild<QObject *>(QStringLiteral("contextMenu"));
+    QVERIFY(menu);
+
+    QSignalSpy edits(&m_launcher->model()->view(), &ViewState::windowRequested);
+    const QSet<qint32> stars = tunnels().starredTunnelIDs();
+    m_launcher->model()->tunnelStore().deleteTunnel(1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QTRY_VERIFY(!menu->property("visible").toBool());
+    for (const char *name : { "menu star", "menu edit", "menu delete" })
+        triggerItem(QLatin1String(name));
+    QCOMPARE(tunnels().starredTunnelIDs(), stars);
+    QCOMPARE(edits.size(), 0);
+    QVERIFY(m_launcher->platform().alerts.shown.isEmpty()); // no question to delete
 }
 
 void TestTunnelTab::editOpensTheCreateWindowWithTheRecord()

@@ -2,6 +2,7 @@
 #include "Theme.h"
 #include "ViewFixture.h"
 
+#include <QAccessible>
 #include <QQuickItem>
 #include <QTest>
 
@@ -14,6 +15,8 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void switchFollowsTheServicesAnswer();
+    void everyRouteOfTheSwitchAsksTheService_data();
+    void everyRouteOfTheSwitchAsksTheService();
     void deleteRemovesTheCard();
 
 private:
@@ -86,6 +89,38 @@ void TestTunnelTabService::switchFollowsTheServicesAnswer()
     QTest::keyClick(&m_view->window(), Qt::Key_Space);
     QTRY_COMPARE(tunnel->isEnabled(), was);
     QCOMPARE(switchOf(id)->property("checked").toBool(), was);
+}
+
+void TestTunnelTabService::everyRouteOfTheSwitchAsksTheService_data()
+{
+    ViewFixture::addRouteRows();
+}
+
+// Whichever way the switch is flipped, it asks the service and shows only
+// what the service reports.
+void TestTunnelTabService::everyRouteOfTheSwitchAsksTheService()
+{
+    QFETCH(ViewFixture::Route, route);
+    TunnelModel *tunnel = m_fixture->model->tunnels().displayedTunnels().first();
+    const int id = tunnel->id();
+    const bool was = tunnel->isEnabled();
+    QCOMPARE(ViewFixture::accessible(switchOf(id))->text(QAccessible::Name),
+        QStringLiteral("启用隧道 ") + tunnel->name());
+    // The card's switch takes no focus: Space goes to the card.
+    const auto flip = [&] { m_view->operate(switchOf(id), route, card(id)); };
+
+    m_fixture->control().failMethod(
+        QStringLiteral("UpdateTunnel"), grpc::Status(grpc::StatusCode::UNKNOWN, "refused"));
+    flip();
+    QCOMPARE(switchOf(id)->property("checked").toBool(), was);
+    QTest::qWait(300);
+    QCOMPARE(tunnel->isEnabled(), was);
+    QCOMPARE(switchOf(id)->property("checked").toBool(), was);
+
+    m_fixture->control().clearFailure(QStringLiteral("UpdateTunnel"));
+    flip();
+    QTRY_COMPARE(tunnel->isEnabled(), !was);
+    QCOMPARE(switchOf(id)->property("checked").toBool(), !was);
 }
 
 void TestTunnelTabService::deleteRemovesTheCard()
