@@ -100,9 +100,13 @@ void AppDelegate::finishStart()
         updateShowHideItem();
     };
     if (m_windowAtStart == WindowAtStart::Hidden) {
+        // Out of sight without a tray is out of reach: the same plain quit
+        // as closing the window.
+        if (!trayAvailable()) {
+            requestQuit();
+            return;
+        }
         // No frame to wait for: the tray is how the window comes back.
-        if (m_mainWindow && !trayAvailable())
-            m_mainWindow->showMinimized();
         buildTray();
         return;
     }
@@ -222,12 +226,8 @@ bool AppDelegate::trayAvailable() const
 
 void AppDelegate::hideMainWindow()
 {
-    if (m_mainWindow) {
-        if (trayAvailable())
-            m_mainWindow->hide();
-        else
-            m_mainWindow->showMinimized();
-    }
+    if (m_mainWindow)
+        m_mainWindow->hide();
     updateShowHideItem();
 }
 
@@ -245,7 +245,13 @@ bool AppDelegate::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_mainWindow && event->type() == QEvent::Close) {
         event->ignore();
-        hideMainWindow();
+        // Only a tray brings a hidden window back, and a minimised one is
+        // lost on compositors without a task bar (Qt still reports it
+        // visible): without a tray, closing is the plain quit.
+        if (trayAvailable())
+            hideMainWindow();
+        else
+            requestQuit();
         return true;
     }
     return QObject::eventFilter(watched, event);

@@ -18,15 +18,16 @@ class TrayTunnelSection;
 
 // The launcher's behaviour as a desktop application: one running launcher per
 // user, the tray icon and its menu, showing and hiding the main window
-// (closing it hides it), the window's width alignment, and quitting either
-// alone or together with the service.
+// (closing it hides it in the tray, or quits without one), the window's width
+// alignment, and quitting either alone or together with the service.
 class AppDelegate : public QObject {
     Q_OBJECT
 
 public:
     static inline const QString launcherExecutable = QStringLiteral("orvane-launcher");
 
-    // Hidden: in the tray, or minimised on a desktop without one.
+    // Hidden: in the tray; without one the launcher quits as closing the
+    // window does.
     enum class WindowAtStart { Shown, Hidden };
 
     // trayAvailable says whether the desktop shows tray icons; without it the
@@ -48,7 +49,7 @@ public:
     TrayTunnelSection *tunnelSection() const { return m_tunnelSection; }
 
     // Without a tray icon a hidden window could never be brought back, so
-    // closing only minimises it and the window offers the quits itself.
+    // closing quits and the window offers the quits itself.
     bool trayAvailable() const;
 
     void showMainWindow();

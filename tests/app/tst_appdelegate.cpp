@@ -1,5 +1,6 @@
 // The delegate's desktop behaviour with doubles for the system: the tray
-// menu, hiding on close, width alignment, one launcher at a time, quitting.
+// menu, hiding or quitting on close, width alignment, one launcher at a
+// time, quitting.
 #include "AppDelegate.h"
 #include "DaemonHost.h"
 #include "FakePlatform.h"
@@ -133,27 +134,36 @@ private Q_SLOTS:
         QTRY_VERIFY(f.window.isVisible() && f.window.visibility() != QWindow::Minimized);
     }
 
-    void closingTheWindowDoesNotCloseIt_data()
+    // With a tray the window hides there; without one nothing could bring a
+    // hidden or minimised window back on every compositor, so closing is the
+    // plain quit and the service keeps running.
+    void closingTheWindowHidesItOrQuits_data()
     {
         QTest::addColumn<bool>("trayAvailable");
         QTest::newRow("tray") << true;
         QTest::newRow("no tray") << false;
     }
 
-    void closingTheWindowDoesNotCloseIt()
+    void closingTheWindowHidesItOrQuits()
     {
         QFETCH(bool, trayAvailable);
         Fixture f;
         f.trayAvailable = trayAvailable;
+        f.platform.processes.running.insert(DaemonHost::serviceExecutable, 77);
         QCOMPARE(f.delegate.trayAvailable(), trayAvailable);
         f.delegate.start();
         QVERIFY(QTest::qWaitForWindowExposed(&f.window));
         f.window.close();
-        if (trayAvailable)
+        if (trayAvailable) {
             QVERIFY(!f.window.isVisible());
-        else // without a tray a hidden window could never come back
-            QCOMPARE(f.window.visibility(), QWindow::Minimized);
-        QCOMPARE(f.quit.count(), 0);
+            QCOMPARE(f.quit.count(), 0);
+        } else {
+            QVERIFY(f.window.visibility() != QWindow::Minimized);
+            QCOMPARE(f.quit.count(), 1);
+            QCOMPARE(f.platform.alerts.closedAll, 1);
+        }
+        QVERIFY(!f.model.daemon().shuttingDown());
+        QVERIFY(f.platform.processes.isRunning(77));
     }
 
     void newerLauncherEndsEveryOlderOne()
@@ -223,9 +233,9 @@ private Q_SLOTS:
         QVERIFY(!frames.isEmpty());
     }
 
-    // Started hidden, the window stays out of sight: in the tray, built at
-    // once as no frame will come, or minimised where there is no tray to
-    // bring it back from.
+    // Started hidden, the window stays out of sight in the tray, built at
+    // once as no frame will come; where there is no tray to bring it back
+    // from, the launcher quits the way closing the window does.
     void hiddenStartKeepsTheWindowOutOfSight_data()
     {
         QTest::addColumn<bool>("tray");
@@ -242,12 +252,16 @@ private Q_SLOTS:
         QQuickWindow window;
         f.delegate.attachMainWindow(&window);
         f.delegate.start(AppDelegate::WindowAtStart::Hidden);
+        QVERIFY(!window.isVisible());
+        if (!tray) {
+            QCOMPARE(f.quit.count(), 1);
+            QVERIFY(!f.model.daemon().shuttingDown());
+            QVERIFY(!f.delegate.statusMenu());
+            return;
+        }
+        QCOMPARE(f.quit.count(), 0);
         QVERIFY(f.delegate.statusMenu());
         QCOMPARE(f.item(0)->text(), QStringLiteral("显示"));
-        if (tray)
-            QVERIFY(!window.isVisible());
-        else
-            QCOMPARE(window.visibility(), QWindow::Minimized);
 
         f.item(0)->trigger();
         QTRY_VERIFY(window.isVisible() && window.visibility() != QWindow::Minimized);
