@@ -97,6 +97,7 @@ void AppDelegate::finishStart()
 {
     const auto buildTray = [this] {
         buildStatusMenu();
+        updateTrayIcon(trayAvailable());
         updateShowHideItem();
     };
     if (m_windowAtStart == WindowAtStart::Hidden) {
@@ -142,7 +143,19 @@ void AppDelegate::buildStatusMenu()
     m_tunnelSection = new TrayTunnelSection(*m_statusMenu, quitSeparator, m_model.tunnels(),
         m_model.tunnelStore(), m_model.service(), m_statusMenu);
     connect(m_tunnelSection, &TrayTunnelSection::moreRequested, this, &AppDelegate::showStarredTunnels);
+}
 
+void AppDelegate::updateTrayIcon(bool available)
+{
+    // An icon without a tray host would fall back to X11-only code that
+    // shows nothing and complains on Wayland.
+    if (!available) {
+        delete m_trayIcon;
+        m_trayIcon = nullptr;
+        return;
+    }
+    if (m_trayIcon)
+        return;
     m_trayIcon = new QSystemTrayIcon(this);
     auto *status = new TrayIconStatus(m_model.tunnelStore(), m_model.service(), m_trayIcon);
     const auto showStatus = [this, status] {
@@ -157,6 +170,18 @@ void AppDelegate::buildStatusMenu()
             showMainWindow();
     });
     m_trayIcon->show();
+}
+
+void AppDelegate::followTrayAvailability()
+{
+    const bool available = trayAvailable();
+    // Until the start has built the menu, it decides from its own answer.
+    if (m_statusMenu) {
+        updateTrayIcon(available);
+        if (!available && m_mainWindow && !m_mainWindow->isVisible())
+            showMainWindow();
+    }
+    Q_EMIT trayAvailabilityChecked(available);
 }
 
 void AppDelegate::showStarredTunnels()

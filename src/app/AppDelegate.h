@@ -31,7 +31,7 @@ public:
     enum class WindowAtStart { Shown, Hidden };
 
     // trayAvailable says whether the desktop shows tray icons; without it the
-    // system is asked each time.
+    // system is asked each time, at start and in followTrayAvailability().
     AppDelegate(LauncherModel &model, DaemonHost &daemon, Processes &processes, Alerts &alerts,
         std::function<bool()> trayAvailable = {}, QObject *parent = nullptr);
     ~AppDelegate() override;
@@ -66,10 +66,15 @@ public Q_SLOTS:
     void requestQuit();
     // "彻底退出": shut the service down first, then quit.
     void quitFully();
+    // A tray host came or went: the tray icon is made or removed, and a
+    // window hidden in a tray that went comes back, as it could not any more.
+    void followTrayAvailability();
 
 Q_SIGNALS:
     // The application should end now.
     void quit();
+    // Sent by followTrayAvailability(), for the window's own quits.
+    void trayAvailabilityChecked(bool available);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -79,6 +84,7 @@ private:
     void finishStart();
     void quitNow();
     void buildStatusMenu();
+    void updateTrayIcon(bool available);
     void applySizeIncrements();
 
     LauncherModel &m_model;

@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QSystemTrayIcon>
 #include <QWindow>
 #include <QtTest>
 
@@ -164,6 +165,77 @@ private Q_SLOTS:
         }
         QVERIFY(!f.model.daemon().shuttingDown());
         QVERIFY(f.platform.processes.isRunning(77));
+    }
+
+    // No icon without a tray host; one that arrives after the start gets the
+    // icon, and from then on closing the window hides it there.
+    void trayHostArrivingLaterGivesATrayIcon()
+    {
+        Fixture f;
+        f.trayAvailable = false;
+        QSignalSpy checked(&f.delegate, &AppDelegate::trayAvailabilityChecked);
+        f.delegate.start();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+        QVERIFY(f.delegate.statusMenu());
+        QVERIFY(!f.delegate.trayIcon());
+
+        f.trayAvailable = true;
+        f.delegate.followTrayAvailability();
+        QSystemTrayIcon *icon = f.delegate.trayIcon();
+        QVERIFY(icon);
+        QVERIFY(icon->isVisible());
+        QCOMPARE(icon->contextMenu(), f.delegate.statusMenu());
+        QCOMPARE(checked.count(), 1);
+        QCOMPARE(checked.first().first().toBool(), true);
+        f.delegate.followTrayAvailability(); // asked again: still the one icon
+        QCOMPARE(f.delegate.trayIcon(), icon);
+
+        f.window.close();
+        QVERIFY(!f.window.isVisible());
+        QCOMPARE(f.quit.count(), 0);
+    }
+
+    // When the tray host leaves, the icon goes with it and a window hidden
+    // there comes back, as nothing else could bring it; closing is then the
+    // plain quit.
+    void trayHostLeavingTakesTheIconAndBringsTheWindowBack()
+    {
+        Fixture f;
+        QSignalSpy checked(&f.delegate, &AppDelegate::trayAvailabilityChecked);
+        f.delegate.start();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+        QVERIFY(f.delegate.trayIcon());
+        f.window.close();
+        QVERIFY(!f.window.isVisible());
+
+        f.trayAvailable = false;
+        f.delegate.followTrayAvailability();
+        QVERIFY(!f.delegate.trayIcon());
+        QVERIFY(f.window.isVisible());
+        QVERIFY(f.window.visibility() != QWindow::Minimized);
+        QCOMPARE(checked.count(), 1);
+        QCOMPARE(checked.first().first().toBool(), false);
+        f.window.close();
+        QCOMPARE(f.quit.count(), 1);
+    }
+
+    // A host coming or going while an older launcher is still being ended
+    // shows nothing early: the start decides once it gets there.
+    void trayHostChangeDuringTheStartWaitsForIt()
+    {
+        Fixture f;
+        f.platform.processes.running.insert(AppDelegate::launcherExecutable, 4242);
+        f.platform.processes.withoutHandler.insert(4242);
+        f.delegate.start();
+        f.trayAvailable = false;
+        f.delegate.followTrayAvailability();
+        QVERIFY(!f.window.isVisible());
+        QVERIFY(!f.delegate.trayIcon());
+
+        f.trayAvailable = true;
+        f.platform.processes.withoutHandler.clear();
+        QTRY_VERIFY(f.delegate.trayIcon());
+        QVERIFY(f.window.isVisible());
     }
 
     void newerLauncherEndsEveryOlderOne()
