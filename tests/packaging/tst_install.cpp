@@ -150,7 +150,7 @@ private Q_SLOTS:
         QVERIFY(config.open(QIODevice::ReadOnly | QIODevice::Text));
         const QString configText = QString::fromUtf8(config.readAll());
         const QRegularExpressionMatch depends
-            = QRegularExpression(QStringLiteral(R"(set\(CPACK_DEBIAN_PACKAGE_DEPENDS "([^"]*)"\)) "))
+            = QRegularExpression(QStringLiteral("set\\(CPACK_DEBIAN_PACKAGE_DEPENDS \"([^\"]*)\"\\)"))
                   .match(configText);
         QVERIFY(depends.hasMatch());
         const QStringList packageDepends = depends.captured(1).split(QStringLiteral(", "));
