@@ -222,8 +222,10 @@ void AppDelegate::alignMainWindow()
     if (!m_mainWindow)
         return;
     const QScreen *screen = m_mainWindow->screen();
-    if (WindowWidthAlignment::placedByWindowManager(m_mainWindow->windowStates(),
-            m_mainWindow->frameGeometry(), screen ? screen->availableGeometry() : QRect()))
+    const bool positionsKnown = WindowWidthAlignment::windowPositionsKnown(QGuiApplication::platformName());
+    const QRect workArea = screen && positionsKnown ? screen->availableGeometry() : QRect();
+    if (WindowWidthAlignment::placedByWindowManager(
+            m_mainWindow->windowStates(), m_mainWindow->frameGeometry(), workArea))
         return;
     const double width = m_mainWindow->width();
     const double target = WindowWidthAlignment::alignedWidth(width);

@@ -98,6 +98,22 @@ private Q_SLOTS:
             WindowWidthAlignment::placedByWindowManager(Qt::WindowStates(states), frame, workArea), "placed");
     }
 
+    void windowPositionsKnown_data()
+    {
+        QTest::addColumn<QString>("platform");
+        QTest::addColumn<bool>("known");
+        QTest::newRow("X11") << QStringLiteral("xcb") << true;
+        QTest::newRow("offscreen") << QStringLiteral("offscreen") << true;
+        QTest::newRow("Wayland") << QStringLiteral("wayland") << false;
+        QTest::newRow("Wayland over EGL") << QStringLiteral("wayland-egl") << false;
+    }
+
+    void windowPositionsKnown()
+    {
+        QFETCH(QString, platform);
+        QTEST(WindowWidthAlignment::windowPositionsKnown(platform), "known");
+    }
+
     void maximisedWindowKeepsItsWidth()
     {
         Fixture f;

@@ -90,6 +90,14 @@ private Q_SLOTS:
         QVERIFY(!app.delegate().trayIcon());
         QCOMPARE((*main)->property("trayAvailable").toBool(), false);
 
+        // Wayland gives no positions: a window as tall as the output reads as
+        // at its left edge, and must not be taken as tiled there.
+        app.model().preferences().setAlignWindowWidth(true);
+        const int outputHeight = (*main)->screen()->availableGeometry().height();
+        (*main)->resize(879, outputHeight);
+        QTRY_COMPARE((*main)->height(), outputHeight);
+        QTRY_COMPARE((*main)->width(), 744);
+
         (*main)->close();
         QTRY_COMPARE(quit.count(), 1);
         QVERIFY(!app.model().daemon().shuttingDown());
