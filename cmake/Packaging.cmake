@@ -35,8 +35,10 @@ set(CPACK_PACKAGE_DESCRIPTION "A tray icon and a main window that mirror the loc
 tunnel cards with switches and traffic, live logs, account and settings,
 updates and desktop notifications. The service ships in the package and
 starts with the launcher, or with the session when the user asks.")
-# Shared libraries from the binaries; what they load at run time on top.
+# Shared libraries from the binaries; what they load at run time on top,
+# including the platform plugins for Wayland and X11 sessions: Qt's GUI
+# library only recommends the X11 one and knows nothing of Wayland.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-  "qml6-module-qtqml, qml6-module-qtqml-models, qml6-module-qtqml-workerscript, qml6-module-qtquick, qml6-module-qtquick-controls, qml6-module-qtquick-layouts, qml6-module-qtquick-templates, qml6-module-qtquick-window, qml6-module-qtwebengine, qml6-module-qtwebchannel, libqt6webenginecore6-bin, fonts-noto-cjk")
+  "qml6-module-qtqml, qml6-module-qtqml-models, qml6-module-qtqml-workerscript, qml6-module-qtquick, qml6-module-qtquick-controls, qml6-module-qtquick-layouts, qml6-module-qtquick-templates, qml6-module-qtquick-window, qml6-module-qtwebengine, qml6-module-qtwebchannel, libqt6webenginecore6-bin, qt6-wayland, qt6-qpa-plugins, fonts-noto-cjk")
 include(CPack)

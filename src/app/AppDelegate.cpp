@@ -97,12 +97,17 @@ void AppDelegate::finishStart()
 {
     const auto buildTray = [this] {
         buildStatusMenu();
+        updateTrayIcon(trayAvailable());
         updateShowHideItem();
     };
     if (m_windowAtStart == WindowAtStart::Hidden) {
+        // Out of sight without a tray is out of reach: the same plain quit
+        // as closing the window.
+        if (!trayAvailable()) {
+            requestQuit();
+            return;
+        }
         // No frame to wait for: the tray is how the window comes back.
-        if (m_mainWindow && !trayAvailable())
-            m_mainWindow->showMinimized();
         buildTray();
         return;
     }
@@ -138,7 +143,19 @@ void AppDelegate::buildStatusMenu()
     m_tunnelSection = new TrayTunnelSection(*m_statusMenu, quitSeparator, m_model.tunnels(),
         m_model.tunnelStore(), m_model.service(), m_statusMenu);
     connect(m_tunnelSection, &TrayTunnelSection::moreRequested, this, &AppDelegate::showStarredTunnels);
+}
 
+void AppDelegate::updateTrayIcon(bool available)
+{
+    // An icon without a tray host would fall back to X11-only code that
+    // shows nothing and complains on Wayland.
+    if (!available) {
+        delete m_trayIcon;
+        m_trayIcon = nullptr;
+        return;
+    }
+    if (m_trayIcon)
+        return;
     m_trayIcon = new QSystemTrayIcon(this);
     auto *status = new TrayIconStatus(m_model.tunnelStore(), m_model.service(), m_trayIcon);
     const auto showStatus = [this, status] {
@@ -153,6 +170,18 @@ void AppDelegate::buildStatusMenu()
             showMainWindow();
     });
     m_trayIcon->show();
+}
+
+void AppDelegate::followTrayAvailability()
+{
+    const bool available = trayAvailable();
+    // Until the start has built the menu, it decides from its own answer.
+    if (m_statusMenu) {
+        updateTrayIcon(available);
+        if (!available && m_mainWindow && !m_mainWindow->isVisible())
+            showMainWindow();
+    }
+    Q_EMIT trayAvailabilityChecked(available);
 }
 
 void AppDelegate::showStarredTunnels()
@@ -193,8 +222,10 @@ void AppDelegate::alignMainWindow()
     if (!m_mainWindow)
         return;
     const QScreen *screen = m_mainWindow->screen();
-    if (WindowWidthAlignment::placedByWindowManager(m_mainWindow->windowStates(),
-            m_mainWindow->frameGeometry(), screen ? screen->availableGeometry() : QRect()))
+    const bool positionsKnown = WindowWidthAlignment::windowPositionsKnown(QGuiApplication::platformName());
+    const QRect workArea = screen && positionsKnown ? screen->availableGeometry() : QRect();
+    if (WindowWidthAlignment::placedByWindowManager(
+            m_mainWindow->windowStates(), m_mainWindow->frameGeometry(), workArea))
         return;
     const double width = m_mainWindow->width();
     const double target = WindowWidthAlignment::alignedWidth(width);
@@ -222,12 +253,8 @@ bool AppDelegate::trayAvailable() const
 
 void AppDelegate::hideMainWindow()
 {
-    if (m_mainWindow) {
-        if (trayAvailable())
-            m_mainWindow->hide();
-        else
-            m_mainWindow->showMinimized();
-    }
+    if (m_mainWindow)
+        m_mainWindow->hide();
     updateShowHideItem();
 }
 
@@ -245,7 +272,13 @@ bool AppDelegate::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_mainWindow && event->type() == QEvent::Close) {
         event->ignore();
-        hideMainWindow();
+        // Only a tray brings a hidden window back, and a minimised one is
+        // lost on compositors without a task bar (Qt still reports it
+        // visible): without a tray, closing is the plain quit.
+        if (trayAvailable())
+            hideMainWindow();
+        else
+            requestQuit();
         return true;
     }
     return QObject::eventFilter(watched, event);

@@ -18,19 +18,20 @@ class TrayTunnelSection;
 
 // The launcher's behaviour as a desktop application: one running launcher per
 // user, the tray icon and its menu, showing and hiding the main window
-// (closing it hides it), the window's width alignment, and quitting either
-// alone or together with the service.
+// (closing it hides it in the tray, or quits without one), the window's width
+// alignment, and quitting either alone or together with the service.
 class AppDelegate : public QObject {
     Q_OBJECT
 
 public:
     static inline const QString launcherExecutable = QStringLiteral("orvane-launcher");
 
-    // Hidden: in the tray, or minimised on a desktop without one.
+    // Hidden: in the tray; without one the launcher quits as closing the
+    // window does.
     enum class WindowAtStart { Shown, Hidden };
 
     // trayAvailable says whether the desktop shows tray icons; without it the
-    // system is asked each time.
+    // system is asked each time, at start and in followTrayAvailability().
     AppDelegate(LauncherModel &model, DaemonHost &daemon, Processes &processes, Alerts &alerts,
         std::function<bool()> trayAvailable = {}, QObject *parent = nullptr);
     ~AppDelegate() override;
@@ -48,7 +49,7 @@ public:
     TrayTunnelSection *tunnelSection() const { return m_tunnelSection; }
 
     // Without a tray icon a hidden window could never be brought back, so
-    // closing only minimises it and the window offers the quits itself.
+    // closing quits and the window offers the quits itself.
     bool trayAvailable() const;
 
     void showMainWindow();
@@ -65,10 +66,15 @@ public Q_SLOTS:
     void requestQuit();
     // "彻底退出": shut the service down first, then quit.
     void quitFully();
+    // A tray host came or went: the tray icon is made or removed, and a
+    // window hidden in a tray that went comes back, as it could not any more.
+    void followTrayAvailability();
 
 Q_SIGNALS:
     // The application should end now.
     void quit();
+    // Sent by followTrayAvailability(), for the window's own quits.
+    void trayAvailabilityChecked(bool available);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -78,6 +84,7 @@ private:
     void finishStart();
     void quitNow();
     void buildStatusMenu();
+    void updateTrayIcon(bool available);
     void applySizeIncrements();
 
     LauncherModel &m_model;

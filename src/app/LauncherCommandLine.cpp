@@ -25,7 +25,7 @@ LauncherCommandLine::LauncherCommandLine(const QStringList &arguments)
     m_parser.addOption(help);
     const QCommandLineOption version = m_parser.addVersionOption();
     const QCommandLineOption hidden(QStringLiteral("hidden"),
-        QStringLiteral("Start with the window hidden in the tray (minimised when the desktop has no tray)."));
+        QStringLiteral("Start with the window hidden in the tray (without a tray, quit at once)."));
     m_parser.addOption(hidden);
     for (const char *name : qtValueOptions) {
         QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));

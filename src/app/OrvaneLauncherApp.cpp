@@ -54,6 +54,7 @@ OrvaneLauncherApp::OrvaneLauncherApp(QObject *parent)
     , m_loginItem(XdgAutostartLoginItem::standardEntryPath(), DesktopWorkspace::bundledServicePath())
     , m_notifications(QDBusConnection::sessionBus())
     , m_bundleInfo(readBundleInfo())
+    , m_trayHosts(QDBusConnection::sessionBus())
 {
     preferChineseFace();
     Platform platform;
@@ -89,6 +90,7 @@ OrvaneLauncherApp::OrvaneLauncherApp(QObject *parent)
             if (identifier == QLatin1String("create-tunnel"))
                 openCreateTunnel(value);
         });
+    connect(&m_trayHosts, &TrayHostWatcher::changed, m_delegate.get(), &AppDelegate::followTrayAvailability);
     connect(&m_appearance, &DesktopAppearance::changed, this, &OrvaneLauncherApp::followAppearance);
     followAppearance();
 }
@@ -134,6 +136,9 @@ bool OrvaneLauncherApp::start(AppDelegate::WindowAtStart window)
     m_alerts.setWindow(m_mainWindow.get());
     connect(m_mainWindow.get(), SIGNAL(quitRequested()), m_delegate.get(), SLOT(requestQuit()));
     connect(m_mainWindow.get(), SIGNAL(fullQuitRequested()), m_delegate.get(), SLOT(quitFully()));
+    // The window offers the quits itself while there is no tray menu.
+    connect(m_delegate.get(), &AppDelegate::trayAvailabilityChecked, m_mainWindow.get(),
+        [window = m_mainWindow.get()](bool available) { window->setProperty("trayAvailable", available); });
     // The local services are tried only while someone can see the cards.
     connect(
         m_mainWindow.get(), &QWindow::visibilityChanged, m_model.get(), [this](QWindow::Visibility shown) {

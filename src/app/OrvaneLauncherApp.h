@@ -9,6 +9,7 @@
 #include "MessageBoxAlerts.h"
 #include "SystemPasteboard.h"
 #include "TerminationSignals.h"
+#include "TrayHostWatcher.h"
 #include "UserDefaults.h"
 #include "XdgAutostartLoginItem.h"
 
@@ -61,6 +62,7 @@ private:
     DesktopAppearance m_appearance;
     std::optional<BundleInfo> m_bundleInfo;
     TerminationSignals m_terminationSignals;
+    TrayHostWatcher m_trayHosts;
 
     std::unique_ptr<LauncherModel> m_model;
     std::unique_ptr<AppDelegate> m_delegate;

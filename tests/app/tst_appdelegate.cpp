@@ -1,5 +1,6 @@
 // The delegate's desktop behaviour with doubles for the system: the tray
-// menu, hiding on close, width alignment, one launcher at a time, quitting.
+// menu, hiding or quitting on close, width alignment, one launcher at a
+// time, quitting.
 #include "AppDelegate.h"
 #include "DaemonHost.h"
 #include "FakePlatform.h"
@@ -12,6 +13,7 @@
 #include <QMenu>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QSystemTrayIcon>
 #include <QWindow>
 #include <QtTest>
 
@@ -96,6 +98,22 @@ private Q_SLOTS:
             WindowWidthAlignment::placedByWindowManager(Qt::WindowStates(states), frame, workArea), "placed");
     }
 
+    void windowPositionsKnown_data()
+    {
+        QTest::addColumn<QString>("platform");
+        QTest::addColumn<bool>("known");
+        QTest::newRow("X11") << QStringLiteral("xcb") << true;
+        QTest::newRow("offscreen") << QStringLiteral("offscreen") << true;
+        QTest::newRow("Wayland") << QStringLiteral("wayland") << false;
+        QTest::newRow("Wayland over EGL") << QStringLiteral("wayland-egl") << false;
+    }
+
+    void windowPositionsKnown()
+    {
+        QFETCH(QString, platform);
+        QTEST(WindowWidthAlignment::windowPositionsKnown(platform), "known");
+    }
+
     void maximisedWindowKeepsItsWidth()
     {
         Fixture f;
@@ -133,27 +151,107 @@ private Q_SLOTS:
         QTRY_VERIFY(f.window.isVisible() && f.window.visibility() != QWindow::Minimized);
     }
 
-    void closingTheWindowDoesNotCloseIt_data()
+    // With a tray the window hides there; without one nothing could bring a
+    // hidden or minimised window back on every compositor, so closing is the
+    // plain quit and the service keeps running.
+    void closingTheWindowHidesItOrQuits_data()
     {
         QTest::addColumn<bool>("trayAvailable");
         QTest::newRow("tray") << true;
         QTest::newRow("no tray") << false;
     }
 
-    void closingTheWindowDoesNotCloseIt()
+    void closingTheWindowHidesItOrQuits()
     {
         QFETCH(bool, trayAvailable);
         Fixture f;
         f.trayAvailable = trayAvailable;
+        f.platform.processes.running.insert(DaemonHost::serviceExecutable, 77);
         QCOMPARE(f.delegate.trayAvailable(), trayAvailable);
         f.delegate.start();
         QVERIFY(QTest::qWaitForWindowExposed(&f.window));
         f.window.close();
-        if (trayAvailable)
+        if (trayAvailable) {
             QVERIFY(!f.window.isVisible());
-        else // without a tray a hidden window could never come back
-            QCOMPARE(f.window.visibility(), QWindow::Minimized);
+            QCOMPARE(f.quit.count(), 0);
+        } else {
+            QVERIFY(f.window.visibility() != QWindow::Minimized);
+            QCOMPARE(f.quit.count(), 1);
+            QCOMPARE(f.platform.alerts.closedAll, 1);
+        }
+        QVERIFY(!f.model.daemon().shuttingDown());
+        QVERIFY(f.platform.processes.isRunning(77));
+    }
+
+    // No icon without a tray host; one that arrives after the start gets the
+    // icon, and from then on closing the window hides it there.
+    void trayHostArrivingLaterGivesATrayIcon()
+    {
+        Fixture f;
+        f.trayAvailable = false;
+        QSignalSpy checked(&f.delegate, &AppDelegate::trayAvailabilityChecked);
+        f.delegate.start();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+        QVERIFY(f.delegate.statusMenu());
+        QVERIFY(!f.delegate.trayIcon());
+
+        f.trayAvailable = true;
+        f.delegate.followTrayAvailability();
+        QSystemTrayIcon *icon = f.delegate.trayIcon();
+        QVERIFY(icon);
+        QVERIFY(icon->isVisible());
+        QCOMPARE(icon->contextMenu(), f.delegate.statusMenu());
+        QCOMPARE(checked.count(), 1);
+        QCOMPARE(checked.first().first().toBool(), true);
+        f.delegate.followTrayAvailability(); // asked again: still the one icon
+        QCOMPARE(f.delegate.trayIcon(), icon);
+
+        f.window.close();
+        QVERIFY(!f.window.isVisible());
         QCOMPARE(f.quit.count(), 0);
+    }
+
+    // When the tray host leaves, the icon goes with it and a window hidden
+    // there comes back, as nothing else could bring it; closing is then the
+    // plain quit.
+    void trayHostLeavingTakesTheIconAndBringsTheWindowBack()
+    {
+        Fixture f;
+        QSignalSpy checked(&f.delegate, &AppDelegate::trayAvailabilityChecked);
+        f.delegate.start();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+        QVERIFY(f.delegate.trayIcon());
+        f.window.close();
+        QVERIFY(!f.window.isVisible());
+
+        f.trayAvailable = false;
+        f.delegate.followTrayAvailability();
+        QVERIFY(!f.delegate.trayIcon());
+        QVERIFY(f.window.isVisible());
+        QVERIFY(f.window.visibility() != QWindow::Minimized);
+        QCOMPARE(checked.count(), 1);
+        QCOMPARE(checked.first().first().toBool(), false);
+        f.window.close();
+        QCOMPARE(f.quit.count(), 1);
+    }
+
+    // A host coming or going while an older launcher is still being ended
+    // shows nothing early: the start decides once it gets there.
+    void trayHostChangeDuringTheStartWaitsForIt()
+    {
+        Fixture f;
+        f.platform.processes.running.insert(AppDelegate::launcherExecutable, 4242);
+        f.platform.processes.withoutHandler.insert(4242);
+        f.delegate.start();
+        f.trayAvailable = false;
+        f.delegate.followTrayAvailability();
+        QVERIFY(!f.window.isVisible());
+        QVERIFY(!f.delegate.trayIcon());
+
+        f.trayAvailable = true;
+        f.platform.processes.withoutHandler.clear();
+        QTRY_VERIFY(f.delegate.trayIcon());
+        QVERIFY(f.window.isVisible());
     }
 
     void newerLauncherEndsEveryOlderOne()
@@ -223,9 +321,9 @@ private Q_SLOTS:
         QVERIFY(!frames.isEmpty());
     }
 
-    // Started hidden, the window stays out of sight: in the tray, built at
-    // once as no frame will come, or minimised where there is no tray to
-    // bring it back from.
+    // Started hidden, the window stays out of sight in the tray, built at
+    // once as no frame will come; where there is no tray to bring it back
+    // from, the launcher quits the way closing the window does.
     void hiddenStartKeepsTheWindowOutOfSight_data()
     {
         QTest::addColumn<bool>("tray");
@@ -242,12 +340,16 @@ private Q_SLOTS:
         QQuickWindow window;
         f.delegate.attachMainWindow(&window);
         f.delegate.start(AppDelegate::WindowAtStart::Hidden);
+        QVERIFY(!window.isVisible());
+        if (!tray) {
+            QCOMPARE(f.quit.count(), 1);
+            QVERIFY(!f.model.daemon().shuttingDown());
+            QVERIFY(!f.delegate.statusMenu());
+            return;
+        }
+        QCOMPARE(f.quit.count(), 0);
         QVERIFY(f.delegate.statusMenu());
         QCOMPARE(f.item(0)->text(), QStringLiteral("显示"));
-        if (tray)
-            QVERIFY(!window.isVisible());
-        else
-            QCOMPARE(window.visibility(), QWindow::Minimized);
 
         f.item(0)->trigger();
         QTRY_VERIFY(window.isVisible() && window.visibility() != QWindow::Minimized);

@@ -351,20 +351,14 @@ private Q_SLOTS:
         QVERIFY(endLauncher(*running));
     }
 
-    void hiddenStartShowsNoWindow()
+    // The test's desktops have no tray: a launcher started hidden has no
+    // place to wait in, so it takes the plain way out on its own.
+    void hiddenStartWithoutATrayQuits()
     {
-        if (!haveWindowManager())
-            QSKIP("needs the X server of with-window-manager.sh");
         auto launcher = startLauncher({}, { QStringLiteral("--hidden") });
-        QTRY_VERIFY_WITH_TIMEOUT(services().size() == 1, 15000);
-        // Time for a window that would show to reach the window manager.
-        QTest::qWait(1000);
-        const std::optional<ClientWindow> window = windowOf(launcher->processId(), false);
-        if (window) {
-            const QString info = output(QStringLiteral("xwininfo"), { QStringLiteral("-id"), window->id });
-            QVERIFY2(!info.contains(QLatin1String("IsViewable")), qPrintable(info));
-        }
-        QVERIFY(endLauncher(*launcher));
+        QVERIFY(launcher->waitForFinished(15000));
+        QCOMPARE(launcher->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(launcher->exitCode(), 0);
     }
 
     // A second launcher started while the first shows its window ends the

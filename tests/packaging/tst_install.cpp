@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -139,6 +140,29 @@ private Q_SLOTS:
             { QStringLiteral("validate"), QStringLiteral("--no-net"),
                 installed(QStringLiteral("share/metainfo/com.orvanefrp.launcher.metainfo.xml")) });
         QVERIFY2(metainfo.exitCode == 0, qPrintable(metainfo.output));
+    }
+
+    // The launcher needs a platform plugin for the session it runs in, and
+    // Qt's GUI library brings neither Wayland's nor (only recommended) X11's.
+    void platformPluginsComeWithThePackageAndThePackageList()
+    {
+        QFile config(QStringLiteral(ORVANE_BUILD_DIR "/CPackConfig.cmake"));
+        QVERIFY(config.open(QIODevice::ReadOnly | QIODevice::Text));
+        const QString configText = QString::fromUtf8(config.readAll());
+        const QRegularExpressionMatch depends
+            = QRegularExpression(QStringLiteral("set\\(CPACK_DEBIAN_PACKAGE_DEPENDS \"([^\"]*)\"\\)"))
+                  .match(configText);
+        QVERIFY(depends.hasMatch());
+        const QStringList packageDepends = depends.captured(1).split(QStringLiteral(", "));
+
+        QFile list(QStringLiteral(ORVANE_SOURCE_DIR "/scripts/debian-packages.txt"));
+        QVERIFY(list.open(QIODevice::ReadOnly | QIODevice::Text));
+        const QStringList listed = QString::fromUtf8(list.readAll()).split(u'\n');
+
+        for (const QString &plugins : { QStringLiteral("qt6-wayland"), QStringLiteral("qt6-qpa-plugins") }) {
+            QVERIFY2(packageDepends.contains(plugins), qPrintable(plugins));
+            QVERIFY2(listed.contains(plugins), qPrintable(plugins));
+        }
     }
 
     void installedServiceSaysItsVersion()
