@@ -3,9 +3,9 @@
 // another.
 //
 // Input: the bytes a client sends.
-#include "FuzzSupport.h"
 #include "HttpRequestHead.h"
 
+#include <cstdint>
 #include <cstdlib>
 
 namespace {
@@ -31,12 +31,6 @@ void checkHead(const HttpRequestHead &head)
 }
 
 } // namespace
-
-extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
-{
-    FuzzSupport::startApplication<QCoreApplication>(argc, argv);
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

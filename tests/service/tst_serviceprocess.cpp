@@ -100,6 +100,11 @@ private:
     QString container() const { return m_dir->path() + QStringLiteral("/group"); }
     QString stateDir() const { return m_dir->path() + QStringLiteral("/state"); }
     QString socketPath() const { return container() + QStringLiteral("/Library/Caches/l.sock"); }
+    // Where the service says its provider site is, if it says so.
+    std::optional<ProviderSiteEndpoint> publishedSite() const
+    {
+        return ProviderSiteEndpoint::read(ProviderSiteEndpoint::pathIn(container()));
+    }
     VelmuxServiceAsyncClient client() const
     {
         QString error;
@@ -239,9 +244,7 @@ void ServiceProcessTest::terminationDuringASiteFloodStops()
 {
     ServiceProcess service(container(), stateDir());
     QVERIFY(service.waitForOutput(QStringLiteral("Provider site on")));
-    QFile file(ProviderSiteEndpoint::pathIn(container()));
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const std::optional<ProviderSiteEndpoint> endpoint = ProviderSiteEndpoint::fromJson(file.readAll());
+    const std::optional<ProviderSiteEndpoint> endpoint = publishedSite();
     QVERIFY(endpoint);
 
     SiteFlood flood(endpoint->port, 8);
@@ -260,8 +263,7 @@ void ServiceProcessTest::hugeBodyIsRefusedUnread()
 {
     ServiceProcess service(container(), stateDir());
     QVERIFY(service.waitForOutput(QStringLiteral("Provider site on")));
-    const std::optional<ProviderSiteEndpoint> endpoint
-        = ProviderSiteEndpoint::read(ProviderSiteEndpoint::pathIn(container()));
+    const std::optional<ProviderSiteEndpoint> endpoint = publishedSite();
     QVERIFY(endpoint);
     const qint64 pid = service.process.processId();
     const auto residentKiB = [pid] {
@@ -355,9 +357,7 @@ void ServiceProcessTest::providerPortCanBeChosen()
     ServiceProcess service(
         container(), stateDir(), { QStringLiteral("--provider-port"), QString::number(port) });
     QVERIFY(service.waitForOutput(QStringLiteral("Provider site on 127.0.0.1:%1").arg(port)));
-    QFile file(ProviderSiteEndpoint::pathIn(container()));
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const std::optional<ProviderSiteEndpoint> endpoint = ProviderSiteEndpoint::fromJson(file.readAll());
+    const std::optional<ProviderSiteEndpoint> endpoint = publishedSite();
     QVERIFY(endpoint);
     QCOMPARE(endpoint->port, port);
 }
@@ -376,9 +376,7 @@ void ServiceProcessTest::badProviderPortIsRefused()
 void ServiceProcessTest::encryptedSiteKeyIsReplacedWithoutAsking()
 {
     const auto servedFingerprint = [this] {
-        QFile file(ProviderSiteEndpoint::pathIn(container()));
-        const std::optional<ProviderSiteEndpoint> endpoint
-            = file.open(QIODevice::ReadOnly) ? ProviderSiteEndpoint::fromJson(file.readAll()) : std::nullopt;
+        const std::optional<ProviderSiteEndpoint> endpoint = publishedSite();
         return endpoint ? endpoint->certificateSha256 : QString();
     };
     QString first;
