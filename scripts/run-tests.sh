@@ -27,12 +27,13 @@ echo "run-tests: built after ${SECONDS} s"
 
 # The tests spend much of their time waiting on processes, pages and timers.
 # Meanwhile, at the lowest priority so they take only what the tests leave
-# idle: each fuzzing harness of this build for 20 s (a crash on the seeds or a
-# quick find fails), and the Debian package from a release tree, checked with
-# lintian.
+# idle: each fuzzing harness of this build for 20 s, one at a time so that
+# the three stages together stay within a small machine's memory (a crash on
+# the seeds or a quick find fails), and the Debian package from a release
+# tree, checked with lintian.
 logs="$root/build-tests/run-tests"
 mkdir -p "$logs"
-FUZZ_BUILD="$root/build-tests" nice -n 19 "$root/scripts/fuzz.sh" 20 >"$logs/fuzz.log" 2>&1 &
+FUZZ_BUILD="$root/build-tests" FUZZ_JOBS=1 nice -n 19 "$root/scripts/fuzz.sh" 20 >"$logs/fuzz.log" 2>&1 &
 fuzz=$!
 nice -n 19 "$root/scripts/package.sh" "$root/build-package" >"$logs/package.log" 2>&1 &
 package=$!
@@ -41,10 +42,19 @@ failed=()
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir "$root/build-tests" --output-on-failure -j "$(nproc)" || failed+=(tests)
 echo "run-tests: tests done after ${SECONDS} s"
+passed=()
 for stage in fuzz package; do
-  wait "${!stage}" || failed+=("$stage")
-  cat "$logs/$stage.log"
+  if wait "${!stage}"; then passed+=("$stage"); else failed+=("$stage"); fi
   echo "run-tests: $stage done after ${SECONDS} s"
+done
+# A CI log may keep only its end: the log of a stage that failed comes last.
+for stage in "${passed[@]}" "${failed[@]}"; do
+  if [ "$stage" = tests ]; then
+    echo "run-tests: tests that failed (their output is above):"
+    cat "$root/build-tests/Testing/Temporary/LastTestsFailed.log"
+  else
+    cat "$logs/$stage.log"
+  fi
 done
 if [ ${#failed[@]} -gt 0 ]; then
   echo "run-tests: failed: ${failed[*]}" >&2

@@ -6,22 +6,18 @@
 #include "Processes.h"
 #include "TrayIconStatus.h"
 #include "TrayTunnelSection.h"
-#include "WindowWidthAlignment.h"
 
 #include <QAction>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QQuickWindow>
-#include <QScreen>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
-// A resize that has not changed for this long is taken as finished.
-constexpr auto resizeSettleTime = std::chrono::milliseconds(250);
 // How long an older launcher that is still starting gets to install its
 // SIGTERM handler before it is ended anyway.
 constexpr auto handlerPoll = std::chrono::milliseconds(20);
@@ -36,18 +32,8 @@ AppDelegate::AppDelegate(LauncherModel &model, DaemonHost &daemon, Processes &pr
     , m_processes(processes)
     , m_alerts(alerts)
     , m_trayAvailable(trayAvailable ? std::move(trayAvailable) : &QSystemTrayIcon::isSystemTrayAvailable)
+    , m_widthSnapper(model.preferences())
 {
-    m_resizeSettled.setSingleShot(true);
-    m_resizeSettled.setInterval(resizeSettleTime);
-    connect(&m_resizeSettled, &QTimer::timeout, this, [this] {
-        if (m_model.preferences().alignWindowWidth())
-            alignMainWindow();
-    });
-    connect(&m_model.preferences(), &Preferences::alignWindowWidthChanged, this, [this] {
-        applySizeIncrements();
-        if (m_model.preferences().alignWindowWidth())
-            alignMainWindow();
-    });
     connect(&m_daemon, &DaemonHost::terminateRequested, this, &AppDelegate::requestQuit);
 }
 
@@ -201,36 +187,7 @@ void AppDelegate::attachMainWindow(QWindow *window)
     window->installEventFilter(this);
     connect(window, &QWindow::activeChanged, this, &AppDelegate::updateShowHideItem);
     connect(window, &QWindow::visibilityChanged, this, &AppDelegate::updateShowHideItem);
-    connect(window, &QWindow::widthChanged, this, [this] { m_resizeSettled.start(); });
-    applySizeIncrements();
-    if (m_model.preferences().alignWindowWidth())
-        alignMainWindow();
-}
-
-void AppDelegate::applySizeIncrements()
-{
-    if (!m_mainWindow)
-        return;
-    // Window managers that honour increments snap the width while dragging.
-    const bool align = m_model.preferences().alignWindowWidth();
-    m_mainWindow->setBaseSize(align ? QSize(int(WindowWidthAlignment::fixedWidth), 0) : QSize());
-    m_mainWindow->setSizeIncrement(align ? QSize(int(WindowWidthAlignment::columnPitch), 1) : QSize());
-}
-
-void AppDelegate::alignMainWindow()
-{
-    if (!m_mainWindow)
-        return;
-    const QScreen *screen = m_mainWindow->screen();
-    const bool positionsKnown = WindowWidthAlignment::windowPositionsKnown(QGuiApplication::platformName());
-    const QRect workArea = screen && positionsKnown ? screen->availableGeometry() : QRect();
-    if (WindowWidthAlignment::placedByWindowManager(
-            m_mainWindow->windowStates(), m_mainWindow->frameGeometry(), workArea))
-        return;
-    const double width = m_mainWindow->width();
-    const double target = WindowWidthAlignment::alignedWidth(width);
-    if (std::abs(target - width) >= 0.5)
-        m_mainWindow->resize(int(target), m_mainWindow->height());
+    m_widthSnapper.attach(window);
 }
 
 void AppDelegate::showMainWindow()

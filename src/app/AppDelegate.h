@@ -1,8 +1,9 @@
 #pragma once
 
+#include "WindowWidthSnapper.h"
+
 #include <QObject>
 #include <QPointer>
-#include <QTimer>
 #include <QWindow>
 
 #include <functional>
@@ -47,6 +48,7 @@ public:
     QMenu *statusMenu() const { return m_statusMenu; }
     QSystemTrayIcon *trayIcon() const { return m_trayIcon; }
     TrayTunnelSection *tunnelSection() const { return m_tunnelSection; }
+    WindowWidthSnapper &widthSnapper() { return m_widthSnapper; }
 
     // Without a tray icon a hidden window could never be brought back, so
     // closing quits and the window offers the quits itself.
@@ -55,7 +57,6 @@ public:
     void showMainWindow();
     void hideMainWindow();
     void updateShowHideItem();
-    void alignMainWindow();
     // The tray's "更多...": the tunnel tab with only the starred tunnels.
     void showStarredTunnels();
 
@@ -85,7 +86,6 @@ private:
     void quitNow();
     void buildStatusMenu();
     void updateTrayIcon(bool available);
-    void applySizeIncrements();
 
     LauncherModel &m_model;
     DaemonHost &m_daemon;
@@ -101,7 +101,7 @@ private:
     QAction *m_quitFullyAction = nullptr;
     QSystemTrayIcon *m_trayIcon = nullptr;
     TrayTunnelSection *m_tunnelSection = nullptr;
-    QTimer m_resizeSettled;
+    WindowWidthSnapper m_widthSnapper;
     // What item 0 of the menu does: hide (true) or show the window.
     bool m_mainWindowInFront = false;
 };

@@ -18,6 +18,9 @@ Control {
     // Without a tray icon the two ways to quit would be out of reach: the
     // logo then opens a menu with them.
     property bool trayAvailable: true
+    // Alerts drawn in the window rather than as windows of their own; none
+    // where the window manager places dialogs over their window itself.
+    property WindowAlerts alerts: null
 
     // "退出" and "彻底退出", chosen in the window.
     signal quitRequested()
@@ -300,6 +303,13 @@ Control {
             objectName: "popupLayer"
             anchors.fill: parent
             content: root.launcher.view.popupContent
+        }
+
+        // Alerts stand above every popup.
+        AlertLayer {
+            objectName: "alertLayer"
+            anchors.fill: parent
+            alerts: root.alerts
         }
 
         NoticeToast {

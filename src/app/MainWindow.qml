@@ -4,6 +4,7 @@ import QtQuick
 import QtQuick.Window
 import Orvane.Controls
 import Orvane.Model
+import Orvane.App
 
 // The main window: frameless, with our own close and minimise buttons in the
 // top-left corner, moved by dragging its background and resized at its edges.
@@ -13,9 +14,12 @@ Window {
 
     required property LauncherModel launcher
     property bool trayAvailable: true
+    property WindowAlerts alerts: null
 
     signal quitRequested()
     signal fullQuitRequested()
+    // A drag at an edge or corner handed the resize to the window manager.
+    signal systemResizeStarted()
 
     title: "Orvane Launcher"
     flags: Qt.Window | Qt.FramelessWindowHint
@@ -104,6 +108,7 @@ Window {
         anchors.fill: parent
         launcher: window.launcher
         trayAvailable: window.trayAvailable
+        alerts: window.alerts
         onQuitRequested: window.quitRequested()
         onFullQuitRequested: window.fullQuitRequested()
     }
@@ -141,7 +146,10 @@ Window {
             width: modelData.w < 0 ? window.width + modelData.w : modelData.w
             height: modelData.h < 0 ? window.height + modelData.h : modelData.h
             cursorShape: modelData.cursor
-            onPressed: window.startSystemResize(modelData.edges)
+            onPressed: {
+                if (window.startSystemResize(modelData.edges))
+                    window.systemResizeStarted()
+            }
         }
     }
 }

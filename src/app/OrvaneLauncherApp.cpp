@@ -9,6 +9,7 @@
 #include "ProviderSiteEndpoint.h"
 #include "ServiceSocket.h"
 #include "Theme.h"
+#include "WindowPlacement.h"
 
 #include <QDBusConnection>
 #include <QFont>
@@ -53,6 +54,9 @@ OrvaneLauncherApp::OrvaneLauncherApp(QObject *parent)
     , m_defaults(UserDefaults::standardPath())
     , m_loginItem(XdgAutostartLoginItem::standardEntryPath(), DesktopWorkspace::bundledServicePath())
     , m_notifications(QDBusConnection::sessionBus())
+    , m_alerts(WindowPlacement::positionsKnown(QGuiApplication::platformName())
+              ? static_cast<Alerts &>(m_separateAlerts)
+              : m_windowAlerts)
     , m_bundleInfo(readBundleInfo())
     , m_trayHosts(QDBusConnection::sessionBus())
 {
@@ -124,18 +128,26 @@ bool OrvaneLauncherApp::start(AppDelegate::WindowAtStart window)
 {
     m_engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     QQmlComponent component(&m_engine, QUrl(QStringLiteral("qrc:/qt/qml/Orvane/App/MainWindow.qml")));
-    std::unique_ptr<QObject> root(component.createWithInitialProperties(
-        { { QStringLiteral("launcher"), QVariant::fromValue<QObject *>(m_model.get()) },
-            { QStringLiteral("trayAvailable"), m_delegate->trayAvailable() } }));
+    // Qt 6.4 crashes when asked to create a component that did not load.
+    WindowAlerts *const windowAlerts = &m_alerts == &m_windowAlerts ? &m_windowAlerts : nullptr;
+    std::unique_ptr<QObject> root(component.isReady()
+            ? component.createWithInitialProperties(
+                { { QStringLiteral("launcher"), QVariant::fromValue<QObject *>(m_model.get()) },
+                    { QStringLiteral("trayAvailable"), m_delegate->trayAvailable() },
+                    { QStringLiteral("alerts"), QVariant::fromValue<QObject *>(windowAlerts) } })
+            : nullptr);
     if (!qobject_cast<QQuickWindow *>(root.get())) {
         diagnostic(QStringLiteral("The main window could not be loaded: ") + component.errorString());
         return false;
     }
     m_mainWindow.reset(static_cast<QQuickWindow *>(root.release()));
     m_mainWindow->setObjectName(QStringLiteral("main"));
-    m_alerts.setWindow(m_mainWindow.get());
+    m_separateAlerts.setWindow(m_mainWindow.get());
+    m_windowAlerts.setWindow(m_mainWindow.get());
     connect(m_mainWindow.get(), SIGNAL(quitRequested()), m_delegate.get(), SLOT(requestQuit()));
     connect(m_mainWindow.get(), SIGNAL(fullQuitRequested()), m_delegate.get(), SLOT(quitFully()));
+    connect(
+        m_mainWindow.get(), SIGNAL(systemResizeStarted()), &m_delegate->widthSnapper(), SLOT(dragStarted()));
     // The window offers the quits itself while there is no tray menu.
     connect(m_delegate.get(), &AppDelegate::trayAvailabilityChecked, m_mainWindow.get(),
         [window = m_mainWindow.get()](bool available) { window->setProperty("trayAvailable", available); });

@@ -11,6 +11,7 @@
 #include "TerminationSignals.h"
 #include "TrayHostWatcher.h"
 #include "UserDefaults.h"
+#include "WindowAlerts.h"
 #include "XdgAutostartLoginItem.h"
 
 #include <QObject>
@@ -43,6 +44,7 @@ public:
 
     LauncherModel &model() { return *m_model; }
     AppDelegate &delegate() { return *m_delegate; }
+    Alerts &alerts() { return m_alerts; }
 
     // Opens a window of the "create-tunnel" group for the given text, or
     // raises the one open for it.
@@ -55,7 +57,11 @@ private:
     UserDefaults m_defaults;
     XdgAutostartLoginItem m_loginItem;
     FreedesktopNotifications m_notifications;
-    MessageBoxAlerts m_alerts;
+    MessageBoxAlerts m_separateAlerts;
+    // Over the main window while it is shown where the desktop would not
+    // place a dialog there (Wayland), else the separate ones.
+    WindowAlerts m_windowAlerts { m_separateAlerts };
+    Alerts &m_alerts;
     LinuxProcesses m_processes;
     DesktopWorkspace m_workspace;
     SystemPasteboard m_pasteboard;

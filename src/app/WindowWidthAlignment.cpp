@@ -20,9 +20,4 @@ bool placedByWindowManager(Qt::WindowStates states, const QRect &frame, const QR
     return !workArea.isEmpty() && fullHeight && atSideEdge;
 }
 
-bool windowPositionsKnown(const QString &platformName)
-{
-    return !platformName.startsWith(QLatin1String("wayland"));
-}
-
 } // namespace WindowWidthAlignment

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QRect>
-#include <QString>
 #include <Qt>
 
 // The main window's width snaps to whole tunnel-card columns: a fixed part of
@@ -21,10 +20,5 @@ double alignedWidth(double contentWidth);
 // right edge; desktops do not report tiling as a window state). Such a window
 // keeps the width it was given. Without a work area only the states count.
 bool placedByWindowManager(Qt::WindowStates states, const QRect &frame, const QRect &workArea);
-
-// Whether the named Qt platform tells a window where it is. Wayland does not:
-// every window reads as at (0,0) and the work area as the whole output, which
-// would make the tiling test take a full-height window as tiled.
-bool windowPositionsKnown(const QString &platformName);
 
 } // namespace WindowWidthAlignment

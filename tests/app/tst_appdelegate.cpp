@@ -7,6 +7,8 @@
 #include "LauncherModel.h"
 #include "NodeModel.h"
 #include "TunnelModel.h"
+#include "WindowAlerts.h"
+#include "WindowPlacement.h"
 #include "WindowWidthAlignment.h"
 
 #include <QAction>
@@ -74,6 +76,76 @@ private Q_SLOTS:
         QTRY_COMPARE(f.window.width(), 1016);
     }
 
+    void draggedWidthSnapsOnceTheDragIsOver()
+    {
+        Fixture f;
+        auto send = [&f](QEvent::Type type) {
+            QMouseEvent event(type, QPointF(10, 10), QPointF(10, 10), Qt::LeftButton,
+                type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(&f.window, &event);
+        };
+        f.delegate.widthSnapper().dragStarted();
+        send(QEvent::MouseButtonRelease); // Qt's own, as the drag starts
+        // The compositor resizes to where the pointer is, and pauses with
+        // it: nothing snaps under the held pointer.
+        for (const int width : { 844, 874, 900 }) {
+            f.window.resize(width, 500);
+            QTest::qWait(300);
+            QCOMPARE(f.window.width(), width);
+        }
+        send(QEvent::MouseMove); // the pointer is back: the drag is over
+        QCOMPARE(f.window.width(), 1016);
+
+        // Later widths, not from a drag, snap when they settle again.
+        f.window.resize(600, 500);
+        QTRY_COMPARE(f.window.width(), 744);
+    }
+
+    // Alerts drawn in the window wait in line while it is shown; while it is
+    // hidden or minimised they go to the separate alerts, as do another
+    // window's.
+    void windowAlertsInLineOnlyWhileTheWindowIsShown()
+    {
+        FakeAlerts separate;
+        WindowAlerts alerts(separate);
+        QWindow window;
+        alerts.setWindow(&window);
+        QSignalSpy changed(&alerts, &WindowAlerts::currentChanged);
+
+        QFuture<void> hidden = alerts.warning(u"隐藏时"_qs, QString());
+        QVERIFY(hidden.isFinished());
+        QCOMPARE(separate.shown.size(), 1);
+        QVERIFY(!alerts.isOpen());
+
+        window.show();
+        QFuture<int> first = alerts.confirm(u"删除隧道 blog?"_qs, u"<b>x</b>"_qs, { u"删除"_qs, u"取消"_qs });
+        QFuture<void> second = alerts.warning(u"第二个"_qs, QString());
+        QCOMPARE(separate.shown.size(), 1);
+        QVERIFY(alerts.isOpen());
+        QCOMPARE(alerts.title(), u"删除隧道 blog?"_qs);
+        QCOMPARE(alerts.message(), u"<b>x</b>"_qs);
+        QCOMPARE(alerts.kind(), WindowAlerts::Kind::Warning);
+        QCOMPARE(changed.count(), 1);
+
+        alerts.answer(2); // no such button: nothing happens
+        QVERIFY(!first.isFinished());
+        alerts.answer(1);
+        QCOMPARE(first.result(), 1);
+        QCOMPARE(alerts.title(), u"第二个"_qs);
+        QCOMPARE(alerts.buttons(), QStringList { u"好"_qs });
+
+        // Quitting closes them all, unanswered.
+        alerts.closeAll();
+        QVERIFY(second.isCanceled());
+        QVERIFY(!alerts.isOpen());
+        QCOMPARE(separate.closedAll, 1);
+
+        window.showMinimized();
+        QTRY_COMPARE(window.visibility(), QWindow::Minimized);
+        alerts.critical(u"最小化时"_qs, QString(), {});
+        QCOMPARE(separate.shown.size(), 2);
+    }
+
     void placedByWindowManager_data()
     {
         QTest::addColumn<int>("states");
@@ -111,7 +183,7 @@ private Q_SLOTS:
     void windowPositionsKnown()
     {
         QFETCH(QString, platform);
-        QTEST(WindowWidthAlignment::windowPositionsKnown(platform), "known");
+        QTEST(WindowPlacement::positionsKnown(platform), "known");
     }
 
     void maximisedWindowKeepsItsWidth()

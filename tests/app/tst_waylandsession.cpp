@@ -2,13 +2,16 @@
 // tests/support/with-wayland-compositor.sh with no X server: the program
 // starts and connects to the service it starts, and its main window shows,
 // closes and takes the launcher out the plain way (the compositor has no
-// tray), leaving the service running.
+// tray), leaving the service running. Alerts stand inside the main window
+// while it is shown: the compositor would place a dialog anywhere.
 #include "AppDelegate.h"
 #include "DaemonHost.h"
 #include "LauncherModel.h"
 #include "LinuxProcesses.h"
 #include "OrvaneLauncherApp.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -31,6 +34,34 @@ private:
 
     QList<qint64> services() const { return m_processes.find(DaemonHost::serviceExecutable); }
     QList<qint64> launchers() const { return m_processes.find(AppDelegate::launcherExecutable); }
+
+    static QWindow *mainWindow()
+    {
+        const auto windows = QGuiApplication::topLevelWindows();
+        const auto main = std::find_if(windows.begin(), windows.end(),
+            [](QWindow *window) { return window->objectName() == QLatin1String("main"); });
+        return main == windows.end() ? nullptr : *main;
+    }
+
+    // The alert as a screen reader finds it under the window.
+    static QAccessibleInterface *findAlert(QAccessibleInterface *node)
+    {
+        if (!node)
+            return nullptr;
+        if (node->role() == QAccessible::AlertMessage)
+            return node;
+        for (int i = 0; i < node->childCount(); ++i) {
+            if (QAccessibleInterface *found = findAlert(node->child(i)))
+                return found;
+        }
+        return nullptr;
+    }
+
+    static QString alertName(QWindow *window)
+    {
+        QAccessibleInterface *alert = findAlert(QAccessible::queryAccessibleInterface(window));
+        return alert ? alert->text(QAccessible::Name) : QString();
+    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -81,27 +112,65 @@ private Q_SLOTS:
         QSignalSpy quit(&app.delegate(), &AppDelegate::quit);
         QVERIFY(app.start());
         QTRY_VERIFY_WITH_TIMEOUT(app.model().service().connected(), 30000);
-        const auto windows = QGuiApplication::topLevelWindows();
-        const auto main = std::find_if(windows.begin(), windows.end(),
-            [](QWindow *window) { return window->objectName() == QLatin1String("main"); });
-        QVERIFY(main != windows.end());
-        QVERIFY(QTest::qWaitForWindowExposed(*main));
+        QWindow *const window = mainWindow();
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
         QVERIFY(!app.delegate().trayAvailable());
         QVERIFY(!app.delegate().trayIcon());
-        QCOMPARE((*main)->property("trayAvailable").toBool(), false);
+        QCOMPARE(window->property("trayAvailable").toBool(), false);
 
         // Wayland gives no positions: a window as tall as the output reads as
         // at its left edge, and must not be taken as tiled there.
         app.model().preferences().setAlignWindowWidth(true);
-        const int outputHeight = (*main)->screen()->availableGeometry().height();
-        (*main)->resize(879, outputHeight);
-        QTRY_COMPARE((*main)->height(), outputHeight);
-        QTRY_COMPARE((*main)->width(), 744);
+        const int outputHeight = window->screen()->availableGeometry().height();
+        window->resize(879, outputHeight);
+        QTRY_COMPARE(window->height(), outputHeight);
+        QTRY_COMPARE(window->width(), 744);
 
-        (*main)->close();
+        window->close();
         QTRY_COMPARE(quit.count(), 1);
         QVERIFY(!app.model().daemon().shuttingDown());
         QCOMPARE(services().size(), 1);
+    }
+
+    void alertsStandInsideTheShownWindow()
+    {
+        OrvaneLauncherApp app;
+        QVERIFY(app.start());
+        QWindow *const window = mainWindow();
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+
+        // The start-up warning (no notification server here) stands in the
+        // window, not in a window of its own.
+        QAccessibleInterface *alert = nullptr;
+        QTRY_VERIFY((alert = findAlert(QAccessible::queryAccessibleInterface(window))));
+        QCOMPARE(alert->text(QAccessible::Name), QStringLiteral("通知权限被禁用"));
+        QVERIFY(QRect(QPoint(), window->size()).contains(alert->rect().translated(-window->position())));
+        QVERIFY(QApplication::topLevelWidgets().isEmpty());
+
+        // Later alerts wait their turn; texts are shown as they are.
+        QFuture<int> first = app.alerts().confirm(
+            QStringLiteral("删除隧道 blog?"), QStringLiteral("<b>不可撤销</b>"), { u"删除"_qs, u"取消"_qs });
+        QFuture<void> second = app.alerts().warning(QStringLiteral("第二个"), QString());
+        QTest::keyClick(window, Qt::Key_Return);
+        QTRY_COMPARE(alertName(window), QStringLiteral("删除隧道 blog?"));
+        alert = findAlert(QAccessible::queryAccessibleInterface(window));
+        QCOMPARE(alert->text(QAccessible::Description), QStringLiteral("<b>不可撤销</b>"));
+
+        // The keys act on the button the focus is on, and it stays on the
+        // alert's buttons; Escape answers an alert with one button.
+        QTest::keyClick(window, Qt::Key_Tab);
+        QTest::keyClick(window, Qt::Key_Tab);
+        QTest::keyClick(window, Qt::Key_Tab);
+        QTest::keyClick(window, Qt::Key_Return);
+        QTRY_VERIFY(first.isFinished());
+        QCOMPARE(first.result(), 1);
+        QTRY_COMPARE(alertName(window), QStringLiteral("第二个"));
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_VERIFY(second.isFinished());
+        QVERIFY(!second.isCanceled());
+        QTRY_VERIFY(!findAlert(QAccessible::queryAccessibleInterface(window)));
     }
 };
 

@@ -1,0 +1,10 @@
+#include "WindowPlacement.h"
+
+namespace WindowPlacement {
+
+bool positionsKnown(const QString &platformName)
+{
+    return !platformName.startsWith(QLatin1String("wayland"));
+}
+
+} // namespace WindowPlacement
