@@ -64,7 +64,10 @@ bool WindowWidthSnapper::eventFilter(QObject *watched, QEvent *event)
     // While the compositor runs the drag the window sees no pointer events;
     // the first one after a width change comes once the button is up. (Qt
     // sends a release of its own as the drag starts, before any width
-    // change.) A new press ends a drag that never changed the width.
+    // change.) A new press ends a drag that never changed the width. The
+    // snap then waits for the width to settle like any other: the
+    // compositor's last size may still be on its way, and applied after an
+    // earlier snap it would show the dragged width once more.
     if (watched == m_window && m_dragging) {
         const QEvent::Type type = event->type();
         const bool pointer = type == QEvent::Enter || type == QEvent::MouseMove
@@ -72,7 +75,7 @@ bool WindowWidthSnapper::eventFilter(QObject *watched, QEvent *event)
         if ((pointer && m_draggedWidth) || type == QEvent::MouseButtonPress) {
             m_dragging = false;
             if (m_draggedWidth)
-                align();
+                m_settled.start();
         }
     }
     return QObject::eventFilter(watched, event);

@@ -94,7 +94,7 @@ private Q_SLOTS:
             QCOMPARE(f.window.width(), width);
         }
         send(QEvent::MouseMove); // the pointer is back: the drag is over
-        QCOMPARE(f.window.width(), 1016);
+        QTRY_COMPARE(f.window.width(), 1016);
 
         // Later widths, not from a drag, snap when they settle again.
         f.window.resize(600, 500);
