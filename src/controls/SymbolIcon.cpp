@@ -1,8 +1,8 @@
 #include "SymbolIcon.h"
 
+#include "SymbolIconCache.h"
 #include "SymbolIconPath.h"
 
-#include <QImage>
 #include <QPainter>
 #include <QQuickWindow>
 
@@ -17,13 +17,8 @@ void SymbolIcon::setSymbol(const QString &symbol)
     if (symbol == m_symbol)
         return;
     m_symbol = symbol;
-    const QString path = symbolIconPath(symbol);
-    if (path.isEmpty()) {
+    if (symbolIconPath(symbol).isEmpty())
         qWarning("SymbolIcon: no icon for the symbol \"%s\"", qPrintable(symbol));
-        m_renderer.load(QByteArray());
-    } else {
-        m_renderer.load(path);
-    }
     Q_EMIT symbolChanged();
     update();
 }
@@ -39,25 +34,8 @@ void SymbolIcon::setColor(const QColor &color)
 
 void SymbolIcon::paint(QPainter *painter)
 {
-    if (!m_renderer.isValid() || width() <= 0 || height() <= 0)
-        return;
-
-    // Draw the shape on its own layer first, then let the colour take its
-    // place wherever the shape covers the layer.
     const qreal ratio = window() ? window()->effectiveDevicePixelRatio() : 1.0;
-    QImage layer((size() * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
-    layer.setDevicePixelRatio(ratio);
-    layer.fill(Qt::transparent);
-
-    QSizeF fitted = m_renderer.viewBoxF().size();
-    fitted.scale(size(), Qt::KeepAspectRatio);
-    const QRectF target(QPointF((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
-
-    QPainter layerPainter(&layer);
-    m_renderer.render(&layerPainter, target);
-    layerPainter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    layerPainter.fillRect(QRectF(QPointF(0, 0), size()), m_color);
-    layerPainter.end();
-
-    painter->drawImage(QPointF(0, 0), layer);
+    const QImage image = SymbolIconCache::image(m_symbol, size(), ratio, m_color);
+    if (!image.isNull())
+        painter->drawImage(QPointF(0, 0), image);
 }

@@ -2,7 +2,6 @@
 
 #include <QColor>
 #include <QQuickPaintedItem>
-#include <QSvgRenderer>
 #include <QtQml/qqmlregistration.h>
 
 // A symbol by name ("star.fill"), drawn in one colour and fitted into the
@@ -31,5 +30,4 @@ Q_SIGNALS:
 private:
     QString m_symbol;
     QColor m_color = Qt::black;
-    QSvgRenderer m_renderer;
 };

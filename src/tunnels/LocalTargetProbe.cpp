@@ -8,6 +8,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 bool forwardsToLocalTcp(const Tunnel &proto)
@@ -126,11 +128,14 @@ void LocalTargetProbe::pump()
         }
         if (m_underWay >= m_timing.maximumAtOnce)
             return; // the next try to finish pumps again
-        if (found->due > now) {
-            m_wakeUp->start(std::chrono::milliseconds(found->due - now));
+        const qint64 allowed
+            = std::max(found->due, m_lastStart < 0 ? now : m_lastStart + m_timing.spacing.count());
+        if (allowed > now) {
+            m_wakeUp->start(std::chrono::milliseconds(allowed - now));
             return;
         }
         m_queue.pop_front();
+        m_lastStart = now;
         start(next.tunnel, *found);
     }
 }

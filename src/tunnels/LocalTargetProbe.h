@@ -22,8 +22,9 @@ class TunnelStore;
 //
 // Everything runs on the event loop of the thread it lives on; nothing
 // blocks. Tries run only while active (the main window shows), at most
-// maximumAtOnce at a time and at most one per tunnel per interval. Only the
-// tunnels' own local addresses are contacted, and only when they are written
+// maximumAtOnce at a time, spaced apart, and at most one per tunnel per
+// interval. Only the tunnels' own local addresses are contacted, and only when
+// they are written
 // as addresses: a host name would need a lookup, which may leave the machine.
 // How often, how long and how many tries of LocalTargetProbe; the
 // product's limits by default. (Outside the class: a nested type with
@@ -33,6 +34,10 @@ struct LocalTargetTiming {
     std::chrono::milliseconds interval { 30000 };
     std::chrono::milliseconds timeout { 1000 };
     int maximumAtOnce = 8;
+    // Between the starts of two tries. Refused tries end at once, and
+    // without a pause the next ones would follow back to back, thousands
+    // of sockets and card updates between two frames of a scrolling list.
+    std::chrono::milliseconds spacing { 10 };
 };
 
 class LocalTargetProbe : public QObject {
@@ -85,6 +90,7 @@ private:
     std::function<qint64()> m_clock;
     bool m_active = false;
     int m_underWay = 0;
+    qint64 m_lastStart = -1;
     quint64 m_lastTicket = 0;
     // The tunnels to try and when; the queue holds each entry's current
     // ticket (older tickets of the same tunnel are skipped). Tunnels new to

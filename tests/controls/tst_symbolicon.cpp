@@ -1,4 +1,5 @@
 #include "SymbolIcon.h"
+#include "SymbolIconCache.h"
 #include "SymbolIconPath.h"
 
 #include <QImage>
@@ -14,6 +15,7 @@ private Q_SLOTS:
     void everySymbolTheViewsUseHasAnIcon();
     void unknownSymbolHasNoIcon();
     void drawsInTheGivenColour();
+    void oneDrawingPerLook();
 };
 
 void TestSymbolIcon::everySymbolTheViewsUseHasAnIcon_data()
@@ -57,6 +59,22 @@ void TestSymbolIcon::drawsInTheGivenColour()
     // The star's middle is solid, its corner empty.
     QCOMPARE(image.pixelColor(12, 12), QColor(200, 40, 10));
     QCOMPARE(image.pixelColor(0, 0).alpha(), 0);
+}
+
+// Icons of the same symbol, size and colour share one picture; any of the
+// three differing gives another.
+void TestSymbolIcon::oneDrawingPerLook()
+{
+    const auto star = [](QSizeF size, qreal ratio, QColor colour) {
+        return SymbolIconCache::image(QStringLiteral("star.fill"), size, ratio, colour);
+    };
+    const QImage first = star({ 12, 12 }, 1, Qt::white);
+    QVERIFY(!first.isNull());
+    QCOMPARE(star({ 12, 12 }, 1, Qt::white).cacheKey(), first.cacheKey());
+    QVERIFY(star({ 12, 12 }, 1, Qt::red).cacheKey() != first.cacheKey());
+    QCOMPARE(star({ 12, 12 }, 2, Qt::white).size(), QSize(24, 24));
+    QVERIFY(SymbolIconCache::image(QStringLiteral("no.such.symbol"), { 12, 12 }, 1, Qt::white).isNull());
+    QVERIFY(star({ 0, 12 }, 1, Qt::white).isNull());
 }
 
 QTEST_MAIN(TestSymbolIcon)

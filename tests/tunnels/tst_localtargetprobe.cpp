@@ -202,6 +202,22 @@ private Q_SLOTS:
         QCOMPARE(f.probe.triesUnderWay(), 0);
     }
 
+    // Refused tries end at once; the next ones still wait their turn
+    // instead of filling the event loop back to back.
+    void triesAreSpacedApart()
+    {
+        const quint16 port = closedPort();
+        Fixture f({ 30s, 1000ms, 8, 50ms });
+        QList<qint64> starts;
+        connect(&f.probe, &LocalTargetProbe::tryStarted, this, [&] { starts.append(f.clock.elapsed()); });
+        for (int id = 1; id <= 5; ++id)
+            f.add(tunnel(id, port));
+        f.probe.setActive(true);
+        QTRY_COMPARE(f.finished.size(), 5);
+        for (qsizetype i = 1; i < starts.size(); ++i)
+            QVERIFY2(starts[i] - starts[i - 1] >= 49, "spaced by at least the spacing");
+    }
+
     void oneTryPerTunnelPerInterval()
     {
         QTcpServer server;
