@@ -53,8 +53,11 @@ int main(int argc, char *argv[])
     const QCommandLineOption connectionLogRate(QStringLiteral("demo-log-rate"),
         QStringLiteral("Connection log lines per second the running tunnels write between them."),
         QStringLiteral("lines"), QStringLiteral("0"));
+    const QCommandLineOption nodeAddress(QStringLiteral("node-address"),
+        QStringLiteral("Loopback address of the first demo node; the others follow it."),
+        QStringLiteral("address"), ServiceOptions().nodeAddress.toString());
     parser.addOptions({ stateDir, serviceVersion, frpcVersion, accessKey, demoUpdate, failTunnel,
-        providerPort, connectionLogRate });
+        providerPort, connectionLogRate, nodeAddress });
     parser.process(app);
 
     ServiceOptions options;
@@ -98,6 +101,14 @@ int main(int argc, char *argv[])
     options.connectionLogRate = parser.value(connectionLogRate).toInt(&rateOk);
     if (!rateOk || options.connectionLogRate < 0) {
         diagnostic(QStringLiteral("--demo-log-rate needs a number of lines per second"));
+        return 2;
+    }
+
+    // Only loopback: the demo nodes stand for servers elsewhere, and their
+    // ports must not be opened to the network.
+    options.nodeAddress = QHostAddress(parser.value(nodeAddress));
+    if (options.nodeAddress.protocol() != QAbstractSocket::IPv4Protocol || !options.nodeAddress.isLoopback()) {
+        diagnostic(QStringLiteral("--node-address needs an IPv4 loopback address, e.g. 127.77.0.1"));
         return 2;
     }
 

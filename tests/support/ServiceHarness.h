@@ -98,6 +98,7 @@ public:
         options.providerDomain = QStringLiteral("provider.example");
         options.providerPort = 0; // never a fixed port: tests run in parallel
         options.simulationStep = std::chrono::milliseconds(20);
+        options.nodeAddress = nodeAddress();
         options.openDirectory = [this](const QString &dir, const FolderOpener::Done &done) {
             openedDirectories << dir;
             done(openError);
@@ -129,6 +130,17 @@ public:
             + QStringLiteral("/Library/Caches/l.sock");
     }
     QString stateDir() const { return m_state.path() + QStringLiteral("/state"); }
+
+    // Demo nodes of their own, so the demo tunnels' ports never meet those
+    // of a test running beside this one: 127.x.y.z from the process id and
+    // a count of the harnesses in this process.
+    static QHostAddress nodeAddress()
+    {
+        static int harnesses = 0;
+        const quint32 process = static_cast<quint32>(QCoreApplication::applicationPid()) % 0xff00 + 0x100;
+        const quint32 last = 4 * (harnesses++ % 60) + 10;
+        return QHostAddress((127u << 24) | (process << 8) | last);
+    }
 
     // Logs the demo account in and waits for the answer.
     bool login(const VelmuxServiceAsyncClient &client) const
