@@ -234,7 +234,8 @@ void FrpcSimulator::setState(Process &process, Tunnel::State state)
     Q_EMIT stateChanged(process.tunnel.id(), state);
 }
 
-void FrpcSimulator::writeLine(const QString &source, Log::Level level, const char *location, const QString &text)
+void FrpcSimulator::writeLine(
+    const QString &source, Log::Level level, const char *location, const QString &text)
 {
     if (levelRank(level) < m_lowestLevel)
         return;
@@ -246,7 +247,8 @@ void FrpcSimulator::writeLine(const QString &source, Log::Level level, const cha
     Q_EMIT frpcLine(source, level, line);
 }
 
-void FrpcSimulator::writeLine(const Process &process, Log::Level level, const char *location, const QString &text)
+void FrpcSimulator::writeLine(
+    const Process &process, Log::Level level, const char *location, const QString &text)
 {
     writeLine(tunnelSource(process.tunnel), level, location, text);
 }

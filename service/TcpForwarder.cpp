@@ -68,7 +68,8 @@ void TcpForwarder::incomingConnection(qintptr descriptor)
     }
     ++m_open;
     ++m_traffic->connections;
-    m_report(Log::Info, "proxy.go:204", QStringLiteral("[%1] new proxy connection [%2]").arg(m_rule.name, visitor));
+    m_report(Log::Info, "proxy.go:204",
+        QStringLiteral("[%1] new proxy connection [%2]").arg(m_rule.name, visitor));
     auto *relay = new TcpRelay(socket, m_rule.targetHost, m_rule.targetPort, *m_traffic, this);
     connect(relay, &TcpRelay::targetFailed, this, [this](const QString &error) {
         m_report(Log::Warn, "proxy.go:268",

@@ -65,8 +65,8 @@ TcpRelay::TcpRelay(int visitor, const QString &host, quint16 port, TunnelTraffic
 TcpRelay::~TcpRelay()
 {
     // Notifiers go before their sockets are closed.
-    for (QSocketNotifier *notifier :
-        { m_connecting, m_toTarget.readable, m_toTarget.writable, m_toVisitor.readable, m_toVisitor.writable })
+    for (QSocketNotifier *notifier : { m_connecting, m_toTarget.readable, m_toTarget.writable,
+             m_toVisitor.readable, m_toVisitor.writable })
         delete notifier;
     ::close(m_visitor);
     if (m_target >= 0)
@@ -206,8 +206,8 @@ void TcpRelay::finish(const QString &error)
         return;
     m_finished = true;
     m_deadline.stop();
-    for (QSocketNotifier *notifier :
-        { m_connecting, m_toTarget.readable, m_toTarget.writable, m_toVisitor.readable, m_toVisitor.writable }) {
+    for (QSocketNotifier *notifier : { m_connecting, m_toTarget.readable, m_toTarget.writable,
+             m_toVisitor.readable, m_toVisitor.writable }) {
         if (notifier)
             notifier->setEnabled(false);
     }

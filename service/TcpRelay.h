@@ -9,7 +9,6 @@
 
 #include <atomic>
 
-
 class QSocketNotifier;
 
 // One visitor's connection relayed to the local service and back, on plain

@@ -15,7 +15,8 @@ UdpForwarder::UdpForwarder(ForwardRule rule, const ForwardLimits &limits,
 {
     m_clock.start();
     connect(&m_socket, &QUdpSocket::readyRead, this, &UdpForwarder::readVisitors);
-    m_sweep.setInterval(std::max<std::chrono::milliseconds>(m_limits.udpIdle / 4, std::chrono::milliseconds(50)));
+    m_sweep.setInterval(
+        std::max<std::chrono::milliseconds>(m_limits.udpIdle / 4, std::chrono::milliseconds(50)));
     connect(&m_sweep, &QTimer::timeout, this, &UdpForwarder::expire);
 }
 
@@ -42,7 +43,8 @@ void UdpForwarder::readVisitors()
 {
     for (int taken = 0; taken < datagramsPerTurn && m_socket.hasPendingDatagrams(); ++taken) {
         const QNetworkDatagram datagram = m_socket.receiveDatagram();
-        Mapping *mapping = mappingFor({ datagram.senderAddress(), static_cast<quint16>(datagram.senderPort()) });
+        Mapping *mapping
+            = mappingFor({ datagram.senderAddress(), static_cast<quint16>(datagram.senderPort()) });
         if (!mapping)
             continue;
         mapping->lastActive = m_clock.elapsed();

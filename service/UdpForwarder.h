@@ -41,7 +41,10 @@ private:
         friend bool operator==(const Visitor &, const Visitor &) = default;
     };
     struct VisitorHash {
-        size_t operator()(const Visitor &visitor) const { return qHashMulti(0, visitor.address, visitor.port); }
+        size_t operator()(const Visitor &visitor) const
+        {
+            return qHashMulti(0, visitor.address, visitor.port);
+        }
     };
     struct Mapping {
         std::unique_ptr<QUdpSocket> socket; // towards the local service

@@ -107,7 +107,8 @@ int main(int argc, char *argv[])
     // Only loopback: the demo nodes stand for servers elsewhere, and their
     // ports must not be opened to the network.
     options.nodeAddress = QHostAddress(parser.value(nodeAddress));
-    if (options.nodeAddress.protocol() != QAbstractSocket::IPv4Protocol || !options.nodeAddress.isLoopback()) {
+    if (options.nodeAddress.protocol() != QAbstractSocket::IPv4Protocol
+        || !options.nodeAddress.isLoopback()) {
         diagnostic(QStringLiteral("--node-address needs an IPv4 loopback address, e.g. 127.77.0.1"));
         return 2;
     }

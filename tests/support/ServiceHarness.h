@@ -98,7 +98,7 @@ public:
         options.providerDomain = QStringLiteral("provider.example");
         options.providerPort = 0; // never a fixed port: tests run in parallel
         options.simulationStep = std::chrono::milliseconds(20);
-        options.nodeAddress = nodeAddress();
+        options.nodeAddress = nodeAddress;
         options.openDirectory = [this](const QString &dir, const FolderOpener::Done &done) {
             openedDirectories << dir;
             done(openError);
@@ -134,7 +134,7 @@ public:
     // Demo nodes of their own, so the demo tunnels' ports never meet those
     // of a test running beside this one: 127.x.y.z from the process id and
     // a count of the harnesses in this process.
-    static QHostAddress nodeAddress()
+    static QHostAddress nextNodeAddress()
     {
         static int harnesses = 0;
         const quint32 process = static_cast<quint32>(QCoreApplication::applicationPid()) % 0xff00 + 0x100;
@@ -150,6 +150,8 @@ public:
         return succeeded(await(client.login(request)));
     }
 
+    // Where node 1 listens; node n is n - 1 further.
+    const QHostAddress nodeAddress = nextNodeAddress();
     QStringList diagnostics;
     QStringList openedDirectories;
     QString openError; // empty: the folder opens
