@@ -43,7 +43,7 @@ struct ServiceOptions {
     std::optional<int> failingTunnel;
     // Pace of the frpc processes' start and stop, and of the update download.
     std::chrono::milliseconds simulationStep { 500 };
-    // Connection lines per second the running simulated tunnels write
+    // Made-up connection lines per second the running tunnels write
     // between them (0: none), for long runs under a steady log.
     int connectionLogRate = 0;
     // Opens a directory in the desktop's file manager and says how that went.
