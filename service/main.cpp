@@ -7,6 +7,10 @@
 #include <QCoreApplication>
 #include <QDir>
 
+#include <algorithm>
+
+#include <sys/resource.h>
+
 namespace {
 
 QString defaultStateDir()
@@ -15,6 +19,20 @@ QString defaultStateDir()
     if (stateHome.isEmpty())
         stateHome = QDir::homePath() + QStringLiteral("/.local/state");
     return QDir::cleanPath(stateHome + QStringLiteral("/velmux-service"));
+}
+
+// Every forwarded connection takes two descriptors, and a few busy tunnels
+// would run through the usual soft limit of 1024. Not up to a hard limit of
+// millions: the programs the service starts inherit it, and some close
+// every descriptor up to it.
+void raiseDescriptorLimit()
+{
+    constexpr rlim_t wanted = 16384;
+    rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < wanted) {
+        limit.rlim_cur = std::min(wanted, limit.rlim_max);
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
 }
 
 } // namespace
@@ -113,6 +131,7 @@ int main(int argc, char *argv[])
         return 2;
     }
 
+    raiseDescriptorLimit();
     ServiceCore core(options);
     switch (core.start()) {
     case ServiceCore::StartResult::Started:
