@@ -143,23 +143,27 @@ void TcpRelay::startRelaying()
     makeFlow(m_toVisitor, m_target, m_visitor, m_traffic.toVisitors);
 }
 
-// One read per turn of the event loop, so a busy connection cannot keep
-// the thread from its other connections.
+// At most readsPerTurn reads per turn of the event loop, so a busy
+// connection cannot keep the thread from its other connections; fewer when
+// the other side stops taking what is read.
 void TcpRelay::pull(Flow &flow)
 {
     static thread_local char chunk[chunkSize];
-    const ssize_t got = ::recv(flow.from, chunk, sizeof chunk, 0);
-    if (got < 0) {
-        if (!wouldBlock(errno))
-            finish(errorText(errno));
-        return;
+    for (int reads = 0; reads < readsPerTurn && !m_finished && flow.pending.isEmpty() && !flow.ended;
+         ++reads) {
+        const ssize_t got = ::recv(flow.from, chunk, sizeof chunk, 0);
+        if (got < 0) {
+            if (!wouldBlock(errno))
+                finish(errorText(errno));
+            return;
+        }
+        if (got == 0) {
+            flow.ended = true;
+            settle(flow);
+            return;
+        }
+        push(flow, chunk, got);
     }
-    if (got == 0) {
-        flow.ended = true;
-        settle(flow);
-        return;
-    }
-    push(flow, chunk, got);
 }
 
 // Writes what the socket takes now and keeps the rest for its next turn.

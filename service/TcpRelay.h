@@ -23,7 +23,8 @@ class TcpRelay : public QObject {
     Q_OBJECT
 
 public:
-    static constexpr qsizetype chunkSize = 64 * 1024;
+    static constexpr qsizetype chunkSize = 256 * 1024;
+    static constexpr int readsPerTurn = 4;
     static constexpr std::chrono::seconds connectTimeout { 10 };
 
     // Takes over the accepted visitor socket and connects to the local
