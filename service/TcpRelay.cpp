@@ -48,17 +48,20 @@ TcpRelay::TcpRelay(int visitor, const QString &host, quint16 port, TunnelTraffic
     m_deadline.setInterval(connectTimeout);
     connect(&m_deadline, &QTimer::timeout, this, [this] { fail(QStringLiteral("i/o timeout")); });
     m_deadline.start();
-
-    const QHostAddress address(host);
-    if (!address.isNull()) {
-        connectTo(address);
-        return;
-    }
-    QHostInfo::lookupHost(host, this, [this](const QHostInfo &info) {
-        if (info.addresses().isEmpty())
-            fail(info.errorString());
-        else
-            connectTo(info.addresses().constFirst());
+    // From the event loop: a connection that fails at once is reported
+    // through the signals, which nobody is connected to yet.
+    QTimer::singleShot(0, this, [this, host] {
+        const QHostAddress address(host);
+        if (!address.isNull()) {
+            connectTo(address);
+            return;
+        }
+        QHostInfo::lookupHost(host, this, [this](const QHostInfo &info) {
+            if (info.addresses().isEmpty())
+                fail(info.errorString());
+            else
+                connectTo(info.addresses().constFirst());
+        });
     });
 }
 
