@@ -43,6 +43,8 @@ void UdpForwarder::readVisitors()
 {
     for (int taken = 0; taken < datagramsPerTurn && m_socket.hasPendingDatagrams(); ++taken) {
         const QNetworkDatagram datagram = m_socket.receiveDatagram();
+        if (!datagram.isValid())
+            break;
         Mapping *mapping
             = mappingFor({ datagram.senderAddress(), static_cast<quint16>(datagram.senderPort()) });
         if (!mapping)
