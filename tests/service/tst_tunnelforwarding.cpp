@@ -154,6 +154,7 @@ private Q_SLOTS:
     void portInUseFailsTheStart_data();
     void portInUseFailsTheStart();
     void portInUseIsNotified();
+    void privilegedPortNeedsTheRight();
     void endingATunnelClosesItsConnections_data();
     void endingATunnelClosesItsConnections();
     void otherTypesSaySoAndOpenNothing();
@@ -439,6 +440,26 @@ void TunnelForwardingTest::portInUseIsNotified()
             });
         },
         10000));
+}
+
+void TunnelForwardingTest::privilegedPortNeedsTheRight()
+{
+    ForwardingFixture fixture;
+    QVERIFY(fixture.signedIn);
+    {
+        // Root, or a system that lets everybody have low ports, may bind it.
+        QTcpServer probe;
+        if (probe.listen(fixture.harness.nodeAddress, 80))
+            QSKIP("this user may listen on port 80");
+    }
+    const int id = fixture.add(forwardingTunnel("tcp", 9, 80));
+    QCOMPARE(fixture.stateOf(id), Tunnel::CRASHED);
+    QVERIFY(fixture.log->waitForMessage([](const Log &line) {
+        return line.category() == Log::Alert && line.level() == Log::Warn
+            && line.data() == "隧道 web-demo 启动失败: 没有权限使用远程端口 80";
+    }));
+    QVERIFY(hasLine(
+        fixture.log->messages, QStringLiteral("start error: permission denied to listen on port 80")));
 }
 
 void TunnelForwardingTest::endingATunnelClosesItsConnections_data()
