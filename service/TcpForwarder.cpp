@@ -38,6 +38,10 @@ TcpForwarder::TcpForwarder(ForwardRule rule, const ForwardLimits &limits,
     , m_traffic(std::move(traffic))
     , m_report(std::move(report))
 {
+    // A burst of as many visitors as the tunnel takes waits in the kernel
+    // rather than having its connection attempts dropped (Qt's default
+    // backlog is 50) and repeated a second later.
+    setListenBacklogSize(m_maxConnections);
     // Out of descriptors, Qt stops accepting for good; try again a little
     // later, when some connections may have ended.
     connect(this, &QTcpServer::acceptError, this, [this] {
