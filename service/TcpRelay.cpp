@@ -118,7 +118,9 @@ void TcpRelay::checkConnected()
     int error = 0;
     socklen_t length = sizeof error;
     ::getsockopt(m_target, SOL_SOCKET, SO_ERROR, &error, &length);
-    delete m_connecting;
+    // Not deleted here, in its own signal.
+    m_connecting->setEnabled(false);
+    m_connecting->deleteLater();
     m_connecting = nullptr;
     if (error != 0)
         fail(errorText(error));
