@@ -348,8 +348,12 @@ void TunnelForwardingTest::refusingLocalServiceIsLoggedPerConnection()
     QCOMPARE(warning->level(), Log::Warn);
     QCOMPARE(warning->source(), "web-demo");
     QVERIFY(QString::fromStdString(warning->data()).contains(QStringLiteral(" [W] ")));
-    QCOMPARE(hasLine(fixture.log->messages, QStringLiteral("new proxy connection")), connectionLines);
-    QCOMPARE(hasLine(fixture.log->messages, QStringLiteral("start proxy success")), connectionLines);
+    // The demo account's own tunnels may have started before the level
+    // changed; this one started after.
+    QCOMPARE(
+        hasLine(fixture.log->messages, QStringLiteral("[web-demo] new proxy connection")), connectionLines);
+    QCOMPARE(
+        hasLine(fixture.log->messages, QStringLiteral("[web-demo] start proxy success")), connectionLines);
 }
 
 void TunnelForwardingTest::connectionsBeyondTheLimitAreTurnedAway()
@@ -361,16 +365,25 @@ void TunnelForwardingTest::connectionsBeyondTheLimitAreTurnedAway()
     const int id = fixture.add(forwardingTunnel("tcp", local.serverPort()));
     QCOMPARE(fixture.stateOf(id), Tunnel::RUNNING);
 
+    // Whichever arrives last is turned away; the other two stay.
     QTcpSocket visitors[3];
     for (QTcpSocket &visitor : visitors)
         visitor.connectToHost(fixture.harness.nodeAddress, remotePort);
-    QVERIFY(QTest::qWaitFor([&] { return visitors[2].state() == QAbstractSocket::UnconnectedState; }, 10000));
+    const auto inState = [&visitors](QAbstractSocket::SocketState state) {
+        return std::count_if(std::begin(visitors), std::end(visitors),
+            [state](const QTcpSocket &visitor) { return visitor.state() == state; });
+    };
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            return inState(QAbstractSocket::UnconnectedState) == 1
+                && inState(QAbstractSocket::ConnectedState) == 2;
+        },
+        10000));
     QVERIFY(fixture.log->waitForMessage([](const Log &line) {
         return QString::fromStdString(line.data()).contains(u"[web-demo] too many connections (2)");
     }));
     QVERIFY(QTest::qWaitFor([&] { return fixture.lastStats(id).connections() == 2; }, 10000));
-    QCOMPARE(visitors[0].state(), QAbstractSocket::ConnectedState);
-    QCOMPARE(visitors[1].state(), QAbstractSocket::ConnectedState);
+    QCOMPARE(inState(QAbstractSocket::ConnectedState), 2);
 }
 
 void TunnelForwardingTest::portInUseFailsTheStart_data()
