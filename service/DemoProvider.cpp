@@ -9,16 +9,15 @@ constexpr int demoAccountId = 10086;
 struct DemoNode {
     int id;
     const char *name;
-    const char *host;
     const char *description;
     int vip;
     const char *band;
 };
 
 constexpr DemoNode demoNodes[] = {
-    { 1, "华东 上海 1 号", "sh1.orvanefrp.example", "上海电信, 适合游戏联机", 0, "20 Mbps" },
-    { 2, "华南 广州 2 号", "gz2.orvanefrp.example", "广州移动, 网页与远程桌面", 0, "50 Mbps" },
-    { 3, "香港 1 号", "hk1.orvanefrp.example", "免备案, 建站可用", 1, "100 Mbps" },
+    { 1, "华东 上海 1 号", "上海电信, 适合游戏联机", 0, "20 Mbps" },
+    { 2, "华南 广州 2 号", "广州移动, 网页与远程桌面", 0, "50 Mbps" },
+    { 3, "香港 1 号", "免备案, 建站可用", 1, "100 Mbps" },
 };
 
 Tunnel makeTunnel(int id, int node, const char *name, const char *type, const char *localIp, int localPort,
@@ -38,9 +37,10 @@ Tunnel makeTunnel(int id, int node, const char *name, const char *type, const ch
 
 } // namespace
 
-DemoProvider::DemoProvider(QString accessKey, QString providerHost)
+DemoProvider::DemoProvider(QString accessKey, QString providerHost, const QHostAddress &firstNode)
     : m_accessKey(std::move(accessKey))
     , m_providerHost(std::move(providerHost))
+    , m_firstNode(firstNode.toIPv4Address())
 {
 }
 
@@ -79,11 +79,12 @@ User DemoProvider::user(int accountId) const
 NodeList DemoProvider::nodes() const
 {
     NodeList list;
+    quint32 address = m_firstNode;
     for (const DemoNode &demo : demoNodes) {
         Node node;
         node.set_id(demo.id);
         node.set_name(demo.name);
-        node.set_host(demo.host);
+        node.set_host(QHostAddress(address++).toString().toStdString());
         node.set_description(demo.description);
         node.set_vip(demo.vip);
         node.set_band(demo.band);

@@ -2,6 +2,7 @@
 
 #include "velmux.pb.h"
 
+#include <QHostAddress>
 #include <QString>
 
 #include <optional>
@@ -9,9 +10,11 @@
 
 // The provider's account back end, played offline with demo data: accounts
 // known by access key, the node list and each account's starting tunnels.
+// The nodes are loopback addresses from firstNode on, one each, where the
+// tunnels' ports are opened.
 class DemoProvider {
 public:
-    explicit DemoProvider(QString accessKey, QString providerHost);
+    DemoProvider(QString accessKey, QString providerHost, const QHostAddress &firstNode);
 
     // The account id for an access key, if the key is known.
     std::optional<int> accountForKey(const QString &key) const;
@@ -26,4 +29,5 @@ public:
 private:
     QString m_accessKey;
     QString m_providerHost;
+    quint32 m_firstNode;
 };

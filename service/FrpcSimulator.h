@@ -1,5 +1,8 @@
 #pragma once
 
+#include "ForwardRule.h"
+#include "TunnelForwarding.h"
+#include "TunnelTraffic.h"
 #include "velmux.pb.h"
 
 #include <QElapsedTimer>
@@ -9,18 +12,22 @@
 
 #include <chrono>
 #include <map>
+#include <memory>
 #include <optional>
 
 // Stands in for the frpc processes the service would run: each started
-// tunnel goes IDLE -> STARTED -> RUNNING (or CRASHED when it is the tunnel
-// chosen to fail), writes frpc-style log lines, reports its outcome as a
-// status alert and moves traffic while it runs. Stopping goes STOPPING ->
-// IDLE.
+// tunnel goes IDLE -> STARTED -> RUNNING (or CRASHED when its port cannot
+// be had, or it is the tunnel chosen to fail), writes frpc-style log lines
+// and reports its outcome as a status alert. TCP and UDP tunnels carry real
+// traffic from their node's address to the local service (TunnelForwarding),
+// and their figures and connection lines are the forwarders'; the other
+// types open nothing and say so. Stopping goes STOPPING -> IDLE.
 class FrpcSimulator : public QObject {
     Q_OBJECT
 
 public:
-    FrpcSimulator(QString frpcVersion, std::chrono::milliseconds step, QObject *parent = nullptr);
+    FrpcSimulator(QString frpcVersion, std::chrono::milliseconds step, const ForwardLimits &limits,
+        QObject *parent = nullptr);
 
     // The tunnel whose start fails, so the warning path can be seen.
     void setFailingTunnel(std::optional<int> id) { m_failingTunnel = id; }
@@ -28,8 +35,11 @@ public:
     // frpc writes them; 0 (the default) writes none. For long runs that need
     // a steady log.
     void setConnectionLogRate(int linesPerSecond);
+    // frpc's log level ("trace" ... "error"): lines below it are not written.
+    void setLogLevel(const std::string &level);
 
-    // Starts (or restarts with new settings) the tunnel's process.
+    // Starts (or restarts with new settings) the tunnel's process; nodeHost
+    // is the node's address.
     void start(const Tunnel &tunnel, const QString &nodeHost);
     void stop(int id);
     // The tunnel is gone: end its process without ceremony, drop its counters.
@@ -42,7 +52,7 @@ Q_SIGNALS:
     void stateChanged(int id, Tunnel::State state);
     void frpcLine(const QString &source, Log::Level level, const QString &line);
     void alert(Log::Level level, const QString &source, const QString &text);
-    // Once per tick, after the counters moved.
+    // Once a second, for the statistics stream.
     void countersTick();
 
 private:
@@ -54,20 +64,24 @@ private:
     };
 
     void setState(Process &process, Tunnel::State state);
-    void writeLine(const Process &process, char level, const char *location, const QString &text);
+    void writeLine(const QString &source, Log::Level level, const char *location, const QString &text);
+    void writeLine(const Process &process, Log::Level level, const char *location, const QString &text);
     // Runs step on the process later, unless it was restarted or stopped since.
     void after(int id, int steps, void (FrpcSimulator::*step)(int id));
     void connect(int id);
     void settle(int id);
+    void forward(Process &process, const ForwardRule &rule);
+    void run(Process &process);
+    void failStart(Process &process, const QString &reason, const QString &message);
     void finishStop(int id);
-    void tick();
     void writeConnectionLines();
 
     QString m_frpcVersion;
     std::chrono::milliseconds m_step;
     std::optional<int> m_failingTunnel;
+    int m_lowestLevel = 2; // info
     std::map<int, Process> m_processes;
-    std::map<int, StatsEntry> m_counters;
+    std::map<int, std::shared_ptr<TunnelTraffic>> m_traffic;
     quint64 m_generation = 0;
     QTimer m_ticker;
     int m_connectionLogRate = 0;
@@ -77,4 +91,5 @@ private:
     QElapsedTimer m_sinceConnectionLines;
     QTimer m_connectionLogTimer;
     size_t m_nextConnectionLogTunnel = 0;
+    TunnelForwarding m_forwarding;
 };

@@ -74,13 +74,13 @@ TunnelUpdate makeTunnelUpdate(TunnelUpdate::Action action, const Tunnel &tunnel)
 ServiceCore::ServiceCore(ServiceOptions options, QObject *parent)
     : QObject(parent)
     , m_options(std::move(options))
-    , m_provider(m_options.demoAccessKey, m_options.providerHost)
+    , m_provider(m_options.demoAccessKey, m_options.providerHost, m_options.nodeAddress)
     , m_validator([this](int node) { return m_provider.hasNode(node); })
     , m_stateFile(m_options.stateDir + QStringLiteral("/state.json"))
     , m_state(ServiceState::fresh())
     , m_backlog(backlogLines)
     , m_control(&m_streams, &m_failures, &m_configUpdates, [this] { crash(); })
-    , m_frpc(m_options.frpcVersion, m_options.simulationStep)
+    , m_frpc(m_options.frpcVersion, m_options.simulationStep, m_options.forwardLimits)
     , m_configUpdates(
           m_options.hashPassword, [this] { return m_state.password; },
           [this](const ServiceConfig &update, const PasswordHash &password,
@@ -152,6 +152,7 @@ ServiceCore::StartResult ServiceCore::start()
         return StartResult::Failed;
     }
     loadState();
+    m_frpc.setLogLevel(m_state.config.frpc_log_level());
 
     m_rpc = std::make_unique<VelmuxRpcService>(
         this, static_cast<ServiceRequests *>(this), &m_failures, &m_registry);
@@ -666,6 +667,7 @@ void ServiceCore::applyConfig(
     m_state.config = update;
     m_state.config.clear_remote_management_key();
     m_state.password = password;
+    m_frpc.setLogLevel(m_state.config.frpc_log_level());
     saveState();
     serviceLog(Log::Info,
         passwordChanged ? QStringLiteral("Configuration updated; remote-management password changed")

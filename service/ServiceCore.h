@@ -27,7 +27,7 @@
 class VelmuxRpcService;
 
 // The local service: listens on the shared socket, keeps the account,
-// tunnels, configuration and logs, and runs the simulated frpc processes.
+// tunnels, configuration and logs, and runs the tunnels (FrpcSimulator).
 // All of its state lives on the thread of its event loop; gRPC threads only
 // hand calls over to it.
 class ServiceCore : public QObject, private ServiceRequests {

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "FolderOpener.h"
+#include "ForwardRule.h"
 #include "PasswordHash.h"
 #include "SiteConnection.h"
 
 #include <QFuture>
+#include <QHostAddress>
 #include <QString>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -30,11 +32,18 @@ struct ServiceOptions {
     quint16 providerPort = 0;
     // How long the site waits for each of its clients.
     SiteConnection::Limits siteLimits;
+    // The first demo node's address; the others follow it. Each node is a
+    // loopback address of its own, so its tunnels' ports are real and
+    // reachable on this machine: not 127.0.0.1, where the user's own
+    // services are, nor 127.0.1.1, which Debian gives the host name.
+    QHostAddress nodeAddress { QStringLiteral("127.77.0.1") };
+    // What each forwarding tunnel may hold open.
+    ForwardLimits forwardLimits;
     DemoUpdate demoUpdate = DemoUpdate::None;
     std::optional<int> failingTunnel;
-    // Pace of the simulated frpc processes and update download.
+    // Pace of the frpc processes' start and stop, and of the update download.
     std::chrono::milliseconds simulationStep { 500 };
-    // Connection lines per second the running simulated tunnels write
+    // Made-up connection lines per second the running tunnels write
     // between them (0: none), for long runs under a steady log.
     int connectionLogRate = 0;
     // Opens a directory in the desktop's file manager and says how that went.

@@ -7,6 +7,10 @@
 #include <QCoreApplication>
 #include <QDir>
 
+#include <algorithm>
+
+#include <sys/resource.h>
+
 namespace {
 
 QString defaultStateDir()
@@ -15,6 +19,20 @@ QString defaultStateDir()
     if (stateHome.isEmpty())
         stateHome = QDir::homePath() + QStringLiteral("/.local/state");
     return QDir::cleanPath(stateHome + QStringLiteral("/velmux-service"));
+}
+
+// Every forwarded connection takes two descriptors, and a few busy tunnels
+// would run through the usual soft limit of 1024. Not up to a hard limit of
+// millions: the programs the service starts inherit it, and some close
+// every descriptor up to it.
+void raiseDescriptorLimit()
+{
+    constexpr rlim_t wanted = 16384;
+    rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < wanted) {
+        limit.rlim_cur = std::min(wanted, limit.rlim_max);
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
 }
 
 } // namespace
@@ -53,8 +71,11 @@ int main(int argc, char *argv[])
     const QCommandLineOption connectionLogRate(QStringLiteral("demo-log-rate"),
         QStringLiteral("Connection log lines per second the running tunnels write between them."),
         QStringLiteral("lines"), QStringLiteral("0"));
+    const QCommandLineOption nodeAddress(QStringLiteral("node-address"),
+        QStringLiteral("Loopback address of the first demo node; the others follow it."),
+        QStringLiteral("address"), ServiceOptions().nodeAddress.toString());
     parser.addOptions({ stateDir, serviceVersion, frpcVersion, accessKey, demoUpdate, failTunnel,
-        providerPort, connectionLogRate });
+        providerPort, connectionLogRate, nodeAddress });
     parser.process(app);
 
     ServiceOptions options;
@@ -101,6 +122,16 @@ int main(int argc, char *argv[])
         return 2;
     }
 
+    // Only loopback: the demo nodes stand for servers elsewhere, and their
+    // ports must not be opened to the network.
+    options.nodeAddress = QHostAddress(parser.value(nodeAddress));
+    if (options.nodeAddress.protocol() != QAbstractSocket::IPv4Protocol
+        || !options.nodeAddress.isLoopback()) {
+        diagnostic(QStringLiteral("--node-address needs an IPv4 loopback address, e.g. 127.77.0.1"));
+        return 2;
+    }
+
+    raiseDescriptorLimit();
     ServiceCore core(options);
     switch (core.start()) {
     case ServiceCore::StartResult::Started:

@@ -247,14 +247,12 @@ void ServiceCoreTest::loggedInTunnelsRunAndReport()
     }
     QVERIFY(frpcLines >= 3);
 
-    // Counters of the running tunnel grow from tick to tick.
-    const auto downloaded = [&stats] {
-        const auto &last = stats.messages.back().tunnels();
-        return last.contains(1) ? last.at(1).total_dl() : 0;
-    };
-    QVERIFY(QTest::qWaitFor([&] { return downloaded() > 0; }, 5000));
-    const auto before = downloaded();
-    QVERIFY(QTest::qWaitFor([&] { return downloaded() > before; }, 5000));
+    // Every second the counters go out, for each tunnel of the account; with
+    // no visitors they stay at zero (tunnelforwarding shows them move).
+    const std::size_t seen = stats.messages.size();
+    QVERIFY(stats.waitForCount(seen + 1));
+    QCOMPARE(stats.messages.back().tunnels().size(), 3);
+    QCOMPARE(stats.messages.back().tunnels().at(1).total_dl(), 0);
 }
 
 void ServiceCoreTest::failingTunnelWarns()

@@ -13,12 +13,17 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
 
 #include <csignal>
 #include <unistd.h>
 
 namespace {
+
+// Demo nodes of this test's own, so its tunnels' ports never meet those of
+// a test beside it.
+const QHostAddress nodeAddress = ServiceHarness::nextNodeAddress();
 
 // The program, with its own container and state directory.
 class ServiceProcess {
@@ -43,7 +48,7 @@ public:
         // last value given wins): tests run in parallel.
         process.start(QStringLiteral(VELMUX_SERVICE_PATH),
             QStringList { QStringLiteral("--state-dir"), stateDir, QStringLiteral("--provider-port"),
-                QStringLiteral("0") }
+                QStringLiteral("0"), QStringLiteral("--node-address"), nodeAddress.toString() }
                 + extra);
     }
     ~ServiceProcess()
@@ -90,7 +95,7 @@ private Q_SLOTS:
     void hugeBodyIsRefusedUnread();
     void survivesAKill();
     void versionsCanBeOverridden();
-    void signedInTunnelsMoveTraffic();
+    void killedServiceLeavesItsPortsToTheNext();
     void providerPortCanBeChosen();
     void badProviderPortIsRefused();
     void encryptedSiteKeyIsReplacedWithoutAsking();
@@ -318,31 +323,69 @@ void ServiceProcessTest::versionsCanBeOverridden()
     QCOMPARE(std::get<SoftwareUpdate>(result).frpc_version(), "0.0.2");
 }
 
-void ServiceProcessTest::signedInTunnelsMoveTraffic()
+// A killed service cleans nothing up: the kernel closes its sockets, and a
+// new service binds the same ports at once, while connections of the old
+// one still linger.
+void ServiceProcessTest::killedServiceLeavesItsPortsToTheNext()
 {
-    ServiceProcess service(
-        container(), stateDir(), { QStringLiteral("--demo-access-key"), QStringLiteral("k") });
-    QVERIFY(service.waitUntilListening());
+    const QStringList demo { QStringLiteral("--demo-access-key"), QStringLiteral("k") };
+    QTcpServer local;
+    QVERIFY(local.listen(QHostAddress::LocalHost));
+    constexpr quint16 remotePort = 24100;
+    const auto waitRunning = [](StreamRecorder<TunnelUpdate> &tunnels, const std::string &name) {
+        return tunnels.waitForMessage([&name](const TunnelUpdate &u) {
+            return u.tunnel().name() == name && u.tunnel().state() == Tunnel::RUNNING;
+        });
+    };
+    const auto visit = [&] {
+        auto visitor = std::make_unique<QTcpSocket>();
+        visitor->connectToHost(nodeAddress, remotePort);
+        if (!local.waitForNewConnection(10000))
+            return std::unique_ptr<QTcpSocket>();
+        visitor->write("?");
+        QTcpSocket *service = local.nextPendingConnection();
+        return QTest::qWaitFor([&] { return service->bytesAvailable() == 1; }, 10000) ? std::move(visitor)
+                                                                                      : nullptr;
+    };
+
+    ServiceProcess first(container(), stateDir(), demo);
+    QVERIFY(first.waitUntilListening());
+    std::unique_ptr<QTcpSocket> lingering;
+    {
+        const auto connection = client();
+        StreamRecorder<TunnelUpdate> tunnels(connection);
+        QVERIFY(tunnels.waitForCount(1));
+        LoginRequest login;
+        login.set_token("k");
+        QVERIFY(succeeded(await(connection.login(login))));
+        Tunnel tunnel;
+        tunnel.set_node(1);
+        tunnel.set_name("web-demo");
+        tunnel.set_type("tcp");
+        tunnel.set_local_ip("127.0.0.1");
+        tunnel.set_local_port(local.serverPort());
+        tunnel.set_remote(std::to_string(remotePort));
+        tunnel.set_enabled(true);
+        TunnelUpdate add;
+        add.set_action(TunnelUpdate::Add);
+        *add.mutable_tunnel() = tunnel;
+        QVERIFY(succeeded(await(connection.updateTunnel(add))));
+        QVERIFY(waitRunning(tunnels, "web-demo"));
+        lingering = visit();
+        QVERIFY(lingering);
+        connection.close();
+    }
+    ::kill(static_cast<pid_t>(first.process.processId()), SIGKILL);
+    QVERIFY(first.waitForExit());
+
+    // The next service signs in from the saved state and starts the tunnel
+    // on the same port.
+    ServiceProcess second(container(), stateDir(), demo);
+    QVERIFY(second.waitUntilListening());
     const auto connection = client();
     StreamRecorder<TunnelUpdate> tunnels(connection);
-    StreamRecorder<StatsUpdate> stats(connection);
-    QVERIFY(stats.waitForCount(1));
-    LoginRequest login;
-    login.set_token("k");
-    QVERIFY(succeeded(await(connection.login(login))));
-    QVERIFY(
-        tunnels.waitForMessage([](const TunnelUpdate &u) { return u.tunnel().state() == Tunnel::RUNNING; }));
-    const int id = std::find_if(tunnels.messages.begin(), tunnels.messages.end(),
-        [](const TunnelUpdate &u) { return u.tunnel().state() == Tunnel::RUNNING; })
-                       ->tunnel()
-                       .id();
-    const auto uploaded = [&] {
-        const auto &last = stats.messages.back().tunnels();
-        return last.contains(id) ? last.at(id).total_ul() : 0;
-    };
-    QVERIFY(QTest::qWaitFor([&] { return uploaded() > 0; }, 10000));
-    const auto before = uploaded();
-    QVERIFY(QTest::qWaitFor([&] { return uploaded() > before; }, 10000));
+    QVERIFY(waitRunning(tunnels, "web-demo"));
+    QVERIFY(visit());
 }
 
 QTEST_GUILESS_MAIN(ServiceProcessTest)

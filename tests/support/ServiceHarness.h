@@ -98,6 +98,7 @@ public:
         options.providerDomain = QStringLiteral("provider.example");
         options.providerPort = 0; // never a fixed port: tests run in parallel
         options.simulationStep = std::chrono::milliseconds(20);
+        options.nodeAddress = nodeAddress;
         options.openDirectory = [this](const QString &dir, const FolderOpener::Done &done) {
             openedDirectories << dir;
             done(openError);
@@ -130,6 +131,17 @@ public:
     }
     QString stateDir() const { return m_state.path() + QStringLiteral("/state"); }
 
+    // Demo nodes of their own, so the demo tunnels' ports never meet those
+    // of a test running beside this one: 127.x.y.z from the process id and
+    // a count of the harnesses in this process.
+    static QHostAddress nextNodeAddress()
+    {
+        static int harnesses = 0;
+        const quint32 process = static_cast<quint32>(QCoreApplication::applicationPid()) % 0xff00 + 0x100;
+        const quint32 last = 4 * (harnesses++ % 60) + 10;
+        return QHostAddress((127u << 24) | (process << 8) | last);
+    }
+
     // Logs the demo account in and waits for the answer.
     bool login(const VelmuxServiceAsyncClient &client) const
     {
@@ -138,6 +150,8 @@ public:
         return succeeded(await(client.login(request)));
     }
 
+    // Where node 1 listens; node n is n - 1 further.
+    const QHostAddress nodeAddress = nextNodeAddress();
     QStringList diagnostics;
     QStringList openedDirectories;
     QString openError; // empty: the folder opens

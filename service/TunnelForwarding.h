@@ -1,0 +1,56 @@
+#pragma once
+
+#include "ForwardReport.h"
+#include "ForwardRule.h"
+#include "TunnelTraffic.h"
+
+#include <QAbstractSocket>
+#include <QObject>
+#include <QThread>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+// The forwarders of the running TCP and UDP tunnels, on a thread of their
+// own: however busy the tunnels are, the service's event loop, where the
+// gRPC calls are answered, never waits for them, and the service's own work
+// never holds up the traffic. Called on the service's thread; what the
+// forwarders report comes back to it, as do the outcomes of open().
+class TunnelForwarding : public QObject {
+    Q_OBJECT
+
+public:
+    struct Failure {
+        QAbstractSocket::SocketError error = QAbstractSocket::UnknownSocketError;
+        QString text;
+    };
+    // Runs with no failure when the tunnel's port is bound and forwarding.
+    using Opened = std::function<void(const std::optional<Failure> &failure)>;
+
+    explicit TunnelForwarding(const ForwardLimits &limits, QObject *parent = nullptr);
+    // Closes every listener and connection, then ends the thread.
+    ~TunnelForwarding() override;
+
+    // Binds the rule's port for tunnel id and forwards from it, replacing
+    // what the tunnel forwarded before. Requests are served in the order
+    // they are made, so a close() before an open() of the same port frees
+    // it in time.
+    void open(int id, const ForwardRule &rule, std::shared_ptr<TunnelTraffic> traffic, ForwardReport report,
+        Opened opened);
+    // Closes the tunnel's listener and every connection it carries.
+    void close(int id);
+
+private:
+    // Runs on the forwarders' thread, after the requests made before.
+    void onThread(std::function<void()> work);
+    // Hands a call back to the service's thread.
+    void onServiceThread(std::function<void()> work);
+
+    const ForwardLimits m_limits;
+    QThread m_thread;
+    QObject *m_home; // lives on m_thread; the context of work done there
+    // Touched on m_thread only.
+    std::map<int, std::unique_ptr<QObject>> m_forwarders;
+};
