@@ -62,6 +62,10 @@ public:
         // ones: a stream of changes must not keep the file from being saved.
         if (!m_delay.isActive())
             m_delay.start();
+        // Read while the delay runs, not after it. Kept between saves: it
+        // reads the file again only when another launcher has changed it.
+        if (!m_file)
+            m_file = std::make_unique<QSettings>(m_filePath, QSettings::IniFormat);
     }
 
     // The settings object goes on this thread, where it was made.
@@ -77,10 +81,6 @@ private:
         m_delay.stop();
         if (m_pending.isEmpty())
             return;
-        // Kept between saves: it reads the file again only when another
-        // launcher has changed it.
-        if (!m_file)
-            m_file = std::make_unique<QSettings>(m_filePath, QSettings::IniFormat);
         for (auto change = m_pending.cbegin(); change != m_pending.cend(); ++change)
             m_file->setValue(change.key(), change.value());
         m_pending.clear();

@@ -11,14 +11,17 @@ class QThread;
 // thread of its own: a save ends in a disk sync that can take hundreds of
 // milliseconds on a busy disk, and the window must never wait for one.
 // Changes are saved together once the first of them has waited
-// coalescingDelay, so a burst (a slider dragged, a list re-sorted in a row)
-// costs one save, and a crash loses only what came within the last delay
-// plus one save. Each save writes a temporary file, syncs it and renames it
-// over the old one under the settings lock file, so another launcher saving
-// at the same moment, or a crash halfway, never leaves a broken file.
+// coalescingDelayMs, so a burst (a slider dragged, a list re-sorted in a
+// row) costs one save, and a crash loses only what came within the last
+// delay plus one save. Each save writes a temporary file, syncs it and
+// renames it over the old one, with the other launchers' saves locked out,
+// so neither a launcher saving at the same moment nor a crash halfway
+// leaves a broken file.
 class PreferencesWriter {
 public:
-    static constexpr int coalescingDelayMs = 20;
+    // Short: on a busy disk the two syncs of a save take most of the time a
+    // crash may lose.
+    static constexpr int coalescingDelayMs = 10;
     // How long the end of the program waits for the last save.
     static constexpr int lastSaveWaitMs = 3000;
 
