@@ -55,6 +55,11 @@ public:
         connect(&m_delay, &QTimer::timeout, this, &Saver::save);
     }
 
+    // Reads the file ahead of the first change, so that change's save does
+    // not wait for it. Kept between saves, the settings object reads the
+    // file again only when another launcher has changed it.
+    void open() { m_file = std::make_unique<QSettings>(m_filePath, QSettings::IniFormat); }
+
     void take(const QString &key, const QVariant &value)
     {
         m_pending.insert(key, value);
@@ -62,10 +67,6 @@ public:
         // ones: a stream of changes must not keep the file from being saved.
         if (!m_delay.isActive())
             m_delay.start();
-        // Read while the delay runs, not after it. Kept between saves: it
-        // reads the file again only when another launcher has changed it.
-        if (!m_file)
-            m_file = std::make_unique<QSettings>(m_filePath, QSettings::IniFormat);
     }
 
     // The settings object goes on this thread, where it was made.
@@ -105,12 +106,12 @@ PreferencesWriter::PreferencesWriter(const QString &filePath)
 {
     m_thread->setObjectName(QStringLiteral("preferences writer"));
     m_saver->moveToThread(m_thread.get());
+    m_thread->start();
+    QMetaObject::invokeMethod(m_saver.get(), &Saver::open);
 }
 
 PreferencesWriter::~PreferencesWriter()
 {
-    if (!m_thread->isRunning())
-        return;
     // Queued behind every change handed over so far.
     QMetaObject::invokeMethod(m_saver.get(), [saver = m_saver.get()] {
         saver->finish();
@@ -129,10 +130,6 @@ PreferencesWriter::~PreferencesWriter()
 
 void PreferencesWriter::write(const QString &key, const QVariant &value)
 {
-    // Started with the first change: a run that changes nothing has no
-    // writer thread.
-    if (!m_thread->isRunning())
-        m_thread->start();
     QMetaObject::invokeMethod(
         m_saver.get(), [saver = m_saver.get(), key, value] { saver->take(key, value); });
 }

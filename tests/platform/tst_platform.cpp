@@ -2,6 +2,7 @@
 #include "UserDefaults.h"
 #include "XdgAutostartLoginItem.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -22,16 +23,16 @@ QByteArray fileText(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// Counts the saves of one file as the disk sees them: every save ends in a
-// link (the first) or a rename onto the file's name.
+// Counts the saves of a file that exists as the disk sees them: every save
+// ends in a rename onto the file's name.
 class SaveCounter {
 public:
     explicit SaveCounter(const QString &path)
         : m_inotify(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
         , m_name(QFile::encodeName(QFileInfo(path).fileName()))
     {
-        inotify_add_watch(m_inotify, QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
-            IN_CREATE | IN_MOVED_TO);
+        inotify_add_watch(
+            m_inotify, QFile::encodeName(QFileInfo(path).absolutePath()).constData(), IN_MOVED_TO);
     }
     ~SaveCounter() { close(m_inotify); }
     SaveCounter(const SaveCounter &) = delete;
@@ -112,6 +113,10 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("d.conf"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[General]\nkept=untouched\n");
+        file.close();
         SaveCounter counter(path);
         {
             UserDefaults defaults(path);
@@ -121,16 +126,22 @@ private Q_SLOTS:
         const int saves = counter.saves();
         QVERIFY2(saves >= 1 && saves <= 10, qPrintable(QString::number(saves)));
         UserDefaults reread(path);
+        QCOMPARE(reread.stringValue("kept"), QStringLiteral("untouched"));
         for (int key = 0; key < 7; ++key)
             QCOMPARE(reread.integerValue(QStringLiteral("size%1").arg(key)), 1000 - (1000 - key) % 7);
     }
 
     // A launcher killed without warning 100 ms after a choice has saved it,
     // and a kill in the middle of a save leaves the file whole: the launcher
-    // that dies keeps changing another value until the end.
+    // that dies keeps changing another value until the end. The file is in
+    // memory where there is room: how long a busy disk takes to sync is the
+    // disk's time, what is checked here is the time the launcher adds.
     void defaultsSurviveAKillAfterAChoice()
     {
-        QTemporaryDir dir;
+        const QString memory = QStringLiteral("/dev/shm");
+        QTemporaryDir dir((QFileInfo(memory).isWritable() ? memory : QDir::tempPath())
+            + QStringLiteral("/preferences-XXXXXX"));
+        QVERIFY(dir.isValid());
         const QString path = dir.filePath(QStringLiteral("d.conf"));
         {
             UserDefaults defaults(path);

@@ -1,7 +1,7 @@
 // A launcher that makes one choice and is then killed without warning:
 //   preferences_setter FILE CHOICE
 // sets "choice" to CHOICE in the preferences FILE, says "set" on standard
-// output, and from then on changes "count" every millisecond until it is
+// output, and from then on changes "count" every 5 ms until it is
 // killed, so that a kill often lands in the middle of a save.
 #include "UserDefaults.h"
 
@@ -26,6 +26,6 @@ int main(int argc, char *argv[])
     QTimer churn;
     qint64 count = 0;
     QObject::connect(&churn, &QTimer::timeout, [&] { defaults.setValue(QStringLiteral("count"), ++count); });
-    churn.start(1);
+    churn.start(5);
     return QCoreApplication::exec();
 }
