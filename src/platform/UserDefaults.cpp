@@ -1,6 +1,7 @@
 #include "UserDefaults.h"
 
 #include <QDir>
+#include <QSettings>
 
 QString UserDefaults::standardPath()
 {
@@ -11,26 +12,11 @@ QString UserDefaults::standardPath()
 }
 
 UserDefaults::UserDefaults(const QString &filePath)
-    : m_filePath(filePath)
+    : m_writer(filePath)
 {
     const QSettings file(filePath, QSettings::IniFormat);
     for (const QString &key : file.allKeys())
         m_values.insert(key, file.value(key));
-    m_writer.setObjectName(QStringLiteral("preferences writer"));
-    m_writerContext.moveToThread(&m_writer);
-}
-
-UserDefaults::~UserDefaults()
-{
-    if (!m_writer.isRunning())
-        return;
-    // Queued behind every write: the settings object saves what is pending
-    // as it goes, on its own thread, and then the thread ends.
-    QMetaObject::invokeMethod(&m_writerContext, [this] {
-        m_file.reset();
-        QThread::currentThread()->quit();
-    });
-    m_writer.wait();
 }
 
 void UserDefaults::registerDefaults(const QVariantMap &defaults)
@@ -103,13 +89,5 @@ QVariantList UserDefaults::arrayValue(const QString &key) const
 void UserDefaults::setValue(const QString &key, const QVariant &value)
 {
     m_values.insert(key, value);
-    if (!m_writer.isRunning())
-        m_writer.start(QThread::LowPriority);
-    QMetaObject::invokeMethod(&m_writerContext, [this, key, value] {
-        if (!m_file)
-            m_file = std::make_unique<QSettings>(m_filePath, QSettings::IniFormat);
-        // Settings save on their next turn of this thread's event loop, so
-        // a burst of writes (a slider dragged) ends in one save.
-        m_file->setValue(key, value);
-    });
+    m_writer.write(key, value);
 }

@@ -1,12 +1,9 @@
 #pragma once
 
-#include <QObject>
-#include <QSettings>
-#include <QString>
-#include <QThread>
-#include <QVariantMap>
+#include "PreferencesWriter.h"
 
-#include <memory>
+#include <QString>
+#include <QVariantMap>
 
 // The launcher's preferences: an INI file with defaults registered in code.
 // A key that was never written reads as its registered default; a value of
@@ -16,11 +13,8 @@ public:
     // ${XDG_CONFIG_HOME:-~/.config}/orvane/orvane-launcher.conf
     static QString standardPath();
 
+    // Going away saves what is still pending (see PreferencesWriter).
     explicit UserDefaults(const QString &filePath);
-    // Waits for the last value to reach the file.
-    ~UserDefaults();
-    UserDefaults(const UserDefaults &) = delete;
-    UserDefaults &operator=(const UserDefaults &) = delete;
 
     void registerDefaults(const QVariantMap &defaults);
 
@@ -32,20 +26,14 @@ public:
     // The elements as stored (texts for values read back from the file).
     QVariantList arrayValue(const QString &key) const;
 
-    // Reads back at once; the file follows within moments on a writer
-    // thread, so a crash soon after loses no choice, while the disk sync a
-    // save ends with (hundreds of milliseconds on a busy disk) never holds
-    // up the window.
+    // Reads back at once and never waits for the disk; the file follows
+    // within a few tens of milliseconds (see PreferencesWriter).
     void setValue(const QString &key, const QVariant &value);
 
 private:
     QVariant value(const QString &key) const;
 
-    const QString m_filePath;
     QVariantMap m_values;
     QVariantMap m_registered;
-    QThread m_writer;
-    QObject m_writerContext;
-    // Made, used and destroyed on the writer thread only.
-    std::unique_ptr<QSettings> m_file;
+    PreferencesWriter m_writer;
 };

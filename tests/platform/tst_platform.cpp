@@ -2,9 +2,17 @@
 #include "UserDefaults.h"
 #include "XdgAutostartLoginItem.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
+#include <sys/file.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace {
 
@@ -14,6 +22,42 @@ QByteArray fileText(const QString &path)
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
+
+// Counts the saves of a file that exists as the disk sees them: every save
+// ends in a rename onto the file's name.
+class SaveCounter {
+public:
+    explicit SaveCounter(const QString &path)
+        : m_inotify(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+        , m_name(QFile::encodeName(QFileInfo(path).fileName()))
+    {
+        inotify_add_watch(
+            m_inotify, QFile::encodeName(QFileInfo(path).absolutePath()).constData(), IN_MOVED_TO);
+    }
+    ~SaveCounter() { close(m_inotify); }
+    SaveCounter(const SaveCounter &) = delete;
+    SaveCounter &operator=(const SaveCounter &) = delete;
+
+    int saves()
+    {
+        alignas(inotify_event) char buffer[4096];
+        ssize_t length;
+        while ((length = read(m_inotify, buffer, sizeof buffer)) > 0) {
+            for (ssize_t at = 0; at < length;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+                if (event->len > 0 && m_name == event->name)
+                    ++m_saves;
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        }
+        return m_saves;
+    }
+
+private:
+    const int m_inotify;
+    const QByteArray m_name;
+    int m_saves = 0;
+};
 
 } // namespace
 
@@ -62,18 +106,97 @@ private Q_SLOTS:
         QCOMPARE(reread.arrayValue("list"), (QVariantList { "1", "2" }));
     }
 
-    void defaultsKeepEveryValueOfABurst()
+    // A thousand changes in a row (a slider dragged, the list re-sorted
+    // over and over) cost a few saves, and the program ending right after
+    // them still saves the last value of each.
+    void defaultsSaveABurstInFewWrites()
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("d.conf"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[General]\nkept=untouched\n");
+        file.close();
+        SaveCounter counter(path);
         {
             UserDefaults defaults(path);
-            for (int size = 1; size <= 200; ++size)
+            for (int size = 1; size <= 1000; ++size)
                 defaults.setValue(QStringLiteral("size%1").arg(size % 7), size);
         }
+        const int saves = counter.saves();
+        QVERIFY2(saves >= 1 && saves <= 10, qPrintable(QString::number(saves)));
         UserDefaults reread(path);
+        QCOMPARE(reread.stringValue("kept"), QStringLiteral("untouched"));
         for (int key = 0; key < 7; ++key)
-            QCOMPARE(reread.integerValue(QStringLiteral("size%1").arg(key)), 200 - (200 - key) % 7);
+            QCOMPARE(reread.integerValue(QStringLiteral("size%1").arg(key)), 1000 - (1000 - key) % 7);
+    }
+
+    // A launcher killed without warning 100 ms after a choice has saved it,
+    // and a kill in the middle of a save leaves the file whole: the launcher
+    // that dies keeps changing another value until the end. The file is in
+    // memory where there is room: how long a busy disk takes to sync is the
+    // disk's time, what is checked here is the time the launcher adds.
+    void defaultsSurviveAKillAfterAChoice()
+    {
+        const QString memory = QStringLiteral("/dev/shm");
+        QTemporaryDir dir((QFileInfo(memory).isWritable() ? memory : QDir::tempPath())
+            + QStringLiteral("/preferences-XXXXXX"));
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("d.conf"));
+        {
+            UserDefaults defaults(path);
+            defaults.setValue("kept", "untouched");
+        }
+        for (int round = 1; round <= 20; ++round) {
+            const QString choice = QStringLiteral("round %1").arg(round);
+            QProcess launcher;
+            launcher.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            launcher.start(QStringLiteral(PREFERENCES_SETTER_PATH), { path, choice });
+            QVERIFY(launcher.waitForReadyRead(30000));
+            QCOMPARE(launcher.readLine(), QByteArray("set\n"));
+            QTest::qSleep(100);
+            QCOMPARE(::kill(pid_t(launcher.processId()), SIGKILL), 0);
+            QVERIFY(launcher.waitForFinished());
+
+            UserDefaults reread(path);
+            QCOMPARE(reread.stringValue("choice"), choice);
+            QCOMPARE(reread.stringValue("kept"), QStringLiteral("untouched"));
+            QVERIFY(reread.integerValue("count") > 0);
+        }
+    }
+
+    // A launcher killed as it began a save leaves an empty lock file, which
+    // says nothing about its owner; the next save must not wait for it to
+    // age.
+    void defaultsSaveOverALeftLockFile()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("d.conf"));
+        QFile leftover(path + QStringLiteral(".lock"));
+        QVERIFY(leftover.open(QIODevice::WriteOnly));
+        leftover.close();
+        UserDefaults defaults(path);
+        defaults.setValue("size", 3);
+        QTRY_VERIFY(fileText(path).contains("size=3"));
+    }
+
+    // Another launcher stuck in the middle of a save delays this one's save
+    // but does not keep this one from ending; the change lands once the
+    // other is done.
+    void defaultsEndWhileAnotherLauncherSaves()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("d.conf"));
+        QFile otherLauncher(path + QStringLiteral(".save-lock"));
+        QVERIFY(otherLauncher.open(QIODevice::ReadWrite));
+        QCOMPARE(flock(otherLauncher.handle(), LOCK_EX), 0);
+        {
+            UserDefaults defaults(path);
+            defaults.setValue("size", 3);
+        } // returns, though the other launcher never lets go
+        QVERIFY(!fileText(path).contains("size=3"));
+        otherLauncher.close();
+        QTRY_VERIFY(fileText(path).contains("size=3"));
     }
 
     void loginItemWritesAndRemovesEntry()

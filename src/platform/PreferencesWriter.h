@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+
+class QThread;
+
+// Keeps the preferences file up to date with the changes handed to it, from a
+// thread of its own: a save ends in a disk sync that can take hundreds of
+// milliseconds on a busy disk, and the window must never wait for one.
+// Changes are saved together once the first of them has waited
+// coalescingDelayMs, so a burst (a slider dragged, a list re-sorted in a
+// row) costs one save, and a crash loses only what came within the last
+// delay plus one save. Each save writes a temporary file, syncs it and
+// renames it over the old one, with the other launchers' saves locked out,
+// so neither a launcher saving at the same moment nor a crash halfway
+// leaves a broken file.
+class PreferencesWriter {
+public:
+    // Short: on a busy disk the two syncs of a save take most of the time a
+    // crash may lose.
+    static constexpr int coalescingDelayMs = 10;
+    // How long the end of the program waits for the last save.
+    static constexpr int lastSaveWaitMs = 3000;
+
+    explicit PreferencesWriter(const QString &filePath);
+    // Saves what is pending; waits at most lastSaveWaitMs for the disk.
+    ~PreferencesWriter();
+    PreferencesWriter(const PreferencesWriter &) = delete;
+    PreferencesWriter &operator=(const PreferencesWriter &) = delete;
+
+    // Returns at once, whatever the disk is doing.
+    void write(const QString &key, const QVariant &value);
+
+private:
+    class Saver;
+
+    std::unique_ptr<QThread> m_thread;
+    std::unique_ptr<Saver> m_saver;
+};
