@@ -305,11 +305,16 @@ Control {
             content: root.launcher.view.popupContent
         }
 
-        // Alerts stand above every popup.
-        AlertLayer {
-            objectName: "alertLayer"
-            anchors.fill: parent
-            alerts: root.alerts
+        // Alerts stand above every popup. Built only where alerts are drawn
+        // in the window.
+        Repeater {
+            model: root.alerts !== null ? 1 : 0
+
+            AlertLayer {
+                objectName: "alertLayer"
+                anchors.fill: parent
+                alerts: root.alerts
+            }
         }
 
         NoticeToast {
