@@ -15,13 +15,13 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
 
-# The tree keeps the project's format; a file out of it fails at once, before
-# the long build.
+# The tree keeps the project's format (scripts/format.sh applies it); a file
+# out of it fails at once, before the long build. A warning fails the build.
 git -C "$root" ls-files -z '*.cpp' '*.h' | (cd "$root" && xargs -0 clang-format --dry-run --Werror)
 
 "$root/scripts/build.sh" "$root/build-tests" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g1" -DORVANE_SANITIZE=ON -DORVANE_FUZZ=ON \
-  -DCMAKE_UNITY_BUILD=ON
+  -DCMAKE_UNITY_BUILD=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
 echo "run-tests: built after ${SECONDS} s"
 "$root/scripts/lint-qml.sh" "$root/build-tests"
 
