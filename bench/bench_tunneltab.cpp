@@ -211,7 +211,13 @@ int main(int argc, char *argv[])
     probe.setActive(true);
     QList<double> probing;
     for (int pass = 0; pass < 3; ++pass) {
-        for (qreal y = 0; y <= bottom; y += 120)
+        // Back to the top between passes, unmeasured: a jump over the whole
+        // list builds every visible card anew, which is no scrolling.
+        if (pass > 0) {
+            grid->setProperty("contentY", 0);
+            settle(window);
+        }
+        for (qreal y = 120; y <= bottom; y += 120)
             probing.append(toNextFrame(window, [&] { grid->setProperty("contentY", y); }));
     }
     printFigures("scrolling while trying (3 passes)", probing, "");
