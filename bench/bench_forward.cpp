@@ -2,6 +2,7 @@
 // against a direct connection to the same local service, then 200 visitors
 // at once, with the service's gRPC answers timed meanwhile.
 
+#include "CpuTime.h"
 #include "VelmuxServiceAsyncClient.h"
 
 #include <QCoreApplication>
@@ -118,17 +119,6 @@ double mebibytesPerSecond(const char *address, quint16 port, qint64 bytes)
     if (!sendThrough(address, port, bytes))
         return 0;
     return static_cast<double>(bytes) / mebibyte / (clock.nsecsElapsed() / 1e9);
-}
-
-double cpuSeconds(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray text = stat.readAll();
-    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    return (fields.value(11).toDouble() + fields.value(12).toDouble())
-        / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 template<class Reply> bool wait(const QFuture<Reply> &future)

@@ -2,6 +2,7 @@
 // client over the socket, and how much CPU the service uses while idle.
 // Prints numbers; asserts nothing.
 
+#include "CpuTime.h"
 #include "ServiceCore.h"
 #include "VelmuxServiceAsyncClient.h"
 
@@ -14,7 +15,6 @@
 #include <QThread>
 
 #include <cstdio>
-#include <unistd.h>
 
 namespace {
 
@@ -99,18 +99,6 @@ double logLinesPerSecond()
     serviceThread.quit();
     serviceThread.wait();
     return received / seconds;
-}
-
-double cpuSeconds(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return 0;
-    // Fields after the command name, which sits in parentheses.
-    const QByteArray text = stat.readAll();
-    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    const double ticks = fields.value(11).toDouble() + fields.value(12).toDouble(); // utime, stime
-    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 // Share of one core the service program uses over a few seconds with no

@@ -13,6 +13,7 @@
 //   bench_startup launcher   child: the launcher with its service
 //   bench_startup hidden     child: the launcher, window hidden, CPU over 10 s
 #include "AppDelegate.h"
+#include "CpuTime.h"
 #include "DaemonHost.h"
 #include "LinuxProcesses.h"
 #include "OrvaneLauncherApp.h"
@@ -31,20 +32,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
-#include <unistd.h>
 #include <utility>
 
 namespace {
-
-double cpuSeconds()
-{
-    QFile stat(QStringLiteral("/proc/self/stat"));
-    if (!stat.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray text = stat.readAll();
-    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    return (fields.at(11).toDouble() + fields.at(12).toDouble()) / double(sysconf(_SC_CLK_TCK));
-}
 
 int runChild(const QString &mode, QApplication &app)
 {
@@ -63,11 +53,13 @@ int runChild(const QString &mode, QApplication &app)
     QTimer::singleShot(3000, [&launcher] {
         launcher.delegate().hideMainWindow();
         QTimer::singleShot(2000, [] {
-            const double start = cpuSeconds();
+            const double start = cpuSeconds(QCoreApplication::applicationPid());
             QElapsedTimer wall;
             wall.start();
             QTimer::singleShot(10000, [start, wall] {
-                std::printf("cpu %.3f\n", 100.0 * (cpuSeconds() - start) / (wall.elapsed() / 1000.0));
+                std::printf("cpu %.3f\n",
+                    100.0 * (cpuSeconds(QCoreApplication::applicationPid()) - start)
+                        / (wall.elapsed() / 1000.0));
                 std::fflush(stdout);
                 QCoreApplication::quit();
             });

@@ -9,6 +9,8 @@ struct ProcessStat {
     char state = '?';
     // Clock ticks since boot.
     qulonglong startTime = 0;
+    // Clock ticks of processor time used so far, in user and kernel mode.
+    qulonglong cpuTicks = 0;
     // Inside exec: the process runs its new program already, but the kernel
     // has not laid out its arguments and environment yet (they read empty).
     bool loadingProgram = false;

@@ -88,8 +88,8 @@ QByteArray readToEnd(int socket)
 
 } // namespace
 
-// A signed-in service with one tunnel of the test's and a local service
-// for it, all recorded.
+// A signed-in service with the test's tunnels, its streams recorded, and a
+// local service for tcp tunnels.
 class ForwardingFixture {
 public:
     explicit ForwardingFixture(std::function<void(ServiceOptions &)> adjust = {})
@@ -119,6 +119,13 @@ public:
         });
         return id;
     }
+    // A tcp tunnel to `local`; its id, or 0 when either could not be made.
+    int addTcpTunnel()
+    {
+        if (!local.isListening() && !local.listen(QHostAddress::LocalHost))
+            return 0;
+        return add(forwardingTunnel("tcp", local.serverPort()));
+    }
     Tunnel::State stateOf(int id) const
     {
         Tunnel::State state = Tunnel::IDLE;
@@ -138,6 +145,7 @@ public:
     std::unique_ptr<StreamRecorder<TunnelUpdate>> tunnels;
     std::unique_ptr<StreamRecorder<StatsUpdate>> stats;
     bool signedIn = false;
+    QTcpServer local;
 };
 
 class TunnelForwardingTest : public QObject {
@@ -180,17 +188,15 @@ void TunnelForwardingTest::tcpCarriesBytesBothWays()
 {
     ForwardingFixture fixture;
     QVERIFY(fixture.signedIn);
-    QTcpServer local;
-    QVERIFY(local.listen(QHostAddress::LocalHost));
-    const int id = fixture.add(forwardingTunnel("tcp", local.serverPort()));
+    const int id = fixture.addTcpTunnel();
     QCOMPARE(fixture.stateOf(id), Tunnel::RUNNING);
 
     const QByteArray upstream = randomBytes(mebibyte, 1);
     const QByteArray downstream = randomBytes(mebibyte, 2);
     QTcpSocket visitor;
     visitor.connectToHost(fixture.harness.nodeAddress, remotePort);
-    QVERIFY(local.waitForNewConnection(10000));
-    QTcpSocket *service = local.nextPendingConnection();
+    QVERIFY(fixture.local.waitForNewConnection(10000));
+    QTcpSocket *service = fixture.local.nextPendingConnection();
     // Both ways at once, so each direction has to wait for the other's
     // reader at times.
     visitor.write(upstream);
@@ -226,9 +232,7 @@ void TunnelForwardingTest::halfCloseReachesTheOtherSide()
 {
     ForwardingFixture fixture;
     QVERIFY(fixture.signedIn);
-    QTcpServer local;
-    QVERIFY(local.listen(QHostAddress::LocalHost));
-    const int id = fixture.add(forwardingTunnel("tcp", local.serverPort()));
+    const int id = fixture.addTcpTunnel();
     QCOMPARE(fixture.stateOf(id), Tunnel::RUNNING);
 
     // The visitor asks, then stops sending, and waits for the whole answer:
@@ -241,8 +245,8 @@ void TunnelForwardingTest::halfCloseReachesTheOtherSide()
     QVERIFY(visitor.waitForBytesWritten(10000));
     ::shutdown(static_cast<int>(visitor.socketDescriptor()), SHUT_WR);
 
-    QVERIFY(local.waitForNewConnection(10000));
-    QTcpSocket *accepted = local.nextPendingConnection();
+    QVERIFY(fixture.local.waitForNewConnection(10000));
+    QTcpSocket *accepted = fixture.local.nextPendingConnection();
     const int service = ::dup(static_cast<int>(accepted->socketDescriptor()));
     accepted->abort();
     QCOMPARE(readToEnd(service), QByteArray("request"));
@@ -360,9 +364,7 @@ void TunnelForwardingTest::connectionsBeyondTheLimitAreTurnedAway()
 {
     ForwardingFixture fixture([](ServiceOptions &options) { options.forwardLimits.connections = 2; });
     QVERIFY(fixture.signedIn);
-    QTcpServer local;
-    QVERIFY(local.listen(QHostAddress::LocalHost));
-    const int id = fixture.add(forwardingTunnel("tcp", local.serverPort()));
+    const int id = fixture.addTcpTunnel();
     QCOMPARE(fixture.stateOf(id), Tunnel::RUNNING);
 
     // Whichever arrives last is turned away; the other two stay.
@@ -515,16 +517,14 @@ void TunnelForwardingTest::endingATunnelClosesItsConnections()
     QFETCH(bool, movesToNewPort);
     ForwardingFixture fixture;
     QVERIFY(fixture.signedIn);
-    QTcpServer local;
-    QVERIFY(local.listen(QHostAddress::LocalHost));
-    const int id = fixture.add(forwardingTunnel("tcp", local.serverPort()));
+    const int id = fixture.addTcpTunnel();
     QCOMPARE(fixture.stateOf(id), Tunnel::RUNNING);
 
     // A live connection: a byte went through it both ways.
     QTcpSocket visitor;
     visitor.connectToHost(fixture.harness.nodeAddress, remotePort);
-    QVERIFY(local.waitForNewConnection(10000));
-    QTcpSocket *service = local.nextPendingConnection();
+    QVERIFY(fixture.local.waitForNewConnection(10000));
+    QTcpSocket *service = fixture.local.nextPendingConnection();
     visitor.write("?");
     QVERIFY(QTest::qWaitFor([&] { return service->bytesAvailable() == 1; }, 10000));
     service->write("!");
@@ -550,7 +550,7 @@ void TunnelForwardingTest::endingATunnelClosesItsConnections()
             10000));
         QTcpSocket again;
         again.connectToHost(fixture.harness.nodeAddress, remotePort + 1);
-        QVERIFY(local.waitForNewConnection(10000));
+        QVERIFY(fixture.local.waitForNewConnection(10000));
     }
 }
 
