@@ -176,40 +176,27 @@ Control {
                         model: root.trayAvailable ? 0 : 1
 
                         MenuButton {
-                            id: quitMenuButton
                             objectName: "quitMenuButton"
                             anchors.fill: parent
                             text: "菜单"
                             focusRadius: width / 2
                             background: null
                             menu.x: (width - menu.width) / 2
-
-                            property bool opened: false
+                            entries: [
+                                { name: "quitItem", text: "退出", full: false },
+                                { name: "fullQuitItem", text: "彻底退出", full: true }
+                            ]
+                            entryDelegate: ActionMenuItem {
+                                required property var modelData
+                                objectName: modelData.name
+                                text: modelData.text
+                                onTriggered: modelData.full ? root.fullQuitRequested() : root.quitRequested()
+                            }
 
                             // The button's own (its default list is the menu's).
-                            data: [
-                                HoverHandler {
-                                    cursorShape: Qt.PointingHandCursor
-                                },
-                                Connections {
-                                    target: quitMenuButton.menu
-                                    function onAboutToShow() { quitMenuButton.opened = true }
-                                },
-                                Instantiator {
-                                    active: quitMenuButton.opened
-                                    model: [
-                                        { name: "quitItem", text: "退出", full: false },
-                                        { name: "fullQuitItem", text: "彻底退出", full: true }
-                                    ]
-                                    delegate: ActionMenuItem {
-                                        required property var modelData
-                                        objectName: modelData.name
-                                        text: modelData.text
-                                        onTriggered: modelData.full ? root.fullQuitRequested() : root.quitRequested()
-                                    }
-                                    onObjectAdded: (index, object) => quitMenuButton.menu.insertItem(index, object)
-                                }
-                            ]
+                            data: HoverHandler {
+                                cursorShape: Qt.PointingHandCursor
+                            }
                         }
                     }
                 }

@@ -162,11 +162,14 @@ void TestToolbarIcons::menuOpensAndClosesWithoutArrow()
 void TestToolbarIcons::helpShowsWhileHovered()
 {
     QQuickItem *help = m_view->item(QStringLiteral("help"));
-    QObject *popover = help->findChild<QObject *>(QStringLiteral("helpPopover"));
-    QVERIFY(popover);
-    QVERIFY(!popover->property("visible").toBool());
+    // The popover is built when first needed.
+    QObject *popover = help->property("popover").value<QObject *>();
+    QVERIFY(!popover || !popover->property("visible").toBool());
 
     m_view->hover(help);
+    popover = help->property("popover").value<QObject *>();
+    QVERIFY(popover);
+    QCOMPARE(popover->objectName(), QStringLiteral("helpPopover"));
     QVERIFY(popover->property("visible").toBool());
     auto *text = popover->findChild<QQuickItem *>(QStringLiteral("helpText"));
     QCOMPARE(text->property("text").toString(), QStringLiteral("远程管理允许你在网页上管理本机的隧道"));

@@ -60,6 +60,8 @@ private:
     QQuickItem *item(const QString &name) const { return m_view->item(name); }
     QString text(const QString &name) const { return item(name)->property("text").toString(); }
     QStringList menuItems(const QString &prefix, int count) const;
+    // Menus build their items when they first open.
+    void openMenu(const QString &menu);
     void typeInto(const QString &field, const QString &text);
     ServiceConfig lastSentConfig(int count);
 
@@ -129,6 +131,12 @@ QStringList TestSettingsTab::menuItems(const QString &prefix, int count) const
     for (int i = 0; i < count; ++i)
         texts.append(text(prefix + QString::number(i)));
     return texts;
+}
+
+void TestSettingsTab::openMenu(const QString &menu)
+{
+    ViewFixture::accessiblePress(item(menu));
+    QTRY_VERIFY(item(menu)->property("menu").value<QObject *>()->property("opened").toBool());
 }
 
 void TestSettingsTab::typeInto(const QString &field, const QString &text)
@@ -439,6 +447,7 @@ void TestSettingsTab::logLevelItemsWriteTheirText()
     connectService();
     setConfig([](ServiceConfig &config) { config.set_frpc_log_level("fatal"); });
     show();
+    openMenu(QStringLiteral("logLevelMenu"));
     const QStringList levels { "trace", "debug", "info", "warn", "error" };
     const QStringList texts { "跟踪 [Trace]", "调试 [Debug]", "信息 [Info]", "警告 [Warn]", "错误 [Error]" };
     for (int i = 0; i < levels.size(); ++i) {
@@ -482,6 +491,7 @@ void TestSettingsTab::trafficItemsWriteTheirValue()
 {
     connectService();
     show();
+    openMenu(QStringLiteral("trafficMenu"));
     QStringList expected { QStringLiteral("自动") };
     for (int i = 1; i <= 10; ++i)
         expected.append(QStringLiteral("模式 %1").arg(i));
@@ -498,6 +508,7 @@ void TestSettingsTab::trafficItemsWriteTheirValue()
 void TestSettingsTab::notificationMenuAsksForPermissionUnlessHidingAll()
 {
     show();
+    openMenu(QStringLiteral("notificationMenu"));
     QStringList items;
     for (const char *name : { "显示所有", "隐藏所有", "隐藏启动成功" })
         items.append(

@@ -1,5 +1,6 @@
 #include "ViewFixture.h"
 
+#include "FirstFrame.h"
 #include "Theme.h"
 
 #include <QAccessible>
@@ -60,8 +61,7 @@ QQuickWindow *ViewFixture::loadWindow(const QUrl &url, const QVariantMap &proper
     object.release();
     m_root.reset();
     m_window.reset(window);
-    m_window->show();
-    if (!QTest::qWaitForWindowExposed(m_window.get()))
+    if (!showWindow())
         return nullptr;
     return m_window.get();
 }
@@ -86,10 +86,19 @@ QQuickItem *ViewFixture::show(QQmlComponent &component, const QVariantMap &prope
         size = QSize(qCeil(m_root->implicitWidth()), qCeil(m_root->implicitHeight()));
     m_root->setSize(size);
     m_window->resize(size);
-    m_window->show();
-    if (!QTest::qWaitForWindowExposed(m_window.get()))
+    if (!showWindow())
         return nullptr;
     return m_root.get();
+}
+
+bool ViewFixture::showWindow()
+{
+    // Views build what their first frame does not show once it is out;
+    // tests look at the whole view.
+    FirstFrame::watch(m_window.get());
+    m_window->show();
+    return QTest::qWaitForWindowExposed(m_window.get())
+        && QTest::qWaitFor([this] { return FirstFrame::hasShown(m_window.get()); });
 }
 
 namespace {

@@ -55,6 +55,8 @@ public:
 
 private:
     QQuickItem *show(class QQmlComponent &component, const QVariantMap &properties, QSize size);
+    // Shows the window and waits for its first frame.
+    bool showWindow();
     QPoint centreOf(QQuickItem *item) const;
 
     QQmlEngine m_engine;
