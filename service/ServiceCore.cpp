@@ -13,8 +13,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QHostAddress>
-#include <QRegularExpression>
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
@@ -31,17 +30,20 @@ grpc::Status userError(const QString &message)
     return grpc::Status(grpc::StatusCode::UNKNOWN, message.toStdString());
 }
 
-const grpc::Status notSignedIn = userError(QStringLiteral("请先登录"));
-
-// Strict: inet_aton would also take "1.2.3" or "010.1.1.1", which nobody
-// means as an address to let in.
-bool isIpAddress(const QString &text)
+template<class Reply> void answer(const UnaryResponder<Reply> &responder, const Result<Reply> &result)
 {
-    static const QRegularExpression ipv4(QStringLiteral(
-        "^(25[0-5]|2[0-4]\\d|1\\d\\d|[1-9]?\\d)(\\.(25[0-5]|2[0-4]\\d|1\\d\\d|[1-9]?\\d)){3}$"));
-    if (text.contains(QLatin1Char(':')))
-        return QHostAddress(text).protocol() == QAbstractSocket::IPv6Protocol;
-    return ipv4.match(text).hasMatch();
+    if (result)
+        responder.reply(*result);
+    else
+        responder.fail(userError(result.error()));
+}
+
+void answer(const UnaryResponder<Empty> &responder, const Result<void> &result)
+{
+    if (result)
+        responder.reply();
+    else
+        responder.fail(userError(result.error()));
 }
 
 bool isKnownLogLevel(const std::string &level)
@@ -61,23 +63,26 @@ Log makeLog(Log::Category category, Log::Level level, const QString &source, con
     return line;
 }
 
-TunnelUpdate makeTunnelUpdate(TunnelUpdate::Action action, const Tunnel &tunnel)
-{
-    TunnelUpdate update;
-    update.set_action(action);
-    *update.mutable_tunnel() = tunnel;
-    return update;
-}
-
 } // namespace
 
 ServiceCore::ServiceCore(ServiceOptions options, QObject *parent)
     : QObject(parent)
     , m_options(std::move(options))
     , m_provider(m_options.demoAccessKey, m_options.providerHost, m_options.nodeAddress)
-    , m_validator([this](int node) { return m_provider.hasNode(node); })
     , m_stateFile(m_options.stateDir + QStringLiteral("/state.json"))
     , m_state(ServiceState::fresh())
+    , m_book(
+          m_state, [this] { return loggedIn() ? m_state.account : std::nullopt; },
+          [this](int node) { return m_provider.hasNode(node); },
+          TunnelBook::Effects {
+              .save = [this] { saveState(); },
+              .log = [this](const QString &line) { serviceLog(Log::Info, line); },
+              .announce
+              = [this](TunnelUpdate::Action action, const Tunnel &tunnel) { announceTunnel(action, tunnel); },
+              .run = [this](const Tunnel &tunnel) { startTunnel(tunnel); },
+              .stop = [this](int id) { m_frpc.stop(id); },
+              .forget = [this](int id) { m_frpc.forget(id); },
+          })
     , m_backlog(backlogLines)
     , m_control(&m_streams, &m_failures, &m_configUpdates, [this] { crash(); })
     , m_frpc(m_options.frpcVersion, m_options.simulationStep, m_options.forwardLimits)
@@ -92,7 +97,8 @@ ServiceCore::ServiceCore(ServiceOptions options, QObject *parent)
     m_frpc.setFailingTunnel(m_options.failingTunnel);
     m_frpc.setConnectionLogRate(m_options.connectionLogRate);
 
-    connect(&m_frpc, &FrpcSimulator::stateChanged, this, &ServiceCore::onTunnelState);
+    connect(&m_frpc, &FrpcSimulator::stateChanged, this,
+        [this](int id, Tunnel::State state) { m_book.setRunState(id, state); });
     connect(&m_frpc, &FrpcSimulator::frpcLine, this,
         [this](const QString &source, Log::Level level, const QString &line) {
             appendLog(makeLog(Log::Frpc, level, source, line));
@@ -193,7 +199,7 @@ void ServiceCore::stop()
     if (!m_running)
         return;
     serviceLog(Log::Info, QStringLiteral("Stopping the service"));
-    stopAllTunnels();
+    m_book.stopAll();
     saveState();
     stopServer();
     QFile::remove(socketPath());
@@ -205,7 +211,7 @@ void ServiceCore::crash()
 {
     if (!m_running)
         return;
-    for (const Tunnel &tunnel : accountTunnels())
+    for (const Tunnel &tunnel : m_book.tunnels())
         m_frpc.forget(tunnel.id());
     stopServer();
     // A dead process holds no lock; the next service may start at once.
@@ -334,21 +340,6 @@ void ServiceCore::appendLog(const Log &line)
 
 // ---- Account ----
 
-std::span<Tunnel> ServiceCore::accountTunnels()
-{
-    if (!loggedIn() || !m_state.account)
-        return {};
-    return m_state.tunnels[*m_state.account];
-}
-
-Tunnel *ServiceCore::findTunnel(int id)
-{
-    const std::span<Tunnel> tunnels = accountTunnels();
-    const auto found
-        = std::find_if(tunnels.begin(), tunnels.end(), [id](const Tunnel &t) { return t.id() == id; });
-    return found == tunnels.end() ? nullptr : &*found;
-}
-
 void ServiceCore::login(const LoginRequest &request, const UnaryResponder<Empty> &responder)
 {
     if (m_user.status() == User::Pending) {
@@ -404,17 +395,14 @@ void ServiceCore::signIn(int account)
     m_user = m_provider.user(account);
     serviceLog(Log::Info, QStringLiteral("Signed in as %1").arg(QString::fromStdString(m_user.name())));
     announceState(stateSnapshot());
-    for (const TunnelUpdate &message : tunnelListMessages())
+    for (const TunnelUpdate &message : m_book.listMessages())
         m_streams.tunnels.broadcast(message);
-    for (const Tunnel &tunnel : accountTunnels()) {
-        if (tunnel.enabled())
-            startTunnel(tunnel);
-    }
+    m_book.startEnabled();
 }
 
 void ServiceCore::signOut()
 {
-    stopAllTunnels();
+    m_book.stopAll();
     m_state.account.reset();
     saveState();
     m_user.Clear();
@@ -442,32 +430,12 @@ void ServiceCore::startTunnel(const Tunnel &tunnel)
     m_frpc.start(tunnel, host);
 }
 
-void ServiceCore::stopAllTunnels()
-{
-    for (Tunnel &tunnel : accountTunnels()) {
-        m_frpc.forget(tunnel.id());
-        if (tunnel.state() != Tunnel::IDLE) {
-            tunnel.set_state(Tunnel::IDLE);
-            announceTunnel(TunnelUpdate::Update, tunnel);
-        }
-    }
-}
-
-void ServiceCore::onTunnelState(int id, Tunnel::State state)
-{
-    Tunnel *tunnel = findTunnel(id);
-    if (!tunnel)
-        return;
-    tunnel->set_state(state);
-    announceTunnel(TunnelUpdate::Update, *tunnel);
-}
-
 // ---- Nodes, tunnels ----
 
 void ServiceCore::reloadNodes(const ReloadNodesRequest &, const UnaryResponder<Empty> &responder)
 {
     if (!loggedIn()) {
-        responder.fail(notSignedIn);
+        responder.fail(userError(TunnelBook::signInFirst()));
         return;
     }
     StateUpdate update;
@@ -479,149 +447,22 @@ void ServiceCore::reloadNodes(const ReloadNodesRequest &, const UnaryResponder<E
 void ServiceCore::reloadTunnels(const Empty &, const UnaryResponder<Empty> &responder)
 {
     if (!loggedIn()) {
-        responder.fail(notSignedIn);
+        responder.fail(userError(TunnelBook::signInFirst()));
         return;
     }
-    for (const TunnelUpdate &message : tunnelListMessages())
+    for (const TunnelUpdate &message : m_book.listMessages())
         m_streams.tunnels.broadcast(message);
     responder.reply();
 }
 
 void ServiceCore::updateTunnel(const TunnelUpdate &request, const UnaryResponder<TunnelUpdate> &responder)
 {
-    if (!loggedIn()) {
-        responder.fail(notSignedIn);
-        return;
-    }
-    if (!request.has_tunnel()) {
-        responder.fail(userError(QStringLiteral("缺少隧道信息")));
-        return;
-    }
-    const Tunnel &requested = request.tunnel();
-    const auto action = request.action();
-    if (action == TunnelUpdate::Add || action == TunnelUpdate::Edit) {
-        const QString problem = m_validator.check(requested);
-        if (!problem.isEmpty()) {
-            responder.fail(userError(problem));
-            return;
-        }
-    }
-    if (action == TunnelUpdate::Add) {
-        responder.reply(addTunnel(requested));
-        return;
-    }
-    if (action != TunnelUpdate::Edit && action != TunnelUpdate::Update && action != TunnelUpdate::Delete) {
-        responder.fail(userError(QStringLiteral("不支持的隧道操作")));
-        return;
-    }
-    Tunnel *tunnel = findTunnel(requested.id());
-    if (!tunnel) {
-        responder.fail(userError(QStringLiteral("隧道不存在: %1").arg(requested.id())));
-        return;
-    }
-    if (action == TunnelUpdate::Edit)
-        responder.reply(editTunnel(*tunnel, requested));
-    else if (action == TunnelUpdate::Update)
-        responder.reply(switchTunnel(*tunnel, requested.enabled()));
-    else
-        responder.reply(deleteTunnel(requested.id()));
-}
-
-TunnelUpdate ServiceCore::addTunnel(const Tunnel &requested)
-{
-    Tunnel tunnel = requested;
-    tunnel.set_id(m_state.nextTunnelId++);
-    tunnel.set_state(Tunnel::IDLE);
-    tunnel.set_status(0);
-    tunnel.set_frpc_state(0);
-    m_state.tunnels[*m_state.account].push_back(tunnel);
-    saveState();
-    serviceLog(Log::Info,
-        QStringLiteral("Created tunnel %1 (%2)").arg(tunnel.id()).arg(QString::fromStdString(tunnel.name())));
-    announceTunnel(TunnelUpdate::Add, tunnel);
-    if (tunnel.enabled())
-        startTunnel(tunnel);
-    return makeTunnelUpdate(TunnelUpdate::Add, tunnel);
-}
-
-TunnelUpdate ServiceCore::editTunnel(Tunnel &tunnel, const Tunnel &requested)
-{
-    const Tunnel::State state = tunnel.state();
-    const int status = tunnel.status();
-    const int frpcState = tunnel.frpc_state();
-    tunnel = requested;
-    tunnel.set_state(state);
-    tunnel.set_status(status);
-    tunnel.set_frpc_state(frpcState);
-    saveState();
-    serviceLog(Log::Info,
-        QStringLiteral("Edited tunnel %1 (%2)").arg(tunnel.id()).arg(QString::fromStdString(tunnel.name())));
-    // The launcher applies Update to its list; Edit is only a request.
-    announceTunnel(TunnelUpdate::Update, tunnel);
-    const Tunnel edited = tunnel; // restarting announces state changes that may touch the list
-    if (edited.enabled())
-        startTunnel(edited);
-    else
-        m_frpc.stop(edited.id());
-    return makeTunnelUpdate(TunnelUpdate::Edit, edited);
-}
-
-TunnelUpdate ServiceCore::switchTunnel(Tunnel &tunnel, bool enabled)
-{
-    const bool changed = tunnel.enabled() != enabled;
-    tunnel.set_enabled(enabled);
-    const Tunnel switched = tunnel;
-    if (changed) {
-        saveState();
-        serviceLog(Log::Info,
-            QStringLiteral("Switched tunnel %1 %2").arg(switched.id()).arg(enabled ? "on" : "off"));
-    }
-    announceTunnel(TunnelUpdate::Update, switched);
-    if (changed && enabled)
-        startTunnel(switched);
-    else if (changed)
-        m_frpc.stop(switched.id());
-    return makeTunnelUpdate(TunnelUpdate::Update, switched);
-}
-
-TunnelUpdate ServiceCore::deleteTunnel(int id)
-{
-    // Only called for a tunnel findTunnel() found, so the account is signed in.
-    std::vector<Tunnel> &tunnels = m_state.tunnels[*m_state.account];
-    const auto found
-        = std::find_if(tunnels.begin(), tunnels.end(), [id](const Tunnel &t) { return t.id() == id; });
-    const Tunnel removed = *found;
-    tunnels.erase(found);
-    m_frpc.forget(id);
-    saveState();
-    serviceLog(Log::Info,
-        QStringLiteral("Deleted tunnel %1 (%2)").arg(id).arg(QString::fromStdString(removed.name())));
-    announceTunnel(TunnelUpdate::Delete, removed);
-    return makeTunnelUpdate(TunnelUpdate::Delete, removed);
+    answer(responder, m_book.apply(request));
 }
 
 void ServiceCore::authTunnel(const TunnelAuthRequest &request, const UnaryResponder<Empty> &responder)
 {
-    if (!loggedIn()) {
-        responder.fail(notSignedIn);
-        return;
-    }
-    const Tunnel *tunnel = findTunnel(request.id());
-    if (!tunnel) {
-        responder.fail(userError(QStringLiteral("隧道不存在: %1").arg(request.id())));
-        return;
-    }
-    const QString address = QString::fromStdString(request.ip());
-    if (!isIpAddress(address)) {
-        responder.fail(userError(QStringLiteral("IP 地址无效")));
-        return;
-    }
-    serviceLog(Log::Info,
-        QStringLiteral("Authorised %1 for tunnel %2 (%3)")
-            .arg(address)
-            .arg(tunnel->id())
-            .arg(QString::fromStdString(tunnel->name())));
-    responder.reply();
+    answer(responder, m_book.authorise(request));
 }
 
 // ---- Configuration, updates, housekeeping ----
@@ -774,28 +615,17 @@ StateUpdate ServiceCore::stateSnapshot() const
     return snapshot;
 }
 
-std::vector<TunnelUpdate> ServiceCore::tunnelListMessages()
-{
-    std::vector<TunnelUpdate> messages;
-    TunnelUpdate clear;
-    clear.set_action(TunnelUpdate::Clear_);
-    messages.push_back(clear);
-    for (const Tunnel &tunnel : accountTunnels())
-        messages.push_back(makeTunnelUpdate(TunnelUpdate::Add, tunnel));
-    return messages;
-}
-
 StatsUpdate ServiceCore::statsSnapshot()
 {
     StatsUpdate stats;
-    for (const Tunnel &tunnel : accountTunnels())
+    for (const Tunnel &tunnel : m_book.tunnels())
         (*stats.mutable_tunnels())[tunnel.id()] = m_frpc.counters(tunnel.id());
     return stats;
 }
 
 void ServiceCore::announceTunnel(TunnelUpdate::Action action, const Tunnel &tunnel)
 {
-    m_streams.tunnels.broadcast(makeTunnelUpdate(action, tunnel));
+    m_streams.tunnels.broadcast(TunnelBook::message(action, tunnel));
 }
 
 void ServiceCore::announceState(const StateUpdate &update)
@@ -821,7 +651,7 @@ void ServiceCore::openLogStream(const Outbox<Log> &outbox)
 
 void ServiceCore::openTunnelStream(const Outbox<TunnelUpdate> &outbox)
 {
-    m_streams.tunnels.open(outbox, tunnelListMessages());
+    m_streams.tunnels.open(outbox, m_book.listMessages());
 }
 
 void ServiceCore::openStatsStream(const Outbox<StatsUpdate> &outbox)

@@ -14,7 +14,7 @@
 #include "ServiceState.h"
 #include "ServiceStreams.h"
 #include "StateFile.h"
-#include "TunnelValidator.h"
+#include "TunnelBook.h"
 
 #include <QObject>
 #include <QTimer>
@@ -22,7 +22,6 @@
 #include <grpcpp/server.h>
 
 #include <memory>
-#include <span>
 
 class VelmuxRpcService;
 
@@ -81,26 +80,16 @@ private:
     void appendLog(const Log &line);
 
     bool loggedIn() const { return m_user.status() == User::LoggedIn; }
-    // The signed-in account's tunnels; none while signed out.
-    std::span<Tunnel> accountTunnels();
-    Tunnel *findTunnel(int id);
     void signIn(int account);
     void signOut();
     void startTunnel(const Tunnel &tunnel);
-    void stopAllTunnels();
 
     StateUpdate stateSnapshot() const;
-    std::vector<TunnelUpdate> tunnelListMessages();
     StatsUpdate statsSnapshot();
     ServiceConfig reportedConfig() const;
     void announceTunnel(TunnelUpdate::Action action, const Tunnel &tunnel);
     void announceState(const StateUpdate &update);
 
-    TunnelUpdate addTunnel(const Tunnel &requested);
-    TunnelUpdate editTunnel(Tunnel &tunnel, const Tunnel &requested);
-    TunnelUpdate switchTunnel(Tunnel &tunnel, bool enabled);
-    TunnelUpdate deleteTunnel(int id);
-    void onTunnelState(int id, Tunnel::State state);
     static QString configProblem(const ServiceConfig &config);
     void applyConfig(
         const ServiceConfig &update, const PasswordHash &password, const UnaryResponder<Empty> &responder);
@@ -112,9 +101,9 @@ private:
     ServiceOptions m_options;
     InstanceLock m_lock;
     DemoProvider m_provider;
-    TunnelValidator m_validator;
     StateFile m_stateFile;
     ServiceState m_state;
+    TunnelBook m_book;
     User m_user;
     SoftwareUpdate m_update;
     LogBacklog m_backlog;
