@@ -21,8 +21,6 @@
 namespace {
 
 constexpr std::size_t backlogLines = 2000;
-constexpr quint32 demoUpdateBytes = 24 * 1024 * 1024;
-constexpr int downloadSteps = 10;
 
 grpc::Status userError(const QString &message)
 {
@@ -83,6 +81,16 @@ ServiceCore::ServiceCore(ServiceOptions options, QObject *parent)
               .stop = [this](int id) { m_frpc.stop(id); },
               .forget = [this](int id) { m_frpc.forget(id); },
           })
+    , m_updates(m_options,
+          UpdateSimulation::Effects {
+              .log = [this](Log::Level level, const QString &line) { serviceLog(level, line); },
+              .announce =
+                  [this](const SoftwareUpdate &update) {
+                      StateUpdate announced;
+                      *announced.mutable_update() = update;
+                      announceState(announced);
+                  },
+          })
     , m_backlog(backlogLines)
     , m_control(&m_streams, &m_failures, &m_configUpdates, [this] { crash(); })
     , m_frpc(m_options.frpcVersion, m_options.simulationStep, m_options.forwardLimits)
@@ -92,8 +100,6 @@ ServiceCore::ServiceCore(ServiceOptions options, QObject *parent)
               const UnaryResponder<Empty> &responder) { applyConfig(update, password, responder); })
 {
     m_user.set_status(User::NoLogin);
-    m_update.set_service_version(m_options.serviceVersion.toStdString());
-    m_update.set_frpc_version(m_options.frpcVersion.toStdString());
     m_frpc.setFailingTunnel(m_options.failingTunnel);
     m_frpc.setConnectionLogRate(m_options.connectionLogRate);
 
@@ -111,9 +117,6 @@ ServiceCore::ServiceCore(ServiceOptions options, QObject *parent)
         });
     connect(
         &m_frpc, &FrpcSimulator::countersTick, this, [this] { m_streams.stats.broadcast(statsSnapshot()); });
-
-    m_download.setInterval(m_options.simulationStep);
-    connect(&m_download, &QTimer::timeout, this, &ServiceCore::advanceDownload);
 }
 
 ServiceCore::~ServiceCore()
@@ -221,7 +224,7 @@ void ServiceCore::crash()
 void ServiceCore::stopServer()
 {
     m_running = false;
-    m_download.stop();
+    m_updates.halt();
     m_configUpdates.clear();
     // End every call first: the server waits for each call to finish, and a
     // call still waiting for this event loop would hold it up.
@@ -521,60 +524,17 @@ void ServiceCore::applyConfig(
 
 void ServiceCore::checkUpdate(const Empty &, const UnaryResponder<SoftwareUpdate> &responder)
 {
-    const auto status = m_update.status();
-    if (status != SoftwareUpdate::Downloading && status != SoftwareUpdate::Ready) {
-        switch (m_options.demoUpdate) {
-        case ServiceOptions::DemoUpdate::None:
-            m_update.set_status(SoftwareUpdate::NoUpdate);
-            serviceLog(Log::Info, QStringLiteral("Update check: this is the latest version"));
-            break;
-        case ServiceOptions::DemoUpdate::Fail:
-            m_update.set_status(SoftwareUpdate::Failed);
-            serviceLog(Log::Warn, QStringLiteral("Update check failed: the update server did not answer"));
-            break;
-        case ServiceOptions::DemoUpdate::Offer:
-            m_update.set_status(SoftwareUpdate::Downloading);
-            m_update.set_download_total(demoUpdateBytes);
-            m_update.set_download_completed(0);
-            m_update.set_release_note("演示更新: 修复了若干问题, 提升了稳定性。");
-            m_update.set_update_url(
-                QStringLiteral("https://%1/download").arg(m_options.providerHost).toStdString());
-            serviceLog(Log::Info, QStringLiteral("Update check: a new version is available; downloading"));
-            m_download.start();
-            break;
-        }
-        StateUpdate update;
-        *update.mutable_update() = m_update;
-        announceState(update);
-    }
-    responder.reply(m_update);
-}
-
-void ServiceCore::advanceDownload()
-{
-    const quint32 completed = std::min(
-        m_update.download_total(), m_update.download_completed() + m_update.download_total() / downloadSteps);
-    m_update.set_download_completed(completed);
-    if (completed == m_update.download_total()) {
-        m_update.set_status(SoftwareUpdate::Ready);
-        m_download.stop();
-        serviceLog(Log::Info, QStringLiteral("The update is downloaded and ready to install"));
-    }
-    StateUpdate update;
-    *update.mutable_update() = m_update;
-    announceState(update);
+    responder.reply(m_updates.check());
 }
 
 void ServiceCore::confirmUpdate(const Empty &, const UnaryResponder<Empty> &responder)
 {
-    if (m_update.status() != SoftwareUpdate::Ready) {
-        responder.fail(userError(QStringLiteral("当前没有可安装的更新")));
-        return;
+    const Result<void> confirmed = m_updates.confirm();
+    answer(responder, confirmed);
+    if (confirmed) {
+        QMetaObject::invokeMethod(
+            this, [this] { Q_EMIT exitRequested(0); }, Qt::QueuedConnection);
     }
-    serviceLog(Log::Info, QStringLiteral("Installing the update; the service exits to restart"));
-    responder.reply();
-    QMetaObject::invokeMethod(
-        this, [this] { Q_EMIT exitRequested(0); }, Qt::QueuedConnection);
 }
 
 void ServiceCore::clearLog(const Empty &, const UnaryResponder<Empty> &responder)
@@ -610,7 +570,7 @@ StateUpdate ServiceCore::stateSnapshot() const
     *snapshot.mutable_user() = m_user;
     *snapshot.mutable_nodes() = loggedIn() ? m_provider.nodes() : NodeList();
     *snapshot.mutable_config() = reportedConfig();
-    *snapshot.mutable_update() = m_update;
+    *snapshot.mutable_update() = m_updates.current();
     *snapshot.mutable_notifications() = loggedIn() ? m_provider.notifications() : NotificationList();
     return snapshot;
 }

@@ -15,9 +15,9 @@
 #include "ServiceStreams.h"
 #include "StateFile.h"
 #include "TunnelBook.h"
+#include "UpdateSimulation.h"
 
 #include <QObject>
-#include <QTimer>
 
 #include <grpcpp/server.h>
 
@@ -93,7 +93,6 @@ private:
     static QString configProblem(const ServiceConfig &config);
     void applyConfig(
         const ServiceConfig &update, const PasswordHash &password, const UnaryResponder<Empty> &responder);
-    void advanceDownload();
     void crash();
     void stopServer();
     void startProviderSite();
@@ -105,14 +104,13 @@ private:
     ServiceState m_state;
     TunnelBook m_book;
     User m_user;
-    SoftwareUpdate m_update;
+    UpdateSimulation m_updates;
     LogBacklog m_backlog;
     ServiceStreams m_streams;
     MethodFailures m_failures;
     ServiceControl m_control;
     CallRegistry m_registry;
     FrpcSimulator m_frpc;
-    QTimer m_download;
     ConfigUpdateQueue m_configUpdates;
     std::unique_ptr<VelmuxRpcService> m_rpc;
     std::unique_ptr<grpc::Server> m_server;
