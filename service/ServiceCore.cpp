@@ -70,7 +70,7 @@ ServiceCore::ServiceCore(ServiceOptions options, QObject *parent)
     , m_stateFile(m_options.stateDir + QStringLiteral("/state.json"))
     , m_state(ServiceState::fresh())
     , m_book(
-          m_state, [this] { return loggedIn() ? m_state.account : std::nullopt; },
+          m_state, [this] { return m_account.account(); },
           [this](int node) { return m_provider.hasNode(node); },
           TunnelBook::Effects {
               .save = [this] { saveState(); },
@@ -80,6 +80,24 @@ ServiceCore::ServiceCore(ServiceOptions options, QObject *parent)
               .run = [this](const Tunnel &tunnel) { startTunnel(tunnel); },
               .stop = [this](int id) { m_frpc.stop(id); },
               .forget = [this](int id) { m_frpc.forget(id); },
+          })
+    , m_account(
+          m_state, m_provider, m_book, m_options.simulationStep, [this] { return m_running; },
+          AccountSession::Effects {
+              .save = [this] { saveState(); },
+              .log = [this](Log::Level level, const QString &line) { serviceLog(level, line); },
+              .announceUser =
+                  [this](const User &user) {
+                      StateUpdate announced;
+                      *announced.mutable_user() = user;
+                      announceState(announced);
+                  },
+              .announceAll =
+                  [this] {
+                      announceState(stateSnapshot());
+                      for (const TunnelUpdate &message : m_book.listMessages())
+                          m_streams.tunnels.broadcast(message);
+                  },
           })
     , m_updates(m_options,
           UpdateSimulation::Effects {
@@ -99,7 +117,6 @@ ServiceCore::ServiceCore(ServiceOptions options, QObject *parent)
           [this](const ServiceConfig &update, const PasswordHash &password,
               const UnaryResponder<Empty> &responder) { applyConfig(update, password, responder); })
 {
-    m_user.set_status(User::NoLogin);
     m_frpc.setFailingTunnel(m_options.failingTunnel);
     m_frpc.setConnectionLogRate(m_options.connectionLogRate);
 
@@ -192,8 +209,7 @@ ServiceCore::StartResult ServiceCore::start()
         QStringLiteral("velmux-service %1 (frpc %2) listening on %3")
             .arg(m_options.serviceVersion, m_options.frpcVersion, socketPath()));
     startProviderSite();
-    if (m_state.account)
-        signIn(*m_state.account);
+    m_account.resume();
     return StartResult::Started;
 }
 
@@ -345,82 +361,13 @@ void ServiceCore::appendLog(const Log &line)
 
 void ServiceCore::login(const LoginRequest &request, const UnaryResponder<Empty> &responder)
 {
-    if (m_user.status() == User::Pending) {
-        responder.fail(userError(QStringLiteral("正在登录, 请稍候")));
-        return;
-    }
-    const QString key = QString::fromStdString(request.token()).trimmed();
-    if (key.isEmpty()) {
-        responder.fail(userError(QStringLiteral("请输入访问密钥")));
-        return;
-    }
-    if (loggedIn())
-        signOut();
-    serviceLog(Log::Info, QStringLiteral("Signing in"));
-    m_user.Clear();
-    m_user.set_status(User::Pending);
-    StateUpdate pending;
-    *pending.mutable_user() = m_user;
-    announceState(pending);
-
-    // The provider takes a moment to check the key.
-    QTimer::singleShot(m_options.simulationStep, this, [this, key, responder] {
-        if (!m_running)
-            return;
-        const std::optional<int> account = m_provider.accountForKey(key);
-        if (!account) {
-            m_user.Clear();
-            m_user.set_status(User::NoLogin);
-            StateUpdate failed;
-            *failed.mutable_user() = m_user;
-            announceState(failed);
-            serviceLog(Log::Warn, QStringLiteral("Sign-in failed: the access key was not accepted"));
-            responder.fail(userError(QStringLiteral("登录失败: 访问密钥无效")));
-            return;
-        }
-        m_state.account = account;
-        saveState();
-        signIn(*account);
-        responder.reply();
-    });
-}
-
-void ServiceCore::signIn(int account)
-{
-    m_state.account = account;
-    if (!m_state.tunnels.contains(account)) {
-        auto tunnels = m_provider.startingTunnels(account);
-        for (Tunnel &tunnel : tunnels)
-            tunnel.set_id(m_state.nextTunnelId++);
-        m_state.tunnels[account] = std::move(tunnels);
-        saveState();
-    }
-    m_user = m_provider.user(account);
-    serviceLog(Log::Info, QStringLiteral("Signed in as %1").arg(QString::fromStdString(m_user.name())));
-    announceState(stateSnapshot());
-    for (const TunnelUpdate &message : m_book.listMessages())
-        m_streams.tunnels.broadcast(message);
-    m_book.startEnabled();
-}
-
-void ServiceCore::signOut()
-{
-    m_book.stopAll();
-    m_state.account.reset();
-    saveState();
-    m_user.Clear();
-    m_user.set_status(User::NoLogin);
-    announceState(stateSnapshot());
-    TunnelUpdate clear;
-    clear.set_action(TunnelUpdate::Clear_);
-    m_streams.tunnels.broadcast(clear);
-    serviceLog(Log::Info, QStringLiteral("Signed out"));
+    m_account.logIn(QString::fromStdString(request.token()),
+        [responder](const Result<void> &outcome) { answer(responder, outcome); });
 }
 
 void ServiceCore::logout(const Empty &, const UnaryResponder<Empty> &responder)
 {
-    if (loggedIn())
-        signOut();
+    m_account.logOut();
     responder.reply();
 }
 
@@ -437,7 +384,7 @@ void ServiceCore::startTunnel(const Tunnel &tunnel)
 
 void ServiceCore::reloadNodes(const ReloadNodesRequest &, const UnaryResponder<Empty> &responder)
 {
-    if (!loggedIn()) {
+    if (!m_account.signedIn()) {
         responder.fail(userError(TunnelBook::signInFirst()));
         return;
     }
@@ -449,7 +396,7 @@ void ServiceCore::reloadNodes(const ReloadNodesRequest &, const UnaryResponder<E
 
 void ServiceCore::reloadTunnels(const Empty &, const UnaryResponder<Empty> &responder)
 {
-    if (!loggedIn()) {
+    if (!m_account.signedIn()) {
         responder.fail(userError(TunnelBook::signInFirst()));
         return;
     }
@@ -567,11 +514,12 @@ void ServiceCore::shutdown(const Empty &, const UnaryResponder<Empty> &responder
 StateUpdate ServiceCore::stateSnapshot() const
 {
     StateUpdate snapshot;
-    *snapshot.mutable_user() = m_user;
-    *snapshot.mutable_nodes() = loggedIn() ? m_provider.nodes() : NodeList();
+    *snapshot.mutable_user() = m_account.user();
+    *snapshot.mutable_nodes() = m_account.signedIn() ? m_provider.nodes() : NodeList();
     *snapshot.mutable_config() = reportedConfig();
     *snapshot.mutable_update() = m_updates.current();
-    *snapshot.mutable_notifications() = loggedIn() ? m_provider.notifications() : NotificationList();
+    *snapshot.mutable_notifications()
+        = m_account.signedIn() ? m_provider.notifications() : NotificationList();
     return snapshot;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AccountSession.h"
 #include "CallRegistry.h"
 #include "ConfigUpdateQueue.h"
 #include "DemoProvider.h"
@@ -79,9 +80,6 @@ private:
     void serviceLog(Log::Level level, const QString &text);
     void appendLog(const Log &line);
 
-    bool loggedIn() const { return m_user.status() == User::LoggedIn; }
-    void signIn(int account);
-    void signOut();
     void startTunnel(const Tunnel &tunnel);
 
     StateUpdate stateSnapshot() const;
@@ -103,7 +101,7 @@ private:
     StateFile m_stateFile;
     ServiceState m_state;
     TunnelBook m_book;
-    User m_user;
+    AccountSession m_account;
     UpdateSimulation m_updates;
     LogBacklog m_backlog;
     ServiceStreams m_streams;
