@@ -2,66 +2,12 @@
 
 #include "AppGroupContainer.h"
 #include "ProviderSiteEndpoint.h"
+#include "ProviderSiteLauncher.h"
 #include "ServiceSocket.h"
-#include "SiteCertificate.h"
 #include "SocketGuard.h"
-#include "VelmuxRpcService.h"
 
-#include <grpcpp/security/server_credentials.h>
-#include <grpcpp/server_builder.h>
-
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QTimer>
-#include <QUrl>
-
-#include <algorithm>
-
-namespace {
-
-constexpr std::size_t backlogLines = 2000;
-
-grpc::Status userError(const QString &message)
-{
-    // Status 2 with a message is what the launcher shows the user as is.
-    return grpc::Status(grpc::StatusCode::UNKNOWN, message.toStdString());
-}
-
-template<class Reply> void answer(const UnaryResponder<Reply> &responder, const Result<Reply> &result)
-{
-    if (result)
-        responder.reply(*result);
-    else
-        responder.fail(userError(result.error()));
-}
-
-void answer(const UnaryResponder<Empty> &responder, const Result<void> &result)
-{
-    if (result)
-        responder.reply();
-    else
-        responder.fail(userError(result.error()));
-}
-
-bool isKnownLogLevel(const std::string &level)
-{
-    static const std::string levels[] = { "trace", "debug", "info", "warn", "error" };
-    return std::find(std::begin(levels), std::end(levels), level) != std::end(levels);
-}
-
-Log makeLog(Log::Category category, Log::Level level, const QString &source, const QString &text)
-{
-    Log line;
-    line.set_category(category);
-    line.set_level(level);
-    line.set_time(QDateTime::currentSecsSinceEpoch());
-    line.set_source(source.toStdString());
-    line.set_data(text.toStdString());
-    return line;
-}
-
-} // namespace
 
 ServiceCore::ServiceCore(ServiceOptions options, QObject *parent)
     : QObject(parent)
@@ -69,12 +15,13 @@ ServiceCore::ServiceCore(ServiceOptions options, QObject *parent)
     , m_provider(m_options.demoAccessKey, m_options.providerHost, m_options.nodeAddress)
     , m_stateFile(m_options.stateDir + QStringLiteral("/state.json"))
     , m_state(ServiceState::fresh())
+    , m_log(m_streams.log, m_options.diagnostics)
     , m_book(
           m_state, [this] { return m_account.account(); },
           [this](int node) { return m_provider.hasNode(node); },
           TunnelBook::Effects {
               .save = [this] { saveState(); },
-              .log = [this](const QString &line) { serviceLog(Log::Info, line); },
+              .log = [this](const QString &line) { m_log.service(Log::Info, line); },
               .announce
               = [this](TunnelUpdate::Action action, const Tunnel &tunnel) { announceTunnel(action, tunnel); },
               .run = [this](const Tunnel &tunnel) { startTunnel(tunnel); },
@@ -85,7 +32,7 @@ ServiceCore::ServiceCore(ServiceOptions options, QObject *parent)
           m_state, m_provider, m_book, m_options.simulationStep, [this] { return m_running; },
           AccountSession::Effects {
               .save = [this] { saveState(); },
-              .log = [this](Log::Level level, const QString &line) { serviceLog(level, line); },
+              .log = [this](Log::Level level, const QString &line) { m_log.service(level, line); },
               .announceUser =
                   [this](const User &user) {
                       StateUpdate announced;
@@ -101,7 +48,7 @@ ServiceCore::ServiceCore(ServiceOptions options, QObject *parent)
           })
     , m_updates(m_options,
           UpdateSimulation::Effects {
-              .log = [this](Log::Level level, const QString &line) { serviceLog(level, line); },
+              .log = [this](Log::Level level, const QString &line) { m_log.service(level, line); },
               .announce =
                   [this](const SoftwareUpdate &update) {
                       StateUpdate announced;
@@ -109,13 +56,21 @@ ServiceCore::ServiceCore(ServiceOptions options, QObject *parent)
                       announceState(announced);
                   },
           })
-    , m_backlog(backlogLines)
-    , m_control(&m_streams, &m_failures, &m_configUpdates, [this] { crash(); })
+    , m_config(m_state, m_options.hashPassword,
+          ServiceConfiguration::Effects {
+              .save = [this] { saveState(); },
+              .log = [this](const QString &line) { m_log.service(Log::Info, line); },
+              .use = [this](const ServiceConfig &config) { m_frpc.setLogLevel(config.frpc_log_level()); },
+              .announce =
+                  [this](const ServiceConfig &reported) {
+                      StateUpdate announced;
+                      *announced.mutable_config() = reported;
+                      announceState(announced);
+                  },
+          })
+    , m_control(&m_streams, &m_failures, &m_config.queue(), [this] { crash(); })
     , m_frpc(m_options.frpcVersion, m_options.simulationStep, m_options.forwardLimits)
-    , m_configUpdates(
-          m_options.hashPassword, [this] { return m_state.password; },
-          [this](const ServiceConfig &update, const PasswordHash &password,
-              const UnaryResponder<Empty> &responder) { applyConfig(update, password, responder); })
+    , m_server(this, static_cast<ServiceRequests *>(this), &m_failures, &m_registry)
 {
     m_frpc.setFailingTunnel(m_options.failingTunnel);
     m_frpc.setConnectionLogRate(m_options.connectionLogRate);
@@ -124,13 +79,11 @@ ServiceCore::ServiceCore(ServiceOptions options, QObject *parent)
         [this](int id, Tunnel::State state) { m_book.setRunState(id, state); });
     connect(&m_frpc, &FrpcSimulator::frpcLine, this,
         [this](const QString &source, Log::Level level, const QString &line) {
-            appendLog(makeLog(Log::Frpc, level, source, line));
+            m_log.frpc(source, level, line);
         });
     connect(&m_frpc, &FrpcSimulator::alert, this,
         [this](Log::Level level, const QString &source, const QString &text) {
-            // Alerts become desktop notifications; replaying them to a later
-            // client would notify again, so they stay out of the backlog.
-            m_streams.log.broadcast(makeLog(Log::Alert, level, source, text));
+            m_log.alert(level, source, text);
         });
     connect(
         &m_frpc, &FrpcSimulator::countersTick, this, [this] { m_streams.stats.broadcast(statsSnapshot()); });
@@ -150,14 +103,14 @@ ServiceCore::StartResult ServiceCore::start()
 {
     const QString dirError = AppGroupContainer::ensureCachesDirectory(m_options.container);
     if (!dirError.isEmpty()) {
-        diagnose(dirError);
+        m_log.diagnose(dirError);
         return StartResult::Failed;
     }
     // Decided before the socket or the state directory is touched: a service
     // that loses here must leave both to the one that won.
     const InstanceLock::Result lock = m_lock.take(InstanceLock::pathIn(m_options.container));
     if (!lock.message.isEmpty())
-        diagnose(lock.message);
+        m_log.diagnose(lock.message);
     if (lock.outcome == InstanceLock::Outcome::HeldElsewhere)
         return StartResult::AlreadyRunning;
     if (lock.outcome == InstanceLock::Outcome::Failed)
@@ -165,7 +118,7 @@ ServiceCore::StartResult ServiceCore::start()
 
     const SocketGuard::Result guard = SocketGuard::prepare(socketPath());
     if (!guard.message.isEmpty())
-        diagnose(guard.message);
+        m_log.diagnose(guard.message);
     if (guard.outcome == SocketGuard::Outcome::AlreadyRunning)
         return StartResult::AlreadyRunning;
     if (guard.outcome == SocketGuard::Outcome::Failed)
@@ -174,41 +127,26 @@ ServiceCore::StartResult ServiceCore::start()
     if (!QDir().mkpath(m_options.stateDir)
         || !QFile::setPermissions(
             m_options.stateDir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
-        diagnose(QStringLiteral("Cannot create the state directory %1").arg(m_options.stateDir));
+        m_log.diagnose(QStringLiteral("Cannot create the state directory %1").arg(m_options.stateDir));
         return StartResult::Failed;
     }
     loadState();
     m_frpc.setLogLevel(m_state.config.frpc_log_level());
 
-    m_rpc = std::make_unique<VelmuxRpcService>(
-        this, static_cast<ServiceRequests *>(this), &m_failures, &m_registry);
-    QString targetError;
-    const std::string target = ServiceSocket::grpcTarget(socketPath(), &targetError);
-    if (target.empty()) {
-        diagnose(targetError);
-        return StartResult::Failed;
-    }
-    grpc::ServerBuilder builder;
-    builder.AddListeningPort(target, grpc::InsecureServerCredentials());
-    builder.RegisterService(m_rpc.get());
-    m_server = builder.BuildAndStart();
-    if (!m_server) {
-        diagnose(QStringLiteral("Cannot listen on %1").arg(socketPath()));
-        m_rpc.reset();
-        return StartResult::Failed;
-    }
-    const QString restrictError = SocketGuard::restrict(socketPath());
-    if (!restrictError.isEmpty()) {
-        diagnose(restrictError);
+    const Result<void> listening = m_server.listen(socketPath());
+    if (!listening) {
+        m_log.diagnose(listening.error());
         stopServer();
         return StartResult::Failed;
     }
     m_running = true;
 
-    serviceLog(Log::Info,
+    m_log.service(Log::Info,
         QStringLiteral("velmux-service %1 (frpc %2) listening on %3")
             .arg(m_options.serviceVersion, m_options.frpcVersion, socketPath()));
-    startProviderSite();
+    m_site = ProviderSiteLauncher::launch(
+        m_options, [this](int account) { return m_provider.hasAccount(account); },
+        [this](Log::Level level, const QString &line) { m_log.service(level, line); });
     m_account.resume();
     return StartResult::Started;
 }
@@ -217,13 +155,13 @@ void ServiceCore::stop()
 {
     if (!m_running)
         return;
-    serviceLog(Log::Info, QStringLiteral("Stopping the service"));
+    m_log.service(Log::Info, QStringLiteral("Stopping the service"));
     m_book.stopAll();
     saveState();
     stopServer();
     QFile::remove(socketPath());
     QFile::remove(ProviderSiteEndpoint::pathIn(m_options.container));
-    diagnose(QStringLiteral("Service stopped"));
+    m_log.diagnose(QStringLiteral("Service stopped"));
 }
 
 void ServiceCore::crash()
@@ -241,70 +179,12 @@ void ServiceCore::stopServer()
 {
     m_running = false;
     m_updates.halt();
-    m_configUpdates.clear();
+    m_config.queue().clear();
     // End every call first: the server waits for each call to finish, and a
     // call still waiting for this event loop would hold it up.
     m_registry.closeAll(grpc::Status(grpc::StatusCode::UNAVAILABLE, "The service is stopping"));
-    if (m_server) {
-        m_server->Shutdown(std::chrono::system_clock::now() + std::chrono::seconds(2));
-        m_server->Wait();
-        m_server.reset();
-    }
-    m_rpc.reset();
+    m_server.shutdown();
     m_site.reset();
-}
-
-// The site is an extra: without it the launcher still manages every tunnel,
-// so a port in use or an unusable certificate is reported, never fatal.
-void ServiceCore::startProviderSite()
-{
-    const QString endpointPath = ProviderSiteEndpoint::pathIn(m_options.container);
-    // An earlier run's file must not announce a port nobody serves.
-    QFile::remove(endpointPath);
-
-    auto site = std::make_unique<ProviderSite>(
-        SitePages::Hosts { m_options.providerDomain, m_options.providerHost, m_options.providerDocsHost },
-        [this](int account) { return m_provider.hasAccount(account); }, m_options.siteLimits);
-    QString error;
-    bool renewed = false;
-    const std::optional<SiteCertificate> identity
-        = SiteCertificate::loadOrCreate(m_options.stateDir + QStringLiteral("/provider-site.pem"),
-            site->certificateNames(), &renewed, &error);
-    if (!identity) {
-        serviceLog(Log::Warn, QStringLiteral("The provider site is not served: %1").arg(error));
-        return;
-    }
-    if (renewed) {
-        serviceLog(Log::Info,
-            QStringLiteral("Created the provider site's certificate, valid until %1")
-                .arg(identity->certificate.expiryDate().toString(Qt::ISODate)));
-    }
-    bool inUse = false;
-    std::optional<quint16> port = site->listen(m_options.providerPort, *identity, &error, &inUse);
-    // Another user's service, or any other program, may hold the usual
-    // port: the launcher finds the site on the port published below.
-    if (!port && inUse && m_options.providerPort != 0) {
-        serviceLog(Log::Warn,
-            QStringLiteral("The provider site's port 127.0.0.1:%1 is taken; serving it on another port")
-                .arg(m_options.providerPort));
-        port = site->listen(0, *identity, &error, &inUse);
-    }
-    if (!port) {
-        serviceLog(Log::Warn,
-            QStringLiteral("The provider site is not served: cannot listen on 127.0.0.1:%1: %2")
-                .arg(m_options.providerPort)
-                .arg(error));
-        return;
-    }
-    const ProviderSiteEndpoint endpoint { *port, identity->fingerprint() };
-    error = StateFile(endpointPath).write(endpoint.toJson());
-    if (!error.isEmpty())
-        serviceLog(Log::Warn, QStringLiteral("Cannot write %1: %2").arg(endpointPath, error));
-    m_site = std::move(site);
-    serviceLog(Log::Info,
-        QStringLiteral("Provider site on 127.0.0.1:%1 as https://%2:%1/")
-            .arg(*port)
-            .arg(QUrl(QStringLiteral("https://") + m_options.providerHost).host()));
 }
 
 void ServiceCore::loadState()
@@ -318,7 +198,7 @@ void ServiceCore::loadState()
         loaded = ServiceState::fromJson(*contents, &error);
     if (!loaded) {
         const QString aside = m_stateFile.moveAside();
-        serviceLog(Log::Warn,
+        m_log.service(Log::Warn,
             QStringLiteral("The state file could not be used (%1); moved it to %2 and "
                            "starting fresh")
                 .arg(error, aside));
@@ -336,25 +216,7 @@ void ServiceCore::saveState()
 {
     const QString error = m_stateFile.write(m_state.toJson());
     if (!error.isEmpty())
-        serviceLog(Log::Error, QStringLiteral("Cannot save the state: %1").arg(error));
-}
-
-void ServiceCore::diagnose(const QString &line) const
-{
-    if (m_options.diagnostics)
-        m_options.diagnostics(line);
-}
-
-void ServiceCore::serviceLog(Log::Level level, const QString &text)
-{
-    diagnose(text);
-    appendLog(makeLog(Log::Service, level, QStringLiteral("Service"), text));
-}
-
-void ServiceCore::appendLog(const Log &line)
-{
-    m_backlog.append(line);
-    m_streams.log.broadcast(line);
+        m_log.service(Log::Error, QStringLiteral("Cannot save the state: %1").arg(error));
 }
 
 // ---- Account ----
@@ -362,7 +224,7 @@ void ServiceCore::appendLog(const Log &line)
 void ServiceCore::login(const LoginRequest &request, const UnaryResponder<Empty> &responder)
 {
     m_account.logIn(QString::fromStdString(request.token()),
-        [responder](const Result<void> &outcome) { answer(responder, outcome); });
+        [responder](const Result<void> &outcome) { responder.answer(outcome); });
 }
 
 void ServiceCore::logout(const Empty &, const UnaryResponder<Empty> &responder)
@@ -385,7 +247,7 @@ void ServiceCore::startTunnel(const Tunnel &tunnel)
 void ServiceCore::reloadNodes(const ReloadNodesRequest &, const UnaryResponder<Empty> &responder)
 {
     if (!m_account.signedIn()) {
-        responder.fail(userError(TunnelBook::signInFirst()));
+        responder.refuse(TunnelBook::signInFirst());
         return;
     }
     StateUpdate update;
@@ -397,7 +259,7 @@ void ServiceCore::reloadNodes(const ReloadNodesRequest &, const UnaryResponder<E
 void ServiceCore::reloadTunnels(const Empty &, const UnaryResponder<Empty> &responder)
 {
     if (!m_account.signedIn()) {
-        responder.fail(userError(TunnelBook::signInFirst()));
+        responder.refuse(TunnelBook::signInFirst());
         return;
     }
     for (const TunnelUpdate &message : m_book.listMessages())
@@ -407,66 +269,19 @@ void ServiceCore::reloadTunnels(const Empty &, const UnaryResponder<Empty> &resp
 
 void ServiceCore::updateTunnel(const TunnelUpdate &request, const UnaryResponder<TunnelUpdate> &responder)
 {
-    answer(responder, m_book.apply(request));
+    responder.answer(m_book.apply(request));
 }
 
 void ServiceCore::authTunnel(const TunnelAuthRequest &request, const UnaryResponder<Empty> &responder)
 {
-    answer(responder, m_book.authorise(request));
+    responder.answer(m_book.authorise(request));
 }
 
 // ---- Configuration, updates, housekeeping ----
 
-ServiceConfig ServiceCore::reportedConfig() const
-{
-    ServiceConfig config = m_state.config;
-    config.set_remote_management_key(m_state.password.isSet() ? ConfigUpdateQueue::passwordMarker : "");
-    return config;
-}
-
 void ServiceCore::updateConfig(const ServiceConfig &request, const UnaryResponder<Empty> &responder)
 {
-    // Whether the values make sense does not depend on earlier updates, so a
-    // bad one is refused at once and never waits in the queue.
-    const QString problem = configProblem(request);
-    if (!problem.isEmpty()) {
-        responder.fail(userError(problem));
-        return;
-    }
-    m_configUpdates.push(request, responder);
-}
-
-QString ServiceCore::configProblem(const ServiceConfig &config)
-{
-    if (config.update_interval() < -1)
-        return QStringLiteral("自动检查更新的间隔无效");
-    if (!isKnownLogLevel(config.frpc_log_level()))
-        return QStringLiteral("frpc 日志等级无效: %1").arg(QString::fromStdString(config.frpc_log_level()));
-    if (config.frpc_traffic_opt() < 0 || config.frpc_traffic_opt() > 10)
-        return QStringLiteral("流量优化策略无效");
-    return {};
-}
-
-void ServiceCore::applyConfig(
-    const ServiceConfig &update, const PasswordHash &password, const UnaryResponder<Empty> &responder)
-{
-    if (update.remote_management() && !password.isSet()) {
-        responder.fail(userError(QStringLiteral("请先设置远程管理密码")));
-        return;
-    }
-    const bool passwordChanged = password.hash() != m_state.password.hash();
-    m_state.config = update;
-    m_state.config.clear_remote_management_key();
-    m_state.password = password;
-    m_frpc.setLogLevel(m_state.config.frpc_log_level());
-    saveState();
-    serviceLog(Log::Info,
-        passwordChanged ? QStringLiteral("Configuration updated; remote-management password changed")
-                        : QStringLiteral("Configuration updated"));
-    StateUpdate announced;
-    *announced.mutable_config() = reportedConfig();
-    announceState(announced);
-    responder.reply();
+    m_config.update(request, responder);
 }
 
 void ServiceCore::checkUpdate(const Empty &, const UnaryResponder<SoftwareUpdate> &responder)
@@ -477,7 +292,7 @@ void ServiceCore::checkUpdate(const Empty &, const UnaryResponder<SoftwareUpdate
 void ServiceCore::confirmUpdate(const Empty &, const UnaryResponder<Empty> &responder)
 {
     const Result<void> confirmed = m_updates.confirm();
-    answer(responder, confirmed);
+    responder.answer(confirmed);
     if (confirmed) {
         QMetaObject::invokeMethod(
             this, [this] { Q_EMIT exitRequested(0); }, Qt::QueuedConnection);
@@ -486,7 +301,7 @@ void ServiceCore::confirmUpdate(const Empty &, const UnaryResponder<Empty> &resp
 
 void ServiceCore::clearLog(const Empty &, const UnaryResponder<Empty> &responder)
 {
-    m_backlog.clear();
+    m_log.clear();
     responder.reply();
 }
 
@@ -497,13 +312,13 @@ void ServiceCore::openCwd(const Empty &, const UnaryResponder<Empty> &responder)
         if (error.isEmpty())
             responder.reply();
         else
-            responder.fail(userError(error));
+            responder.refuse(error);
     });
 }
 
 void ServiceCore::shutdown(const Empty &, const UnaryResponder<Empty> &responder)
 {
-    serviceLog(Log::Info, QStringLiteral("Shutdown requested"));
+    m_log.service(Log::Info, QStringLiteral("Shutdown requested"));
     responder.reply();
     QMetaObject::invokeMethod(
         this, [this] { Q_EMIT exitRequested(0); }, Qt::QueuedConnection);
@@ -516,7 +331,7 @@ StateUpdate ServiceCore::stateSnapshot() const
     StateUpdate snapshot;
     *snapshot.mutable_user() = m_account.user();
     *snapshot.mutable_nodes() = m_account.signedIn() ? m_provider.nodes() : NodeList();
-    *snapshot.mutable_config() = reportedConfig();
+    *snapshot.mutable_config() = m_config.reported();
     *snapshot.mutable_update() = m_updates.current();
     *snapshot.mutable_notifications()
         = m_account.signedIn() ? m_provider.notifications() : NotificationList();
@@ -548,13 +363,7 @@ void ServiceCore::openStateStream(const Outbox<StateUpdate> &outbox)
 
 void ServiceCore::openLogStream(const Outbox<Log> &outbox)
 {
-    std::vector<Log> backlog = m_backlog.lines();
-    // A client waits for a first message before it counts as connected. With
-    // nothing to replay, send a line of the Unknown category, which clients
-    // drop.
-    if (backlog.empty())
-        backlog.push_back(makeLog(Log::Unknown, Log::Debug, QStringLiteral("Service"), QString()));
-    m_streams.log.open(outbox, backlog);
+    m_log.open(outbox);
 }
 
 void ServiceCore::openTunnelStream(const Outbox<TunnelUpdate> &outbox)

@@ -2,14 +2,15 @@
 
 #include "AccountSession.h"
 #include "CallRegistry.h"
-#include "ConfigUpdateQueue.h"
 #include "DemoProvider.h"
 #include "FrpcSimulator.h"
 #include "InstanceLock.h"
-#include "LogBacklog.h"
 #include "MethodFailures.h"
 #include "ProviderSite.h"
+#include "RpcServer.h"
+#include "ServiceConfiguration.h"
 #include "ServiceControl.h"
+#include "ServiceLog.h"
 #include "ServiceOptions.h"
 #include "ServiceRequests.h"
 #include "ServiceState.h"
@@ -20,16 +21,15 @@
 
 #include <QObject>
 
-#include <grpcpp/server.h>
-
 #include <memory>
 
-class VelmuxRpcService;
-
-// The local service: listens on the shared socket, keeps the account,
-// tunnels, configuration and logs, and runs the tunnels (FrpcSimulator).
-// All of its state lives on the thread of its event loop; gRPC threads only
-// hand calls over to it.
+// The local service: takes the container's lock and the shared socket,
+// answers each call through the part that keeps what it is about (the
+// account: AccountSession; its tunnels: TunnelBook; the configuration:
+// ServiceConfiguration; the update: UpdateSimulation; the log: ServiceLog),
+// runs the tunnels (FrpcSimulator), serves the provider site, and sends each
+// change to the clients' streams. All of its state lives on the thread of
+// its event loop; gRPC threads only hand calls over to it.
 class ServiceCore : public QObject, private ServiceRequests {
     Q_OBJECT
 
@@ -76,42 +76,33 @@ private:
 
     void loadState();
     void saveState();
-    void diagnose(const QString &line) const;
-    void serviceLog(Log::Level level, const QString &text);
-    void appendLog(const Log &line);
 
     void startTunnel(const Tunnel &tunnel);
 
     StateUpdate stateSnapshot() const;
     StatsUpdate statsSnapshot();
-    ServiceConfig reportedConfig() const;
     void announceTunnel(TunnelUpdate::Action action, const Tunnel &tunnel);
     void announceState(const StateUpdate &update);
 
-    static QString configProblem(const ServiceConfig &config);
-    void applyConfig(
-        const ServiceConfig &update, const PasswordHash &password, const UnaryResponder<Empty> &responder);
     void crash();
     void stopServer();
-    void startProviderSite();
 
     ServiceOptions m_options;
     InstanceLock m_lock;
     DemoProvider m_provider;
     StateFile m_stateFile;
     ServiceState m_state;
+    ServiceStreams m_streams;
+    ServiceLog m_log;
     TunnelBook m_book;
     AccountSession m_account;
     UpdateSimulation m_updates;
-    LogBacklog m_backlog;
-    ServiceStreams m_streams;
+    ServiceConfiguration m_config;
     MethodFailures m_failures;
     ServiceControl m_control;
     CallRegistry m_registry;
     FrpcSimulator m_frpc;
-    ConfigUpdateQueue m_configUpdates;
-    std::unique_ptr<VelmuxRpcService> m_rpc;
-    std::unique_ptr<grpc::Server> m_server;
+    RpcServer m_server;
     std::unique_ptr<ProviderSite> m_site;
     bool m_running = false;
 };
