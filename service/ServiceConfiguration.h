@@ -11,10 +11,12 @@
 #include <functional>
 
 // The service's configuration and remote-management password, as the state
-// keeps them. An update whose values make no sense is refused at once;
-// the others are applied one at a time in the order they came
-// (ConfigUpdateQueue), each saved, written to the log and announced as
-// clients see the configuration: the password only as set or not.
+// keeps them. An update whose values make no sense is refused at once; the
+// others are applied one at a time in the order they came (ConfigUpdateQueue),
+// each saved, written to the log and announced as clients see the
+// configuration: the password only as set or not. Remote management needs a
+// password, which only the updates before it decide, so an update that turns
+// it on without one is refused when its turn comes.
 class ServiceConfiguration {
 public:
     struct Effects {
@@ -32,8 +34,10 @@ public:
     // Refuses values that make no sense, or queues the update; its call is
     // answered once it is applied.
     void update(const ServiceConfig &request, const UnaryResponder<Empty> &responder);
+    // What waits to be applied (and the test controls count).
     ConfigUpdateQueue &queue() { return m_queue; }
 
+    // Whether the values make sense, whatever the updates before them.
     static Result<void> check(const ServiceConfig &config);
 
 private:

@@ -7,16 +7,18 @@
 #include <variant>
 
 // The outcome of an operation whose failure the caller must show the user or
-// report: the value, or a message in the words the user is to see. Return it
-// where a refusal is an ordinary answer (a request that cannot be carried
-// out, input that does not make sense), so the message travels with the
-// outcome instead of in an out-parameter beside a bool. Not for "nothing
-// found", which is no failure (std::optional), nor for programming errors.
+// report: the value, or a message saying what went wrong in words fit to be
+// shown as they are (to the launcher's user, or in the diagnostics). Return
+// it where a refusal or failure is an ordinary answer (a request that cannot
+// be carried out, input that makes no sense, a socket that cannot be had),
+// so the message travels with the outcome instead of in an out-parameter
+// beside a bool. Not for "nothing there", which is no failure
+// (std::optional), nor for programming errors.
 //
-//     Result<TunnelUpdate> update(...) { if (bad) return Failure { msg }; return reply; }
+//     Result<TunnelUpdate> apply(...) { if (bad) return Failure { why }; return reply; }
 //     if (!result) show(result.error()); else use(*result);
 
-// A refusal, in the words the user is to see.
+// What went wrong, in words fit to be shown as they are.
 struct Failure {
     QString message;
 };
