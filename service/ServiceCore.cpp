@@ -2,112 +2,91 @@
 
 #include "AppGroupContainer.h"
 #include "ProviderSiteEndpoint.h"
+#include "ProviderSiteLauncher.h"
 #include "ServiceSocket.h"
-#include "SiteCertificate.h"
 #include "SocketGuard.h"
-#include "VelmuxRpcService.h"
 
-#include <grpcpp/security/server_credentials.h>
-#include <grpcpp/server_builder.h>
-
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QHostAddress>
-#include <QRegularExpression>
-#include <QUrl>
-
-#include <algorithm>
-
-namespace {
-
-constexpr std::size_t backlogLines = 2000;
-constexpr quint32 demoUpdateBytes = 24 * 1024 * 1024;
-constexpr int downloadSteps = 10;
-
-grpc::Status userError(const QString &message)
-{
-    // Status 2 with a message is what the launcher shows the user as is.
-    return grpc::Status(grpc::StatusCode::UNKNOWN, message.toStdString());
-}
-
-const grpc::Status notSignedIn = userError(QStringLiteral("请先登录"));
-
-// Strict: inet_aton would also take "1.2.3" or "010.1.1.1", which nobody
-// means as an address to let in.
-bool isIpAddress(const QString &text)
-{
-    static const QRegularExpression ipv4(QStringLiteral(
-        "^(25[0-5]|2[0-4]\\d|1\\d\\d|[1-9]?\\d)(\\.(25[0-5]|2[0-4]\\d|1\\d\\d|[1-9]?\\d)){3}$"));
-    if (text.contains(QLatin1Char(':')))
-        return QHostAddress(text).protocol() == QAbstractSocket::IPv6Protocol;
-    return ipv4.match(text).hasMatch();
-}
-
-bool isKnownLogLevel(const std::string &level)
-{
-    static const std::string levels[] = { "trace", "debug", "info", "warn", "error" };
-    return std::find(std::begin(levels), std::end(levels), level) != std::end(levels);
-}
-
-Log makeLog(Log::Category category, Log::Level level, const QString &source, const QString &text)
-{
-    Log line;
-    line.set_category(category);
-    line.set_level(level);
-    line.set_time(QDateTime::currentSecsSinceEpoch());
-    line.set_source(source.toStdString());
-    line.set_data(text.toStdString());
-    return line;
-}
-
-TunnelUpdate makeTunnelUpdate(TunnelUpdate::Action action, const Tunnel &tunnel)
-{
-    TunnelUpdate update;
-    update.set_action(action);
-    *update.mutable_tunnel() = tunnel;
-    return update;
-}
-
-} // namespace
 
 ServiceCore::ServiceCore(ServiceOptions options, QObject *parent)
     : QObject(parent)
     , m_options(std::move(options))
     , m_provider(m_options.demoAccessKey, m_options.providerHost, m_options.nodeAddress)
-    , m_validator([this](int node) { return m_provider.hasNode(node); })
     , m_stateFile(m_options.stateDir + QStringLiteral("/state.json"))
     , m_state(ServiceState::fresh())
-    , m_backlog(backlogLines)
-    , m_control(&m_streams, &m_failures, &m_configUpdates, [this] { crash(); })
+    , m_log(m_streams.log, m_options.diagnostics)
+    , m_book(
+          m_state, [this] { return m_account.account(); },
+          [this](int node) { return m_provider.hasNode(node); },
+          TunnelBook::Effects {
+              .save = [this] { saveState(); },
+              .log = [this](const QString &line) { m_log.service(Log::Info, line); },
+              .announce
+              = [this](TunnelUpdate::Action action, const Tunnel &tunnel) { announceTunnel(action, tunnel); },
+              .run = [this](const Tunnel &tunnel) { startTunnel(tunnel); },
+              .stop = [this](int id) { m_frpc.stop(id); },
+              .forget = [this](int id) { m_frpc.forget(id); },
+          })
+    , m_account(
+          m_state, m_provider, m_book, m_options.simulationStep, [this] { return m_running; },
+          AccountSession::Effects {
+              .save = [this] { saveState(); },
+              .log = [this](Log::Level level, const QString &line) { m_log.service(level, line); },
+              .announceUser =
+                  [this](const User &user) {
+                      StateUpdate announced;
+                      *announced.mutable_user() = user;
+                      announceState(announced);
+                  },
+              .announceAll =
+                  [this] {
+                      announceState(stateSnapshot());
+                      for (const TunnelUpdate &message : m_book.listMessages())
+                          m_streams.tunnels.broadcast(message);
+                  },
+          })
+    , m_updates(m_options,
+          UpdateSimulation::Effects {
+              .log = [this](Log::Level level, const QString &line) { m_log.service(level, line); },
+              .announce =
+                  [this](const SoftwareUpdate &update) {
+                      StateUpdate announced;
+                      *announced.mutable_update() = update;
+                      announceState(announced);
+                  },
+          })
+    , m_config(m_state, m_options.hashPassword,
+          ServiceConfiguration::Effects {
+              .save = [this] { saveState(); },
+              .log = [this](const QString &line) { m_log.service(Log::Info, line); },
+              .use = [this](const ServiceConfig &config) { m_frpc.setLogLevel(config.frpc_log_level()); },
+              .announce =
+                  [this](const ServiceConfig &reported) {
+                      StateUpdate announced;
+                      *announced.mutable_config() = reported;
+                      announceState(announced);
+                  },
+          })
+    , m_control(&m_streams, &m_failures, &m_config.queue(), [this] { crash(); })
     , m_frpc(m_options.frpcVersion, m_options.simulationStep, m_options.forwardLimits)
-    , m_configUpdates(
-          m_options.hashPassword, [this] { return m_state.password; },
-          [this](const ServiceConfig &update, const PasswordHash &password,
-              const UnaryResponder<Empty> &responder) { applyConfig(update, password, responder); })
+    , m_server(this, static_cast<ServiceRequests *>(this), &m_failures, &m_registry)
 {
-    m_user.set_status(User::NoLogin);
-    m_update.set_service_version(m_options.serviceVersion.toStdString());
-    m_update.set_frpc_version(m_options.frpcVersion.toStdString());
     m_frpc.setFailingTunnel(m_options.failingTunnel);
     m_frpc.setConnectionLogRate(m_options.connectionLogRate);
 
-    connect(&m_frpc, &FrpcSimulator::stateChanged, this, &ServiceCore::onTunnelState);
+    connect(&m_frpc, &FrpcSimulator::stateChanged, this,
+        [this](int id, Tunnel::State state) { m_book.setRunState(id, state); });
     connect(&m_frpc, &FrpcSimulator::frpcLine, this,
         [this](const QString &source, Log::Level level, const QString &line) {
-            appendLog(makeLog(Log::Frpc, level, source, line));
+            m_log.frpc(source, level, line);
         });
     connect(&m_frpc, &FrpcSimulator::alert, this,
         [this](Log::Level level, const QString &source, const QString &text) {
-            // Alerts become desktop notifications; replaying them to a later
-            // client would notify again, so they stay out of the backlog.
-            m_streams.log.broadcast(makeLog(Log::Alert, level, source, text));
+            m_log.alert(level, source, text);
         });
     connect(
         &m_frpc, &FrpcSimulator::countersTick, this, [this] { m_streams.stats.broadcast(statsSnapshot()); });
-
-    m_download.setInterval(m_options.simulationStep);
-    connect(&m_download, &QTimer::timeout, this, &ServiceCore::advanceDownload);
 }
 
 ServiceCore::~ServiceCore()
@@ -124,14 +103,14 @@ ServiceCore::StartResult ServiceCore::start()
 {
     const QString dirError = AppGroupContainer::ensureCachesDirectory(m_options.container);
     if (!dirError.isEmpty()) {
-        diagnose(dirError);
+        m_log.diagnose(dirError);
         return StartResult::Failed;
     }
     // Decided before the socket or the state directory is touched: a service
     // that loses here must leave both to the one that won.
     const InstanceLock::Result lock = m_lock.take(InstanceLock::pathIn(m_options.container));
     if (!lock.message.isEmpty())
-        diagnose(lock.message);
+        m_log.diagnose(lock.message);
     if (lock.outcome == InstanceLock::Outcome::HeldElsewhere)
         return StartResult::AlreadyRunning;
     if (lock.outcome == InstanceLock::Outcome::Failed)
@@ -139,7 +118,7 @@ ServiceCore::StartResult ServiceCore::start()
 
     const SocketGuard::Result guard = SocketGuard::prepare(socketPath());
     if (!guard.message.isEmpty())
-        diagnose(guard.message);
+        m_log.diagnose(guard.message);
     if (guard.outcome == SocketGuard::Outcome::AlreadyRunning)
         return StartResult::AlreadyRunning;
     if (guard.outcome == SocketGuard::Outcome::Failed)
@@ -148,43 +127,27 @@ ServiceCore::StartResult ServiceCore::start()
     if (!QDir().mkpath(m_options.stateDir)
         || !QFile::setPermissions(
             m_options.stateDir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
-        diagnose(QStringLiteral("Cannot create the state directory %1").arg(m_options.stateDir));
+        m_log.diagnose(QStringLiteral("Cannot create the state directory %1").arg(m_options.stateDir));
         return StartResult::Failed;
     }
     loadState();
     m_frpc.setLogLevel(m_state.config.frpc_log_level());
 
-    m_rpc = std::make_unique<VelmuxRpcService>(
-        this, static_cast<ServiceRequests *>(this), &m_failures, &m_registry);
-    QString targetError;
-    const std::string target = ServiceSocket::grpcTarget(socketPath(), &targetError);
-    if (target.empty()) {
-        diagnose(targetError);
-        return StartResult::Failed;
-    }
-    grpc::ServerBuilder builder;
-    builder.AddListeningPort(target, grpc::InsecureServerCredentials());
-    builder.RegisterService(m_rpc.get());
-    m_server = builder.BuildAndStart();
-    if (!m_server) {
-        diagnose(QStringLiteral("Cannot listen on %1").arg(socketPath()));
-        m_rpc.reset();
-        return StartResult::Failed;
-    }
-    const QString restrictError = SocketGuard::restrict(socketPath());
-    if (!restrictError.isEmpty()) {
-        diagnose(restrictError);
+    const Result<void> listening = m_server.listen(socketPath());
+    if (!listening) {
+        m_log.diagnose(listening.error());
         stopServer();
         return StartResult::Failed;
     }
     m_running = true;
 
-    serviceLog(Log::Info,
+    m_log.service(Log::Info,
         QStringLiteral("velmux-service %1 (frpc %2) listening on %3")
             .arg(m_options.serviceVersion, m_options.frpcVersion, socketPath()));
-    startProviderSite();
-    if (m_state.account)
-        signIn(*m_state.account);
+    m_site = ProviderSiteLauncher::launch(
+        m_options, [this](int account) { return m_provider.hasAccount(account); },
+        [this](Log::Level level, const QString &line) { m_log.service(level, line); });
+    m_account.resume();
     return StartResult::Started;
 }
 
@@ -192,20 +155,20 @@ void ServiceCore::stop()
 {
     if (!m_running)
         return;
-    serviceLog(Log::Info, QStringLiteral("Stopping the service"));
-    stopAllTunnels();
+    m_log.service(Log::Info, QStringLiteral("Stopping the service"));
+    m_book.stopAll();
     saveState();
     stopServer();
     QFile::remove(socketPath());
     QFile::remove(ProviderSiteEndpoint::pathIn(m_options.container));
-    diagnose(QStringLiteral("Service stopped"));
+    m_log.diagnose(QStringLiteral("Service stopped"));
 }
 
 void ServiceCore::crash()
 {
     if (!m_running)
         return;
-    for (const Tunnel &tunnel : accountTunnels())
+    for (const Tunnel &tunnel : m_book.tunnels())
         m_frpc.forget(tunnel.id());
     stopServer();
     // A dead process holds no lock; the next service may start at once.
@@ -215,71 +178,13 @@ void ServiceCore::crash()
 void ServiceCore::stopServer()
 {
     m_running = false;
-    m_download.stop();
-    m_configUpdates.clear();
+    m_updates.halt();
+    m_config.queue().clear();
     // End every call first: the server waits for each call to finish, and a
     // call still waiting for this event loop would hold it up.
     m_registry.closeAll(grpc::Status(grpc::StatusCode::UNAVAILABLE, "The service is stopping"));
-    if (m_server) {
-        m_server->Shutdown(std::chrono::system_clock::now() + std::chrono::seconds(2));
-        m_server->Wait();
-        m_server.reset();
-    }
-    m_rpc.reset();
+    m_server.shutdown();
     m_site.reset();
-}
-
-// The site is an extra: without it the launcher still manages every tunnel,
-// so a port in use or an unusable certificate is reported, never fatal.
-void ServiceCore::startProviderSite()
-{
-    const QString endpointPath = ProviderSiteEndpoint::pathIn(m_options.container);
-    // An earlier run's file must not announce a port nobody serves.
-    QFile::remove(endpointPath);
-
-    auto site = std::make_unique<ProviderSite>(
-        SitePages::Hosts { m_options.providerDomain, m_options.providerHost, m_options.providerDocsHost },
-        [this](int account) { return m_provider.hasAccount(account); }, m_options.siteLimits);
-    QString error;
-    bool renewed = false;
-    const std::optional<SiteCertificate> identity
-        = SiteCertificate::loadOrCreate(m_options.stateDir + QStringLiteral("/provider-site.pem"),
-            site->certificateNames(), &renewed, &error);
-    if (!identity) {
-        serviceLog(Log::Warn, QStringLiteral("The provider site is not served: %1").arg(error));
-        return;
-    }
-    if (renewed) {
-        serviceLog(Log::Info,
-            QStringLiteral("Created the provider site's certificate, valid until %1")
-                .arg(identity->certificate.expiryDate().toString(Qt::ISODate)));
-    }
-    bool inUse = false;
-    std::optional<quint16> port = site->listen(m_options.providerPort, *identity, &error, &inUse);
-    // Another user's service, or any other program, may hold the usual
-    // port: the launcher finds the site on the port published below.
-    if (!port && inUse && m_options.providerPort != 0) {
-        serviceLog(Log::Warn,
-            QStringLiteral("The provider site's port 127.0.0.1:%1 is taken; serving it on another port")
-                .arg(m_options.providerPort));
-        port = site->listen(0, *identity, &error, &inUse);
-    }
-    if (!port) {
-        serviceLog(Log::Warn,
-            QStringLiteral("The provider site is not served: cannot listen on 127.0.0.1:%1: %2")
-                .arg(m_options.providerPort)
-                .arg(error));
-        return;
-    }
-    const ProviderSiteEndpoint endpoint { *port, identity->fingerprint() };
-    error = StateFile(endpointPath).write(endpoint.toJson());
-    if (!error.isEmpty())
-        serviceLog(Log::Warn, QStringLiteral("Cannot write %1: %2").arg(endpointPath, error));
-    m_site = std::move(site);
-    serviceLog(Log::Info,
-        QStringLiteral("Provider site on 127.0.0.1:%1 as https://%2:%1/")
-            .arg(*port)
-            .arg(QUrl(QStringLiteral("https://") + m_options.providerHost).host()));
 }
 
 void ServiceCore::loadState()
@@ -293,7 +198,7 @@ void ServiceCore::loadState()
         loaded = ServiceState::fromJson(*contents, &error);
     if (!loaded) {
         const QString aside = m_stateFile.moveAside();
-        serviceLog(Log::Warn,
+        m_log.service(Log::Warn,
             QStringLiteral("The state file could not be used (%1); moved it to %2 and "
                            "starting fresh")
                 .arg(error, aside));
@@ -311,125 +216,20 @@ void ServiceCore::saveState()
 {
     const QString error = m_stateFile.write(m_state.toJson());
     if (!error.isEmpty())
-        serviceLog(Log::Error, QStringLiteral("Cannot save the state: %1").arg(error));
-}
-
-void ServiceCore::diagnose(const QString &line) const
-{
-    if (m_options.diagnostics)
-        m_options.diagnostics(line);
-}
-
-void ServiceCore::serviceLog(Log::Level level, const QString &text)
-{
-    diagnose(text);
-    appendLog(makeLog(Log::Service, level, QStringLiteral("Service"), text));
-}
-
-void ServiceCore::appendLog(const Log &line)
-{
-    m_backlog.append(line);
-    m_streams.log.broadcast(line);
+        m_log.service(Log::Error, QStringLiteral("Cannot save the state: %1").arg(error));
 }
 
 // ---- Account ----
 
-std::span<Tunnel> ServiceCore::accountTunnels()
-{
-    if (!loggedIn() || !m_state.account)
-        return {};
-    return m_state.tunnels[*m_state.account];
-}
-
-Tunnel *ServiceCore::findTunnel(int id)
-{
-    const std::span<Tunnel> tunnels = accountTunnels();
-    const auto found
-        = std::find_if(tunnels.begin(), tunnels.end(), [id](const Tunnel &t) { return t.id() == id; });
-    return found == tunnels.end() ? nullptr : &*found;
-}
-
 void ServiceCore::login(const LoginRequest &request, const UnaryResponder<Empty> &responder)
 {
-    if (m_user.status() == User::Pending) {
-        responder.fail(userError(QStringLiteral("正在登录, 请稍候")));
-        return;
-    }
-    const QString key = QString::fromStdString(request.token()).trimmed();
-    if (key.isEmpty()) {
-        responder.fail(userError(QStringLiteral("请输入访问密钥")));
-        return;
-    }
-    if (loggedIn())
-        signOut();
-    serviceLog(Log::Info, QStringLiteral("Signing in"));
-    m_user.Clear();
-    m_user.set_status(User::Pending);
-    StateUpdate pending;
-    *pending.mutable_user() = m_user;
-    announceState(pending);
-
-    // The provider takes a moment to check the key.
-    QTimer::singleShot(m_options.simulationStep, this, [this, key, responder] {
-        if (!m_running)
-            return;
-        const std::optional<int> account = m_provider.accountForKey(key);
-        if (!account) {
-            m_user.Clear();
-            m_user.set_status(User::NoLogin);
-            StateUpdate failed;
-            *failed.mutable_user() = m_user;
-            announceState(failed);
-            serviceLog(Log::Warn, QStringLiteral("Sign-in failed: the access key was not accepted"));
-            responder.fail(userError(QStringLiteral("登录失败: 访问密钥无效")));
-            return;
-        }
-        m_state.account = account;
-        saveState();
-        signIn(*account);
-        responder.reply();
-    });
-}
-
-void ServiceCore::signIn(int account)
-{
-    m_state.account = account;
-    if (!m_state.tunnels.contains(account)) {
-        auto tunnels = m_provider.startingTunnels(account);
-        for (Tunnel &tunnel : tunnels)
-            tunnel.set_id(m_state.nextTunnelId++);
-        m_state.tunnels[account] = std::move(tunnels);
-        saveState();
-    }
-    m_user = m_provider.user(account);
-    serviceLog(Log::Info, QStringLiteral("Signed in as %1").arg(QString::fromStdString(m_user.name())));
-    announceState(stateSnapshot());
-    for (const TunnelUpdate &message : tunnelListMessages())
-        m_streams.tunnels.broadcast(message);
-    for (const Tunnel &tunnel : accountTunnels()) {
-        if (tunnel.enabled())
-            startTunnel(tunnel);
-    }
-}
-
-void ServiceCore::signOut()
-{
-    stopAllTunnels();
-    m_state.account.reset();
-    saveState();
-    m_user.Clear();
-    m_user.set_status(User::NoLogin);
-    announceState(stateSnapshot());
-    TunnelUpdate clear;
-    clear.set_action(TunnelUpdate::Clear_);
-    m_streams.tunnels.broadcast(clear);
-    serviceLog(Log::Info, QStringLiteral("Signed out"));
+    m_account.logIn(QString::fromStdString(request.token()),
+        [responder](const Result<void> &outcome) { responder.answer(outcome); });
 }
 
 void ServiceCore::logout(const Empty &, const UnaryResponder<Empty> &responder)
 {
-    if (loggedIn())
-        signOut();
+    m_account.logOut();
     responder.reply();
 }
 
@@ -442,32 +242,12 @@ void ServiceCore::startTunnel(const Tunnel &tunnel)
     m_frpc.start(tunnel, host);
 }
 
-void ServiceCore::stopAllTunnels()
-{
-    for (Tunnel &tunnel : accountTunnels()) {
-        m_frpc.forget(tunnel.id());
-        if (tunnel.state() != Tunnel::IDLE) {
-            tunnel.set_state(Tunnel::IDLE);
-            announceTunnel(TunnelUpdate::Update, tunnel);
-        }
-    }
-}
-
-void ServiceCore::onTunnelState(int id, Tunnel::State state)
-{
-    Tunnel *tunnel = findTunnel(id);
-    if (!tunnel)
-        return;
-    tunnel->set_state(state);
-    announceTunnel(TunnelUpdate::Update, *tunnel);
-}
-
 // ---- Nodes, tunnels ----
 
 void ServiceCore::reloadNodes(const ReloadNodesRequest &, const UnaryResponder<Empty> &responder)
 {
-    if (!loggedIn()) {
-        responder.fail(notSignedIn);
+    if (!m_account.signedIn()) {
+        responder.refuse(TunnelBook::signInFirst());
         return;
     }
     StateUpdate update;
@@ -478,267 +258,50 @@ void ServiceCore::reloadNodes(const ReloadNodesRequest &, const UnaryResponder<E
 
 void ServiceCore::reloadTunnels(const Empty &, const UnaryResponder<Empty> &responder)
 {
-    if (!loggedIn()) {
-        responder.fail(notSignedIn);
+    if (!m_account.signedIn()) {
+        responder.refuse(TunnelBook::signInFirst());
         return;
     }
-    for (const TunnelUpdate &message : tunnelListMessages())
+    for (const TunnelUpdate &message : m_book.listMessages())
         m_streams.tunnels.broadcast(message);
     responder.reply();
 }
 
 void ServiceCore::updateTunnel(const TunnelUpdate &request, const UnaryResponder<TunnelUpdate> &responder)
 {
-    if (!loggedIn()) {
-        responder.fail(notSignedIn);
-        return;
-    }
-    if (!request.has_tunnel()) {
-        responder.fail(userError(QStringLiteral("缺少隧道信息")));
-        return;
-    }
-    const Tunnel &requested = request.tunnel();
-    const auto action = request.action();
-    if (action == TunnelUpdate::Add || action == TunnelUpdate::Edit) {
-        const QString problem = m_validator.check(requested);
-        if (!problem.isEmpty()) {
-            responder.fail(userError(problem));
-            return;
-        }
-    }
-    if (action == TunnelUpdate::Add) {
-        responder.reply(addTunnel(requested));
-        return;
-    }
-    if (action != TunnelUpdate::Edit && action != TunnelUpdate::Update && action != TunnelUpdate::Delete) {
-        responder.fail(userError(QStringLiteral("不支持的隧道操作")));
-        return;
-    }
-    Tunnel *tunnel = findTunnel(requested.id());
-    if (!tunnel) {
-        responder.fail(userError(QStringLiteral("隧道不存在: %1").arg(requested.id())));
-        return;
-    }
-    if (action == TunnelUpdate::Edit)
-        responder.reply(editTunnel(*tunnel, requested));
-    else if (action == TunnelUpdate::Update)
-        responder.reply(switchTunnel(*tunnel, requested.enabled()));
-    else
-        responder.reply(deleteTunnel(requested.id()));
-}
-
-TunnelUpdate ServiceCore::addTunnel(const Tunnel &requested)
-{
-    Tunnel tunnel = requested;
-    tunnel.set_id(m_state.nextTunnelId++);
-    tunnel.set_state(Tunnel::IDLE);
-    tunnel.set_status(0);
-    tunnel.set_frpc_state(0);
-    m_state.tunnels[*m_state.account].push_back(tunnel);
-    saveState();
-    serviceLog(Log::Info,
-        QStringLiteral("Created tunnel %1 (%2)").arg(tunnel.id()).arg(QString::fromStdString(tunnel.name())));
-    announceTunnel(TunnelUpdate::Add, tunnel);
-    if (tunnel.enabled())
-        startTunnel(tunnel);
-    return makeTunnelUpdate(TunnelUpdate::Add, tunnel);
-}
-
-TunnelUpdate ServiceCore::editTunnel(Tunnel &tunnel, const Tunnel &requested)
-{
-    const Tunnel::State state = tunnel.state();
-    const int status = tunnel.status();
-    const int frpcState = tunnel.frpc_state();
-    tunnel = requested;
-    tunnel.set_state(state);
-    tunnel.set_status(status);
-    tunnel.set_frpc_state(frpcState);
-    saveState();
-    serviceLog(Log::Info,
-        QStringLiteral("Edited tunnel %1 (%2)").arg(tunnel.id()).arg(QString::fromStdString(tunnel.name())));
-    // The launcher applies Update to its list; Edit is only a request.
-    announceTunnel(TunnelUpdate::Update, tunnel);
-    const Tunnel edited = tunnel; // restarting announces state changes that may touch the list
-    if (edited.enabled())
-        startTunnel(edited);
-    else
-        m_frpc.stop(edited.id());
-    return makeTunnelUpdate(TunnelUpdate::Edit, edited);
-}
-
-TunnelUpdate ServiceCore::switchTunnel(Tunnel &tunnel, bool enabled)
-{
-    const bool changed = tunnel.enabled() != enabled;
-    tunnel.set_enabled(enabled);
-    const Tunnel switched = tunnel;
-    if (changed) {
-        saveState();
-        serviceLog(Log::Info,
-            QStringLiteral("Switched tunnel %1 %2").arg(switched.id()).arg(enabled ? "on" : "off"));
-    }
-    announceTunnel(TunnelUpdate::Update, switched);
-    if (changed && enabled)
-        startTunnel(switched);
-    else if (changed)
-        m_frpc.stop(switched.id());
-    return makeTunnelUpdate(TunnelUpdate::Update, switched);
-}
-
-TunnelUpdate ServiceCore::deleteTunnel(int id)
-{
-    // Only called for a tunnel findTunnel() found, so the account is signed in.
-    std::vector<Tunnel> &tunnels = m_state.tunnels[*m_state.account];
-    const auto found
-        = std::find_if(tunnels.begin(), tunnels.end(), [id](const Tunnel &t) { return t.id() == id; });
-    const Tunnel removed = *found;
-    tunnels.erase(found);
-    m_frpc.forget(id);
-    saveState();
-    serviceLog(Log::Info,
-        QStringLiteral("Deleted tunnel %1 (%2)").arg(id).arg(QString::fromStdString(removed.name())));
-    announceTunnel(TunnelUpdate::Delete, removed);
-    return makeTunnelUpdate(TunnelUpdate::Delete, removed);
+    responder.answer(m_book.apply(request));
 }
 
 void ServiceCore::authTunnel(const TunnelAuthRequest &request, const UnaryResponder<Empty> &responder)
 {
-    if (!loggedIn()) {
-        responder.fail(notSignedIn);
-        return;
-    }
-    const Tunnel *tunnel = findTunnel(request.id());
-    if (!tunnel) {
-        responder.fail(userError(QStringLiteral("隧道不存在: %1").arg(request.id())));
-        return;
-    }
-    const QString address = QString::fromStdString(request.ip());
-    if (!isIpAddress(address)) {
-        responder.fail(userError(QStringLiteral("IP 地址无效")));
-        return;
-    }
-    serviceLog(Log::Info,
-        QStringLiteral("Authorised %1 for tunnel %2 (%3)")
-            .arg(address)
-            .arg(tunnel->id())
-            .arg(QString::fromStdString(tunnel->name())));
-    responder.reply();
+    responder.answer(m_book.authorise(request));
 }
 
 // ---- Configuration, updates, housekeeping ----
 
-ServiceConfig ServiceCore::reportedConfig() const
-{
-    ServiceConfig config = m_state.config;
-    config.set_remote_management_key(m_state.password.isSet() ? ConfigUpdateQueue::passwordMarker : "");
-    return config;
-}
-
 void ServiceCore::updateConfig(const ServiceConfig &request, const UnaryResponder<Empty> &responder)
 {
-    // Whether the values make sense does not depend on earlier updates, so a
-    // bad one is refused at once and never waits in the queue.
-    const QString problem = configProblem(request);
-    if (!problem.isEmpty()) {
-        responder.fail(userError(problem));
-        return;
-    }
-    m_configUpdates.push(request, responder);
-}
-
-QString ServiceCore::configProblem(const ServiceConfig &config)
-{
-    if (config.update_interval() < -1)
-        return QStringLiteral("自动检查更新的间隔无效");
-    if (!isKnownLogLevel(config.frpc_log_level()))
-        return QStringLiteral("frpc 日志等级无效: %1").arg(QString::fromStdString(config.frpc_log_level()));
-    if (config.frpc_traffic_opt() < 0 || config.frpc_traffic_opt() > 10)
-        return QStringLiteral("流量优化策略无效");
-    return {};
-}
-
-void ServiceCore::applyConfig(
-    const ServiceConfig &update, const PasswordHash &password, const UnaryResponder<Empty> &responder)
-{
-    if (update.remote_management() && !password.isSet()) {
-        responder.fail(userError(QStringLiteral("请先设置远程管理密码")));
-        return;
-    }
-    const bool passwordChanged = password.hash() != m_state.password.hash();
-    m_state.config = update;
-    m_state.config.clear_remote_management_key();
-    m_state.password = password;
-    m_frpc.setLogLevel(m_state.config.frpc_log_level());
-    saveState();
-    serviceLog(Log::Info,
-        passwordChanged ? QStringLiteral("Configuration updated; remote-management password changed")
-                        : QStringLiteral("Configuration updated"));
-    StateUpdate announced;
-    *announced.mutable_config() = reportedConfig();
-    announceState(announced);
-    responder.reply();
+    m_config.update(request, responder);
 }
 
 void ServiceCore::checkUpdate(const Empty &, const UnaryResponder<SoftwareUpdate> &responder)
 {
-    const auto status = m_update.status();
-    if (status != SoftwareUpdate::Downloading && status != SoftwareUpdate::Ready) {
-        switch (m_options.demoUpdate) {
-        case ServiceOptions::DemoUpdate::None:
-            m_update.set_status(SoftwareUpdate::NoUpdate);
-            serviceLog(Log::Info, QStringLiteral("Update check: this is the latest version"));
-            break;
-        case ServiceOptions::DemoUpdate::Fail:
-            m_update.set_status(SoftwareUpdate::Failed);
-            serviceLog(Log::Warn, QStringLiteral("Update check failed: the update server did not answer"));
-            break;
-        case ServiceOptions::DemoUpdate::Offer:
-            m_update.set_status(SoftwareUpdate::Downloading);
-            m_update.set_download_total(demoUpdateBytes);
-            m_update.set_download_completed(0);
-            m_update.set_release_note("演示更新: 修复了若干问题, 提升了稳定性。");
-            m_update.set_update_url(
-                QStringLiteral("https://%1/download").arg(m_options.providerHost).toStdString());
-            serviceLog(Log::Info, QStringLiteral("Update check: a new version is available; downloading"));
-            m_download.start();
-            break;
-        }
-        StateUpdate update;
-        *update.mutable_update() = m_update;
-        announceState(update);
-    }
-    responder.reply(m_update);
-}
-
-void ServiceCore::advanceDownload()
-{
-    const quint32 completed = std::min(
-        m_update.download_total(), m_update.download_completed() + m_update.download_total() / downloadSteps);
-    m_update.set_download_completed(completed);
-    if (completed == m_update.download_total()) {
-        m_update.set_status(SoftwareUpdate::Ready);
-        m_download.stop();
-        serviceLog(Log::Info, QStringLiteral("The update is downloaded and ready to install"));
-    }
-    StateUpdate update;
-    *update.mutable_update() = m_update;
-    announceState(update);
+    responder.reply(m_updates.check());
 }
 
 void ServiceCore::confirmUpdate(const Empty &, const UnaryResponder<Empty> &responder)
 {
-    if (m_update.status() != SoftwareUpdate::Ready) {
-        responder.fail(userError(QStringLiteral("当前没有可安装的更新")));
-        return;
+    const Result<void> confirmed = m_updates.confirm();
+    responder.answer(confirmed);
+    if (confirmed) {
+        QMetaObject::invokeMethod(
+            this, [this] { Q_EMIT exitRequested(0); }, Qt::QueuedConnection);
     }
-    serviceLog(Log::Info, QStringLiteral("Installing the update; the service exits to restart"));
-    responder.reply();
-    QMetaObject::invokeMethod(
-        this, [this] { Q_EMIT exitRequested(0); }, Qt::QueuedConnection);
 }
 
 void ServiceCore::clearLog(const Empty &, const UnaryResponder<Empty> &responder)
 {
-    m_backlog.clear();
+    m_log.clear();
     responder.reply();
 }
 
@@ -749,13 +312,13 @@ void ServiceCore::openCwd(const Empty &, const UnaryResponder<Empty> &responder)
         if (error.isEmpty())
             responder.reply();
         else
-            responder.fail(userError(error));
+            responder.refuse(error);
     });
 }
 
 void ServiceCore::shutdown(const Empty &, const UnaryResponder<Empty> &responder)
 {
-    serviceLog(Log::Info, QStringLiteral("Shutdown requested"));
+    m_log.service(Log::Info, QStringLiteral("Shutdown requested"));
     responder.reply();
     QMetaObject::invokeMethod(
         this, [this] { Q_EMIT exitRequested(0); }, Qt::QueuedConnection);
@@ -766,36 +329,26 @@ void ServiceCore::shutdown(const Empty &, const UnaryResponder<Empty> &responder
 StateUpdate ServiceCore::stateSnapshot() const
 {
     StateUpdate snapshot;
-    *snapshot.mutable_user() = m_user;
-    *snapshot.mutable_nodes() = loggedIn() ? m_provider.nodes() : NodeList();
-    *snapshot.mutable_config() = reportedConfig();
-    *snapshot.mutable_update() = m_update;
-    *snapshot.mutable_notifications() = loggedIn() ? m_provider.notifications() : NotificationList();
+    *snapshot.mutable_user() = m_account.user();
+    *snapshot.mutable_nodes() = m_account.signedIn() ? m_provider.nodes() : NodeList();
+    *snapshot.mutable_config() = m_config.reported();
+    *snapshot.mutable_update() = m_updates.current();
+    *snapshot.mutable_notifications()
+        = m_account.signedIn() ? m_provider.notifications() : NotificationList();
     return snapshot;
-}
-
-std::vector<TunnelUpdate> ServiceCore::tunnelListMessages()
-{
-    std::vector<TunnelUpdate> messages;
-    TunnelUpdate clear;
-    clear.set_action(TunnelUpdate::Clear_);
-    messages.push_back(clear);
-    for (const Tunnel &tunnel : accountTunnels())
-        messages.push_back(makeTunnelUpdate(TunnelUpdate::Add, tunnel));
-    return messages;
 }
 
 StatsUpdate ServiceCore::statsSnapshot()
 {
     StatsUpdate stats;
-    for (const Tunnel &tunnel : accountTunnels())
+    for (const Tunnel &tunnel : m_book.tunnels())
         (*stats.mutable_tunnels())[tunnel.id()] = m_frpc.counters(tunnel.id());
     return stats;
 }
 
 void ServiceCore::announceTunnel(TunnelUpdate::Action action, const Tunnel &tunnel)
 {
-    m_streams.tunnels.broadcast(makeTunnelUpdate(action, tunnel));
+    m_streams.tunnels.broadcast(TunnelBook::message(action, tunnel));
 }
 
 void ServiceCore::announceState(const StateUpdate &update)
@@ -810,18 +363,12 @@ void ServiceCore::openStateStream(const Outbox<StateUpdate> &outbox)
 
 void ServiceCore::openLogStream(const Outbox<Log> &outbox)
 {
-    std::vector<Log> backlog = m_backlog.lines();
-    // A client waits for a first message before it counts as connected. With
-    // nothing to replay, send a line of the Unknown category, which clients
-    // drop.
-    if (backlog.empty())
-        backlog.push_back(makeLog(Log::Unknown, Log::Debug, QStringLiteral("Service"), QString()));
-    m_streams.log.open(outbox, backlog);
+    m_log.open(outbox);
 }
 
 void ServiceCore::openTunnelStream(const Outbox<TunnelUpdate> &outbox)
 {
-    m_streams.tunnels.open(outbox, tunnelListMessages());
+    m_streams.tunnels.open(outbox, m_book.listMessages());
 }
 
 void ServiceCore::openStatsStream(const Outbox<StatsUpdate> &outbox)

@@ -1,35 +1,35 @@
 #pragma once
 
+#include "AccountSession.h"
 #include "CallRegistry.h"
-#include "ConfigUpdateQueue.h"
 #include "DemoProvider.h"
 #include "FrpcSimulator.h"
 #include "InstanceLock.h"
-#include "LogBacklog.h"
 #include "MethodFailures.h"
 #include "ProviderSite.h"
+#include "RpcServer.h"
+#include "ServiceConfiguration.h"
 #include "ServiceControl.h"
+#include "ServiceLog.h"
 #include "ServiceOptions.h"
 #include "ServiceRequests.h"
 #include "ServiceState.h"
 #include "ServiceStreams.h"
 #include "StateFile.h"
-#include "TunnelValidator.h"
+#include "TunnelBook.h"
+#include "UpdateSimulation.h"
 
 #include <QObject>
-#include <QTimer>
-
-#include <grpcpp/server.h>
 
 #include <memory>
-#include <span>
 
-class VelmuxRpcService;
-
-// The local service: listens on the shared socket, keeps the account,
-// tunnels, configuration and logs, and runs the tunnels (FrpcSimulator).
-// All of its state lives on the thread of its event loop; gRPC threads only
-// hand calls over to it.
+// The local service: takes the container's lock and the shared socket,
+// answers each call through the part that keeps what it is about (the
+// account: AccountSession; its tunnels: TunnelBook; the configuration:
+// ServiceConfiguration; the update: UpdateSimulation; the log: ServiceLog),
+// runs the tunnels (FrpcSimulator), serves the provider site, and sends each
+// change to the clients' streams. All of its state lives on the thread of
+// its event loop; gRPC threads only hand calls over to it.
 class ServiceCore : public QObject, private ServiceRequests {
     Q_OBJECT
 
@@ -76,57 +76,33 @@ private:
 
     void loadState();
     void saveState();
-    void diagnose(const QString &line) const;
-    void serviceLog(Log::Level level, const QString &text);
-    void appendLog(const Log &line);
 
-    bool loggedIn() const { return m_user.status() == User::LoggedIn; }
-    // The signed-in account's tunnels; none while signed out.
-    std::span<Tunnel> accountTunnels();
-    Tunnel *findTunnel(int id);
-    void signIn(int account);
-    void signOut();
     void startTunnel(const Tunnel &tunnel);
-    void stopAllTunnels();
 
     StateUpdate stateSnapshot() const;
-    std::vector<TunnelUpdate> tunnelListMessages();
     StatsUpdate statsSnapshot();
-    ServiceConfig reportedConfig() const;
     void announceTunnel(TunnelUpdate::Action action, const Tunnel &tunnel);
     void announceState(const StateUpdate &update);
 
-    TunnelUpdate addTunnel(const Tunnel &requested);
-    TunnelUpdate editTunnel(Tunnel &tunnel, const Tunnel &requested);
-    TunnelUpdate switchTunnel(Tunnel &tunnel, bool enabled);
-    TunnelUpdate deleteTunnel(int id);
-    void onTunnelState(int id, Tunnel::State state);
-    static QString configProblem(const ServiceConfig &config);
-    void applyConfig(
-        const ServiceConfig &update, const PasswordHash &password, const UnaryResponder<Empty> &responder);
-    void advanceDownload();
     void crash();
     void stopServer();
-    void startProviderSite();
 
     ServiceOptions m_options;
     InstanceLock m_lock;
     DemoProvider m_provider;
-    TunnelValidator m_validator;
     StateFile m_stateFile;
     ServiceState m_state;
-    User m_user;
-    SoftwareUpdate m_update;
-    LogBacklog m_backlog;
     ServiceStreams m_streams;
+    ServiceLog m_log;
+    TunnelBook m_book;
+    AccountSession m_account;
+    UpdateSimulation m_updates;
+    ServiceConfiguration m_config;
     MethodFailures m_failures;
     ServiceControl m_control;
     CallRegistry m_registry;
     FrpcSimulator m_frpc;
-    QTimer m_download;
-    ConfigUpdateQueue m_configUpdates;
-    std::unique_ptr<VelmuxRpcService> m_rpc;
-    std::unique_ptr<grpc::Server> m_server;
+    RpcServer m_server;
     std::unique_ptr<ProviderSite> m_site;
     bool m_running = false;
 };

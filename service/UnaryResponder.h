@@ -1,8 +1,11 @@
 #pragma once
 
 #include "CallRegistry.h"
+#include "Result.h"
 
 #include <grpcpp/support/server_callback.h>
+
+#include <QString>
 
 #include <functional>
 #include <memory>
@@ -55,6 +58,28 @@ public:
         m_state->finish(grpc::Status::OK, [&] { *m_reply = reply; });
     }
     void fail(const grpc::Status &status) const { m_state->finish(status); }
+    // A refusal the launcher shows the user as it is: status 2 with the
+    // message.
+    void refuse(const QString &message) const
+    {
+        fail(grpc::Status(grpc::StatusCode::UNKNOWN, message.toStdString()));
+    }
+    // The value, or the refusal of a request that failed.
+    void answer(const Result<Reply> &result) const
+    {
+        if (result)
+            reply(*result);
+        else
+            refuse(result.error());
+    }
+    // For calls whose reply carries nothing.
+    void answer(const Result<void> &result) const
+    {
+        if (result)
+            reply();
+        else
+            refuse(result.error());
+    }
 
 private:
     std::shared_ptr<UnaryCallState> m_state;

@@ -280,12 +280,9 @@ void ServiceCoreTest::connectionLinesAtTheGivenRate()
     ServiceHarness harness;
     ServiceOptions options = harness.options();
     options.connectionLogRate = 200;
-    QVERIFY(harness.start(options));
+    QVERIFY(harness.startSignedIn(options));
     const auto client = harness.client();
     StreamRecorder<Log> log(client);
-    StreamRecorder<TunnelUpdate> tunnels(client);
-    QVERIFY(tunnels.waitForCount(1));
-    QVERIFY(harness.login(client));
 
     // Only the running tunnels (1 and 3 of the demo account) write them, in
     // frpc's own format.
@@ -310,12 +307,11 @@ void ServiceCoreTest::connectionLinesAtTheGivenRate()
 void ServiceCoreTest::logoutStopsTunnels()
 {
     ServiceHarness harness;
-    QVERIFY(harness.start());
+    QVERIFY(harness.startSignedIn());
     const auto client = harness.client();
     StreamRecorder<StateUpdate> state(client);
     StreamRecorder<TunnelUpdate> tunnels(client);
     QVERIFY(tunnels.waitForCount(1));
-    QVERIFY(harness.login(client));
     QVERIFY(
         tunnels.waitForMessage([](const TunnelUpdate &u) { return u.tunnel().state() == Tunnel::RUNNING; }));
 
@@ -334,11 +330,10 @@ void ServiceCoreTest::logoutStopsTunnels()
 void ServiceCoreTest::updateTunnelLifecycle()
 {
     ServiceHarness harness;
-    QVERIFY(harness.start());
+    QVERIFY(harness.startSignedIn());
     const auto client = harness.client();
     StreamRecorder<TunnelUpdate> tunnels(client);
     QVERIFY(tunnels.waitForCount(1));
-    QVERIFY(harness.login(client));
 
     // Add: a new id, announced, and started since it is enabled.
     Tunnel tunnel = validTunnel();
@@ -439,9 +434,8 @@ void ServiceCoreTest::updateTunnelRejectsBadInput()
     QFETCH(TunnelUpdate, update);
     QFETCH(QString, message);
     ServiceHarness harness;
-    QVERIFY(harness.start());
+    QVERIFY(harness.startSignedIn());
     const auto client = harness.client();
-    QVERIFY(harness.login(client));
     StreamRecorder<TunnelUpdate> tunnels(client);
     QVERIFY(tunnels.waitForCount(4));
 
@@ -483,9 +477,8 @@ void ServiceCoreTest::addAcceptsEveryOfferedType()
     QFETCH(QString, type);
     QFETCH(QString, remote);
     ServiceHarness harness;
-    QVERIFY(harness.start());
+    QVERIFY(harness.startSignedIn());
     const auto client = harness.client();
-    QVERIFY(harness.login(client));
 
     Tunnel tunnel = validTunnel();
     tunnel.set_type(type.toStdString());
@@ -535,9 +528,8 @@ void ServiceCoreTest::callsNeedAnAccount()
 void ServiceCoreTest::reloadResendsNodesAndTunnels()
 {
     ServiceHarness harness;
-    QVERIFY(harness.start());
+    QVERIFY(harness.startSignedIn());
     const auto client = harness.client();
-    QVERIFY(harness.login(client));
     StreamRecorder<StateUpdate> state(client);
     StreamRecorder<TunnelUpdate> tunnels(client);
     QVERIFY(state.waitForCount(1));
@@ -586,9 +578,8 @@ void ServiceCoreTest::authTunnel()
     QFETCH(QString, ip);
     QFETCH(QString, error);
     ServiceHarness harness;
-    QVERIFY(harness.start());
+    QVERIFY(harness.startSignedIn());
     const auto client = harness.client();
-    QVERIFY(harness.login(client));
     TunnelAuthRequest auth;
     auth.set_id(id);
     auth.set_ip(ip.toStdString());
@@ -847,13 +838,12 @@ void ServiceCoreTest::shutdownAnswersThenAsksToExit()
 void ServiceCoreTest::twoClientsSeeTheSameChanges()
 {
     ServiceHarness harness;
-    QVERIFY(harness.start());
+    QVERIFY(harness.startSignedIn());
     const auto first = harness.client();
     const auto second = harness.client();
     StreamRecorder<TunnelUpdate> a(first);
     StreamRecorder<TunnelUpdate> b(second);
     QVERIFY(a.waitForCount(1) && b.waitForCount(1));
-    QVERIFY(harness.login(first));
     Tunnel tunnel = validTunnel();
     const auto added = await(second.updateTunnel(request(TunnelUpdate::Add, tunnel)));
     QVERIFY(succeeded(added));
@@ -868,11 +858,10 @@ void ServiceCoreTest::twoClientsSeeTheSameChanges()
 void ServiceCoreTest::stateSurvivesARestart()
 {
     ServiceHarness harness;
-    QVERIFY(harness.start());
+    QVERIFY(harness.startSignedIn());
     int id = 0;
     {
         const auto client = harness.client();
-        QVERIFY(harness.login(client));
         const auto added = await(client.updateTunnel(request(TunnelUpdate::Add, validTunnel())));
         QVERIFY(succeeded(added));
         id = std::get<TunnelUpdate>(added).tunnel().id();

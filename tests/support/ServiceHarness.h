@@ -117,6 +117,17 @@ public:
     }
     ServiceCore *start() { return start(options()); }
 
+    // Starts a core with the demo account signed in, the set-up of every
+    // test about what a signed-in service does; returns it only when both
+    // worked. A test about signing in itself, or what it sets off, starts
+    // signed out and watches.
+    ServiceCore *startSignedIn(ServiceOptions options)
+    {
+        ServiceCore *started = start(std::move(options));
+        return started && login(client()) ? started : nullptr;
+    }
+    ServiceCore *startSignedIn() { return startSignedIn(options()); }
+
     VelmuxServiceAsyncClient client() const
     {
         QString error;
