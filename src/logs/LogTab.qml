@@ -4,6 +4,7 @@ import QtQuick.Layouts
 import QtQuick.Controls.Fusion
 import Orvane.Controls
 import Orvane.Logs
+import Orvane.LogViews
 
 // The log page: a toolbar to clear and export the log and to pick one
 // source, over the log text.

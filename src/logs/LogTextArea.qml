@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Controls.Fusion
 import Orvane.Controls
 import Orvane.Logs
+import Orvane.LogViews
 
 // The log text on its dark background: one read-only, selectable text in a
 // scrolling area, kept up to date by LogTextView and drawn only where it
