@@ -121,7 +121,7 @@ int main(int argc, char *argv[])
 
     ViewFixture view;
     addTunnels(model, 1, 51);
-    QQuickItem *tab = view.load(QUrl(QStringLiteral("qrc:/qt/qml/Orvane/Tunnels/TunnelTab.qml")),
+    QQuickItem *tab = view.load(QUrl(QStringLiteral("qrc:/qt/qml/Orvane/TunnelViews/TunnelTab.qml")),
         { { QStringLiteral("tunnels"), QVariant::fromValue(&model.tunnels()) },
             { QStringLiteral("actions"), QVariant::fromValue(&model.tunnelActions()) } },
         QSize(pageWidth, pageHeight));

@@ -1,6 +1,6 @@
 import QtQuick
 import Orvane.Model
-import Orvane.Logs
+import Orvane.LogViews
 
 // The log tab over the launcher's logs; notices, alerts and links go to
 // the launcher.
@@ -11,6 +11,7 @@ LogTab {
 
     objectName: "logPage"
     logs: launcher.logs
+    actions: launcher.logActions
     fontSize: launcher.preferences.logFontSize
     wrapsLines: launcher.preferences.logTextWrapping
     onClearRequested: root.launcher.commands.clearLog()

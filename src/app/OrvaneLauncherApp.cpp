@@ -22,9 +22,11 @@
 Q_IMPORT_QML_PLUGIN(Orvane_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Orvane_ControlsPlugin)
 Q_IMPORT_QML_PLUGIN(Orvane_LogsPlugin)
+Q_IMPORT_QML_PLUGIN(Orvane_LogViewsPlugin)
 Q_IMPORT_QML_PLUGIN(Orvane_ModelPlugin)
 Q_IMPORT_QML_PLUGIN(Orvane_SettingsPlugin)
 Q_IMPORT_QML_PLUGIN(Orvane_TunnelsPlugin)
+Q_IMPORT_QML_PLUGIN(Orvane_TunnelViewsPlugin)
 
 namespace {
 

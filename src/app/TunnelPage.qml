@@ -1,6 +1,6 @@
 import QtQuick
 import Orvane.Model
-import Orvane.Tunnels
+import Orvane.TunnelViews
 
 // The tunnel tab over the launcher's tunnels and their actions.
 TunnelTab {

@@ -1,11 +1,10 @@
 #include "LogExport.h"
 
-#include "LogLineRenderer.h"
+#include "LogFile.h"
 #include "LogStore.h"
 
 #include <QDateTime>
 #include <QFileDialog>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 LogExport::~LogExport()
@@ -33,31 +32,9 @@ void LogExport::start(LogStore *logs, const QString &filter)
     connect(m_dialog, &QFileDialog::fileSelected, this, [this, store, filter](const QString &path) {
         if (!store || path.isEmpty())
             return;
-        const QString error = write(path, shownLines(*store, filter));
+        const QString error = LogFile::write(path, LogFile::shownLines(*store, filter));
         if (!error.isEmpty())
             Q_EMIT failed(error);
     });
     m_dialog->open();
-}
-
-QStringList LogExport::shownLines(const LogStore &logs, const QString &filter)
-{
-    const LogLineRenderer renderer;
-    QStringList lines;
-    for (const LogRecord &record : logs.records()) {
-        if (filter.isEmpty() || record->source == filter)
-            lines.append(renderer.plainText(*record));
-    }
-    return lines;
-}
-
-QString LogExport::write(const QString &path, const QStringList &lines)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    file.write(lines.join(u'\n').toUtf8());
-    if (!file.commit())
-        return file.errorString();
-    return {};
 }

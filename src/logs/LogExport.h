@@ -5,13 +5,12 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
 class QFileDialog;
 
 // Saves the shown log lines to a file the user picks: a save dialog that does
-// not block the event loop, then the lines as UTF-8 text, written atomically.
+// not block the event loop, then the lines as LogFile writes them.
 class LogExport : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -24,12 +23,6 @@ public:
     // when empty); the lines are taken when the user confirms. Cancelling
     // does nothing.
     Q_INVOKABLE void start(LogStore *logs, const QString &filter);
-
-    // The lines joined by "\n", none after the last; empty on success, else
-    // the system's reason.
-    static QString write(const QString &path, const QStringList &lines);
-    // The characters of the shown lines; the font changes none of them.
-    static QStringList shownLines(const LogStore &logs, const QString &filter);
 
 Q_SIGNALS:
     void failed(const QString &reason);

@@ -4,6 +4,7 @@ import QtQuick.Layouts
 import QtQuick.Controls.Fusion
 import Orvane.Controls
 import Orvane.Logs
+import Orvane.LogViews
 
 // The log page: a toolbar to clear and export the log and to pick one
 // source, over the log text.
@@ -11,7 +12,8 @@ import Orvane.Logs
 // The page knows the log store and the two settings it shows; what it asks
 // of the rest of the launcher (the service's own clear, notices, alerts,
 // opening a web address) it asks through its signals, because the model's
-// module builds on this one.
+// module builds on this one, and a copy, whose outcome it shows, through
+// actions.
 ColumnLayout {
     id: root
 
@@ -21,6 +23,7 @@ ColumnLayout {
     // The reader's place, kept by the main window so that it survives tab
     // changes.
     required property LogReadingPosition readingPosition
+    required property LogActions actions
     // The one source shown; empty shows all.
     property string filter
     property int scrollRequest: 0
@@ -264,6 +267,7 @@ ColumnLayout {
             wrapsLines: root.wrapsLines
             scrollRequest: root.scrollRequest
             readingPosition: root.readingPosition
+            actions: root.actions
             onCopied: copiedText => root.noticeRequested("已复制 " + copiedText)
             onOpenRequested: url => root.openRequested(url)
         }

@@ -3,11 +3,12 @@ import QtQuick
 import QtQuick.Controls.Fusion
 import Orvane.Controls
 import Orvane.Logs
+import Orvane.LogViews
 
 // The log text on its dark background: one read-only, selectable text in a
 // scrolling area, kept up to date by LogTextView and drawn only where it
 // shows. Links in it open a web
-// address (openRequested) or copy a text (copied).
+// address (openRequested) or copy a text through actions (copied).
 Rectangle {
     id: root
 
@@ -19,6 +20,7 @@ Rectangle {
     // changed.
     property int scrollRequest: 0
     required property LogReadingPosition readingPosition
+    required property LogActions actions
 
     readonly property alias textItem: logText
     readonly property alias flickable: area
@@ -96,6 +98,7 @@ Rectangle {
         wrapsLines: root.wrapsLines
         scrollRequest: root.scrollRequest
         readingPosition: root.readingPosition
+        actions: root.actions
         textItem: logText
         flickable: area
         onCopied: copiedText => root.copied(copiedText)

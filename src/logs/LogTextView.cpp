@@ -4,8 +4,6 @@
 #include "LogStore.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -15,9 +13,6 @@
 #include <numeric>
 
 namespace {
-
-// Closer than this to the bottom counts as at the bottom: the view follows.
-constexpr double followDistance = 5;
 
 // One frame at 60 Hz, in milliseconds.
 constexpr qint64 frameInterval = 16;
@@ -83,19 +78,17 @@ void LogTextView::setReadingPosition(LogReadingPosition *position)
     if (m_readingPosition == position)
         return;
     m_readingPosition = position;
+    m_scroll.setReadingPosition(position);
     Q_EMIT inputsChanged();
     scheduleUpdate();
 }
 
-QVariant LogTextView::lastScrollOffset() const
+void LogTextView::setActions(LogActions *actions)
 {
-    return m_readingPosition ? m_readingPosition->offset() : QVariant();
-}
-
-void LogTextView::setLastScrollOffset(const QVariant &offset)
-{
-    if (m_readingPosition)
-        m_readingPosition->setOffset(offset);
+    if (m_actions == actions)
+        return;
+    m_actions = actions;
+    Q_EMIT inputsChanged();
 }
 
 void LogTextView::setTextItem(LogTextItem *textItem)
@@ -111,18 +104,8 @@ void LogTextView::setFlickable(QQuickItem *flickable)
 {
     if (m_flickable == flickable)
         return;
-    if (m_flickable)
-        disconnect(m_flickable, nullptr, this, nullptr);
     m_flickable = flickable;
-    if (flickable) {
-        // The visible area's bounds: where it is, and how tall it and the text are.
-        connect(flickable, SIGNAL(contentXChanged()), this, SLOT(trackScroll()));
-        connect(flickable, SIGNAL(contentYChanged()), this, SLOT(trackScroll()));
-        connect(flickable, SIGNAL(heightChanged()), this, SLOT(keepPlaceOnResize()));
-        // The text grows or shrinks between updates as lines coming into
-        // view are laid out, or wrap at a new width.
-        connect(flickable, SIGNAL(contentHeightChanged()), this, SLOT(keepPlaceOnResize()));
-    }
+    m_scroll.setArea(flickable);
     Q_EMIT inputsChanged();
     scheduleUpdate();
 }
@@ -146,10 +129,7 @@ void LogTextView::activateLink(const QString &link)
 {
     if (isCopyLink(link)) {
         const QString text = link.mid(LogLineRenderer::copyScheme.size());
-        QClipboard *clipboard = QGuiApplication::clipboard();
-        clipboard->clear();
-        clipboard->setText(text);
-        if (clipboard->text() == text)
+        if (m_actions && m_actions->copyText(text))
             Q_EMIT copied(text);
     } else if (link.startsWith(LogLineRenderer::openScheme)) {
         const QUrl url(link.mid(LogLineRenderer::openScheme.size()), QUrl::StrictMode);
@@ -161,11 +141,6 @@ void LogTextView::activateLink(const QString &link)
 QTextDocument *LogTextView::document() const
 {
     return m_textItem ? m_textItem->document() : nullptr;
-}
-
-double LogTextView::viewValue(const char *name) const
-{
-    return m_flickable ? m_flickable->property(name).toDouble() : 0;
 }
 
 // Changes come in bursts (a batch of stream messages, then their count
@@ -233,11 +208,9 @@ void LogTextView::update()
     const bool canTrim = !ids.empty() && keptFrom > 0 && keptFrom < shown && ids.size() >= shown - keptFrom
         && std::equal(m_displayedIds.begin() + qsizetype(keptFrom), m_displayedIds.end(), ids.begin());
 
-    const QVariant startOffset = lastScrollOffset();
     const int selectionStart = m_textItem->selectionStart();
     const int selectionEnd = m_textItem->selectionEnd();
-    m_horizontalScrollOffset = viewValue("contentX");
-    m_suppressScrollTracking = true;
+    m_scroll.beginUpdate();
 
     bool rebuilt = false;
     int trimmed = 0;
@@ -250,8 +223,7 @@ void LogTextView::update()
         } else {
             const Trim trim = trimLeadingLines(qsizetype(keptFrom));
             trimmed = int(trim.characters);
-            if (const QVariant offset = lastScrollOffset(); offset.isValid())
-                setLastScrollOffset(std::max(0.0, offset.toDouble() - trim.height));
+            m_scroll.linesTrimmed(trim.height);
             appendLines(records, shown - keptFrom);
         }
     } else {
@@ -275,9 +247,7 @@ void LogTextView::update()
     m_shownFontSize = m_fontSize;
     m_shownWrapsLines = m_wrapsLines;
     m_shownScrollRequest = m_scrollRequest;
-    m_verticalOffsetAfterUpdate = viewValue("contentY");
-    QMetaObject::invokeMethod(
-        this, [this, startOffset] { restoreScroll(startOffset); }, Qt::QueuedConnection);
+    m_scroll.endUpdate();
 }
 
 void LogTextView::rebuild(const std::vector<const LogModel *> &records)
@@ -334,49 +304,4 @@ void LogTextView::appendLines(const std::vector<const LogModel *> &records, size
         m_displayedLengths.push_back(renderer.insert(cursor, *records[i]));
     }
     cursor.endEditBlock();
-}
-
-// Queued after the update, once the text has its new size: back to the
-// bottom for a reader who was there, else to the reader's (lowered) offset;
-// unless the reader scrolled in between, which is the reader's new place.
-void LogTextView::restoreScroll(const QVariant &startOffset)
-{
-    if (m_flickable && viewValue("contentY") == m_verticalOffsetAfterUpdate) {
-        const double bottom = std::max(0.0, viewValue("contentHeight") - viewValue("height"));
-        std::optional<double> y;
-        if (!startOffset.isValid())
-            y = bottom;
-        else if (const QVariant offset = lastScrollOffset(); offset.isValid())
-            y = std::clamp(offset.toDouble(), 0.0, bottom);
-        if (y) {
-            m_flickable->setProperty("contentX", m_horizontalScrollOffset);
-            m_flickable->setProperty("contentY", *y);
-        }
-    }
-    m_suppressScrollTracking = false;
-    trackScroll();
-}
-
-// A taller or shorter area (the find bar opening, the window resized) is no
-// move of the reader's: a reader at the bottom stays there.
-void LogTextView::keepPlaceOnResize()
-{
-    if (!m_suppressScrollTracking && m_shownScrollRequest && !lastScrollOffset().isValid() && m_flickable) {
-        m_suppressScrollTracking = true;
-        m_flickable->setProperty("contentY", std::max(0.0, viewValue("contentHeight") - viewValue("height")));
-        m_suppressScrollTracking = false;
-    }
-    trackScroll();
-}
-
-void LogTextView::trackScroll()
-{
-    // Before the first update the area moves only as it is being built, and
-    // would overwrite the place a reader left on an earlier visit.
-    if (m_suppressScrollTracking || !m_flickable || !m_shownScrollRequest)
-        return;
-    m_horizontalScrollOffset = viewValue("contentX");
-    const double top = viewValue("contentY");
-    const bool atBottom = viewValue("contentHeight") - (top + viewValue("height")) < followDistance;
-    setLastScrollOffset(atBottom ? QVariant() : QVariant(top));
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "LogActions.h"
 #include "LogModel.h"
 #include "LogReadingPosition.h"
+#include "LogScrollKeeper.h"
 #include "LogStore.h"
 #include "LogTextItem.h"
 
@@ -32,10 +34,13 @@ class QTextDocument;
 // never touches the text. However often the store changes, the text changes
 // at most once a frame.
 //
-// The reader's place is readingPosition: absent while the reader is at the
-// bottom (the view then follows new lines), else the vertical offset the
-// reader scrolled to, lowered by the height of lines trimmed above it. Only
-// the reader's own scrolling writes it, never the view's.
+// The reader's place is readingPosition, which a LogScrollKeeper keeps:
+// absent while the reader is at the bottom (the view then follows new
+// lines), else the vertical offset the reader scrolled to, lowered by the
+// height of lines trimmed above it.
+//
+// A copy link's text goes to the clipboard through actions; the view itself
+// touches no clipboard.
 class LogTextView : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -46,6 +51,7 @@ class LogTextView : public QObject {
     Q_PROPERTY(int scrollRequest READ scrollRequest WRITE setScrollRequest NOTIFY inputsChanged)
     Q_PROPERTY(LogReadingPosition *readingPosition READ readingPosition WRITE setReadingPosition NOTIFY
             inputsChanged)
+    Q_PROPERTY(LogActions *actions READ actions WRITE setActions NOTIFY inputsChanged)
     // The item showing the text, and the Flickable it scrolls in.
     Q_PROPERTY(LogTextItem *textItem READ textItem WRITE setTextItem NOTIFY inputsChanged)
     Q_PROPERTY(QQuickItem *flickable READ flickable WRITE setFlickable NOTIFY inputsChanged)
@@ -69,7 +75,9 @@ public:
     LogReadingPosition *readingPosition() const { return m_readingPosition; }
     void setReadingPosition(LogReadingPosition *position);
     // The reader's offset; absent while following the newest line.
-    QVariant lastScrollOffset() const;
+    QVariant lastScrollOffset() const { return m_scroll.offset(); }
+    LogActions *actions() const { return m_actions; }
+    void setActions(LogActions *actions);
     LogTextItem *textItem() const { return m_textItem; }
     void setTextItem(LogTextItem *textItem);
     QQuickItem *flickable() const { return m_flickable; }
@@ -77,8 +85,9 @@ public:
     QFont font() const;
     static QColor background();
 
-    // A click on a link of the text: copies a copy link's text (then
-    // copied), hands a web address on (openRequested); ignores the rest.
+    // A click on a link of the text: has actions copy a copy link's text
+    // (then copied), hands a web address on (openRequested); ignores the
+    // rest.
     Q_INVOKABLE void activateLink(const QString &link);
     // Whether a link value is a copy link, which shows no tooltip.
     Q_INVOKABLE static bool isCopyLink(const QString &link);
@@ -90,10 +99,6 @@ Q_SIGNALS:
     void inputsChanged();
     void copied(const QString &text);
     void openRequested(const QString &url);
-
-private Q_SLOTS:
-    void trackScroll();
-    void keepPlaceOnResize();
 
 private:
     void scheduleUpdate();
@@ -107,9 +112,6 @@ private:
     };
     Trim trimLeadingLines(qsizetype count);
     void appendLines(const std::vector<const LogModel *> &records, size_t from);
-    void setLastScrollOffset(const QVariant &offset);
-    void restoreScroll(const QVariant &startOffset);
-    double viewValue(const char *name) const;
 
     QPointer<LogStore> m_logs;
     QString m_filter;
@@ -117,6 +119,7 @@ private:
     bool m_wrapsLines = true;
     int m_scrollRequest = 0;
     QPointer<LogReadingPosition> m_readingPosition;
+    QPointer<LogActions> m_actions;
     QPointer<LogTextItem> m_textItem;
     QPointer<QQuickItem> m_flickable;
 
@@ -126,12 +129,8 @@ private:
     std::optional<double> m_shownFontSize;
     std::optional<bool> m_shownWrapsLines;
     std::optional<int> m_shownScrollRequest;
-    bool m_suppressScrollTracking = false;
     bool m_updateQueued = false;
     QElapsedTimer m_sinceUpdate;
     QTimer m_nextFrame;
-    double m_horizontalScrollOffset = 0;
-    // Where the text was left by the last update: a place other than this
-    // when the scroll is restored is the reader's own.
-    double m_verticalOffsetAfterUpdate = 0;
+    LogScrollKeeper m_scroll;
 };

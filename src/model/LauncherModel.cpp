@@ -26,7 +26,7 @@ LauncherModel::LauncherModel(
     , m_commands(m_service, *m_platform.alerts)
     , m_settings(m_service, m_commands)
     , m_tunnelStore(m_service.nodes(), m_commands)
-    , m_tunnels(m_tunnelStore, *m_platform.defaults)
+    , m_tunnels(m_tunnelStore, m_preferences)
     , m_view(*m_platform.alerts)
     , m_tunnelActions(m_commands, m_view, *m_platform.alerts, m_platform.pasteboard)
 {

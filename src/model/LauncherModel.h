@@ -3,6 +3,7 @@
 #include "DaemonTiming.h"
 #include "LocalTargetProbe.h"
 #include "LogStore.h"
+#include "PasteboardLogActions.h"
 #include "Platform.h"
 #include "Preferences.h"
 #include "ServiceCommands.h"
@@ -32,6 +33,7 @@ class StreamHandlers;
 // - tunnels: the tunnel list as the grid shows it, with its options;
 // - tunnelActions: what the tunnel tab does to a tunnel beyond switching it;
 // - logs: the log records;
+// - logActions: what the log text does beyond showing them (the clipboard);
 // - view: the notice, the popup and alerts, shared by views.
 // Behind them it runs the connection to the service, the service host and
 // the component version check. Main thread only.
@@ -46,6 +48,7 @@ class LauncherModel : public QObject {
     Q_PROPERTY(TunnelListModel *tunnels READ tunnelsForViews CONSTANT)
     Q_PROPERTY(TunnelActions *tunnelActions READ tunnelActionsForViews CONSTANT)
     Q_PROPERTY(LogStore *logs READ logsForViews CONSTANT)
+    Q_PROPERTY(LogActions *logActions READ logActionsForViews CONSTANT)
     Q_PROPERTY(ViewState *view READ viewForViews CONSTANT)
     Q_PROPERTY(QString launcherVersion READ launcherVersion CONSTANT)
     Q_PROPERTY(QString providerHost READ providerHost CONSTANT)
@@ -78,6 +81,7 @@ public:
     LocalTargetProbe &localTargets() { return m_localTargets; }
     LogStore &logs() { return m_logs; }
     const LogStore &logs() const { return m_logs; }
+    LogActions &logActions() { return m_logActions; }
     ViewState &view() { return m_view; }
     // Starts, watches and stops the service process.
     DaemonHost &daemon() { return *m_daemon; }
@@ -104,6 +108,7 @@ private:
     TunnelListModel *tunnelsForViews() { return &m_tunnels; }
     TunnelActions *tunnelActionsForViews() { return &m_tunnelActions; }
     LogStore *logsForViews() { return &m_logs; }
+    LogActions *logActionsForViews() { return &m_logActions; }
     ViewState *viewForViews() { return &m_view; }
 
     Platform m_platform;
@@ -115,6 +120,7 @@ private:
     TunnelListModel m_tunnels;
     LocalTargetProbe m_localTargets { m_tunnelStore };
     LogStore m_logs;
+    PasteboardLogActions m_logActions { m_platform.pasteboard };
     ViewState m_view;
     ServiceTunnelActions m_tunnelActions;
     std::unique_ptr<DaemonHost> m_daemon;

@@ -9,6 +9,10 @@
 #include <QFuture>
 #include <QTimer>
 
+#include <algorithm>
+#include <limits>
+#include <optional>
+
 namespace {
 
 namespace Key {
@@ -17,7 +21,22 @@ const QString advancedMode = QStringLiteral("advancedMode");
 const QString alignWindowWidth = QStringLiteral("alignWindowWidth");
 const QString logFontSize = QStringLiteral("logFontSize");
 const QString logTextWrapping = QStringLiteral("logTextWrapping");
+const QString tunnelSortField = QStringLiteral("tunnelSortField");
+const QString tunnelSortDescending = QStringLiteral("tunnelSortDescending");
+const QString tunnelSortStarredFirst = QStringLiteral("tunnelSortStarredFirst");
+const QString starredTunnelIDs = QStringLiteral("starredTunnelIDs");
 } // namespace Key
+
+// Reads a stored star: whole numbers that fit a tunnel id; anything else in
+// the list is skipped.
+std::optional<qint32> starredId(const QVariant &element)
+{
+    bool ok = false;
+    const qint64 number = element.toString().trimmed().toLongLong(&ok);
+    if (!ok || number < std::numeric_limits<qint32>::min() || number > std::numeric_limits<qint32>::max())
+        return std::nullopt;
+    return qint32(number);
+}
 
 } // namespace
 
@@ -35,6 +54,10 @@ Preferences::Preferences(UserDefaults &defaults, LoginItem &loginItem, Notificat
         { Key::alignWindowWidth, true },
         { Key::logFontSize, 12 },
         { Key::logTextWrapping, true },
+        { Key::tunnelSortField, QStringLiteral("name") },
+        { Key::tunnelSortDescending, false },
+        { Key::tunnelSortStarredFirst, true },
+        { Key::starredTunnelIDs, QVariantList() },
     });
     m_notificationMode = int(m_defaults.integerValue(Key::notificationMode));
     m_advancedMode = m_defaults.boolValue(Key::advancedMode);
@@ -118,4 +141,44 @@ void Preferences::setLogTextWrapping(bool enabled)
 {
     assignStored(this, m_defaults, Key::logTextWrapping, m_logTextWrapping, enabled, enabled,
         &Preferences::logTextWrappingChanged);
+}
+
+TunnelListStorage::Stored Preferences::storedTunnelListOptions() const
+{
+    Stored stored;
+    stored.sortField
+        = TunnelListOptions::fromRawValue<TunnelSortField>(m_defaults.stringValue(Key::tunnelSortField))
+              .value_or(TunnelSortField::Name);
+    stored.sortDescending = m_defaults.boolValue(Key::tunnelSortDescending);
+    stored.starredFirst = m_defaults.boolValue(Key::tunnelSortStarredFirst);
+    for (const QVariant &element : m_defaults.arrayValue(Key::starredTunnelIDs)) {
+        if (const auto id = starredId(element))
+            stored.starredIds.insert(*id);
+    }
+    return stored;
+}
+
+void Preferences::storeTunnelSortField(TunnelSortField field)
+{
+    m_defaults.setValue(Key::tunnelSortField, TunnelListOptions::rawValue(field));
+}
+
+void Preferences::storeTunnelSortDescending(bool descending)
+{
+    m_defaults.setValue(Key::tunnelSortDescending, descending);
+}
+
+void Preferences::storeTunnelSortStarredFirst(bool starredFirst)
+{
+    m_defaults.setValue(Key::tunnelSortStarredFirst, starredFirst);
+}
+
+void Preferences::storeStarredTunnelIDs(const QSet<qint32> &ids)
+{
+    QList<qint64> sorted(ids.cbegin(), ids.cend());
+    std::sort(sorted.begin(), sorted.end());
+    QVariantList stored;
+    for (const qint64 id : sorted)
+        stored.append(id);
+    m_defaults.setValue(Key::starredTunnelIDs, stored);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TunnelListStorage.h"
+
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
@@ -11,8 +13,11 @@ class UserDefaults;
 // The launcher's own settings: the ones it stores (notification mode,
 // advanced mode, width alignment, the log's font size and wrapping) and the
 // two the system keeps (the service's login item, notification permission).
-// Each setter stores the value before announcing it. Main thread only.
-class Preferences : public QObject {
+// Each setter stores the value before announcing it. It also stores the
+// tunnel list's sort and stars, which the list holds and changes while the
+// launcher runs (TunnelListStorage), so every stored key is registered and
+// read here. Main thread only.
+class Preferences : public QObject, public TunnelListStorage {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("A part of the launcher model.")
@@ -48,6 +53,15 @@ public:
     void setLogFontSize(double size);
     bool logTextWrapping() const { return m_logTextWrapping; }
     void setLogTextWrapping(bool enabled);
+
+    // A stored sort field that is no field reads as the name; stars that
+    // are no 32-bit whole number are skipped.
+    Stored storedTunnelListOptions() const override;
+    void storeTunnelSortField(TunnelSortField field) override;
+    void storeTunnelSortDescending(bool descending) override;
+    void storeTunnelSortStarredFirst(bool starredFirst) override;
+    // Kept as 64-bit numbers in ascending order.
+    void storeStarredTunnelIDs(const QSet<qint32> &ids) override;
 
 Q_SIGNALS:
     void notificationModeChanged();

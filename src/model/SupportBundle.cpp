@@ -3,7 +3,7 @@
 #include "BundleInfo.h"
 #include "Diagnostic.h"
 #include "LauncherModel.h"
-#include "LogExport.h"
+#include "LogFile.h"
 #include "SecretRedactor.h"
 #include "TunnelListOptions.h"
 #include "TunnelModel.h"
@@ -163,7 +163,7 @@ QString SupportBundle::text(const LauncherModel &model, const Facts &facts)
           << (tunnel->localTargetUnreachable() ? QStringLiteral("未响应") : QString()) << "\n";
     }
 
-    QStringList lines = LogExport::shownLines(model.logs(), QString());
+    QStringList lines = LogFile::shownLines(model.logs(), QString());
     const qsizetype held = lines.size();
     if (lines.size() > logLines)
         lines.remove(0, lines.size() - logLines);

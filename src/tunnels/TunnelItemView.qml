@@ -5,6 +5,7 @@ import QtQuick.Layouts
 import QtQuick.Controls.Fusion
 import Orvane.Controls
 import Orvane.Tunnels
+import Orvane.TunnelViews
 
 // One tunnel as a card of the grid: name and switch, the traffic row, and
 // at the bottom the node and the connection, which the pointer turns into

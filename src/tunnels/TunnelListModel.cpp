@@ -2,57 +2,16 @@
 
 #include "Assignment.h"
 #include "NodeDirectory.h"
-#include "StoredAssignment.h"
+#include "RowDiff.h"
+#include "TunnelListStorage.h"
 #include "TunnelModel.h"
 #include "TunnelStore.h"
-#include "UserDefaults.h"
 
-#include <QHash>
 #include <QSet>
 
 #include <algorithm>
-#include <optional>
 
 namespace {
-
-namespace Key {
-const QString tunnelSortField = QStringLiteral("tunnelSortField");
-const QString tunnelSortDescending = QStringLiteral("tunnelSortDescending");
-const QString tunnelSortStarredFirst = QStringLiteral("tunnelSortStarredFirst");
-const QString starredTunnelIDs = QStringLiteral("starredTunnelIDs");
-} // namespace Key
-
-// Reads a stored star: whole numbers that fit a tunnel id; anything else in
-// the list is skipped.
-std::optional<qint32> starredId(const QVariant &element)
-{
-    bool ok = false;
-    const qint64 number = element.toString().trimmed().toLongLong(&ok);
-    if (!ok || number < std::numeric_limits<qint32>::min() || number > std::numeric_limits<qint32>::max())
-        return std::nullopt;
-    return qint32(number);
-}
-
-// Indices (into positions) of a longest strictly increasing subsequence.
-QList<qsizetype> longestIncreasingRun(const QList<qsizetype> &positions)
-{
-    QList<qsizetype> tails; // index of the last element of the best run of each length
-    QList<qsizetype> previous(positions.size(), -1);
-    for (qsizetype i = 0; i < positions.size(); ++i) {
-        const auto slot = std::lower_bound(tails.begin(), tails.end(), positions[i],
-            [&](qsizetype index, qsizetype value) { return positions[index] < value; });
-        if (slot != tails.begin())
-            previous[i] = *(slot - 1);
-        if (slot == tails.end())
-            tails.append(i);
-        else
-            *slot = i;
-    }
-    QList<qsizetype> run;
-    for (qsizetype i = tails.isEmpty() ? -1 : tails.last(); i >= 0; i = previous[i])
-        run.prepend(i);
-    return run;
-}
 
 // More changed rows than this are replaced in place rather than announced
 // one run at a time: the grid cannot show thousands of cards leaving or
@@ -61,10 +20,50 @@ constexpr qsizetype largeChange = 200;
 
 } // namespace
 
-TunnelListModel::TunnelListModel(const TunnelStore &store, UserDefaults &defaults, QObject *parent)
+// The list's changes as its views hear them.
+class TunnelListModel::Announcer final : public RowChanges {
+public:
+    explicit Announcer(TunnelListModel &list)
+        : m_list(list)
+    {
+    }
+
+    void beginRemove(qsizetype first, qsizetype last) override
+    {
+        m_list.beginRemoveRows({}, int(first), int(last));
+    }
+    void endRemove() override { m_list.endRemoveRows(); }
+    void beginMove(qsizetype from, qsizetype to) override
+    {
+        m_list.beginMoveRows({}, int(from), int(from), {}, int(to > from ? to + 1 : to));
+    }
+    void endMove() override { m_list.endMoveRows(); }
+    void beginInsert(qsizetype first, qsizetype last) override
+    {
+        m_list.beginInsertRows({}, int(first), int(last));
+    }
+    void endInsert() override { m_list.endInsertRows(); }
+    void beginRearrange(const std::function<qsizetype(qsizetype)> &newRow) override
+    {
+        Q_EMIT m_list.layoutAboutToBeChanged({}, VerticalSortHint);
+        const QModelIndexList before = m_list.persistentIndexList();
+        QModelIndexList after;
+        for (const QModelIndex &index : before) {
+            const qsizetype row = newRow(index.row());
+            after.append(row < 0 ? QModelIndex() : m_list.index(int(row)));
+        }
+        m_list.changePersistentIndexList(before, after);
+    }
+    void endRearrange() override { Q_EMIT m_list.layoutChanged({}, VerticalSortHint); }
+
+private:
+    TunnelListModel &m_list;
+};
+
+TunnelListModel::TunnelListModel(const TunnelStore &store, TunnelListStorage &storage, QObject *parent)
     : QAbstractListModel(parent)
     , m_store(store)
-    , m_defaults(defaults)
+    , m_storage(storage)
 {
     readStoredOptions();
     connect(this, &QAbstractItemModel::rowsInserted, this, &TunnelListModel::countChanged);
@@ -99,21 +98,11 @@ TunnelListModel::TunnelListModel(const TunnelStore &store, UserDefaults &default
 
 void TunnelListModel::readStoredOptions()
 {
-    m_defaults.registerDefaults({
-        { Key::tunnelSortField, QStringLiteral("name") },
-        { Key::tunnelSortDescending, false },
-        { Key::tunnelSortStarredFirst, true },
-        { Key::starredTunnelIDs, QVariantList() },
-    });
-    m_options.sortField
-        = TunnelListOptions::fromRawValue<TunnelSortField>(m_defaults.stringValue(Key::tunnelSortField))
-              .value_or(TunnelSortField::Name);
-    m_options.sortDescending = m_defaults.boolValue(Key::tunnelSortDescending);
-    m_options.starredFirst = m_defaults.boolValue(Key::tunnelSortStarredFirst);
-    for (const QVariant &element : m_defaults.arrayValue(Key::starredTunnelIDs)) {
-        if (const auto id = starredId(element))
-            m_options.starredIds.insert(*id);
-    }
+    const TunnelListStorage::Stored stored = m_storage.storedTunnelListOptions();
+    m_options.sortField = stored.sortField;
+    m_options.sortDescending = stored.sortDescending;
+    m_options.starredFirst = stored.starredFirst;
+    m_options.starredIds = stored.starredIds;
 }
 
 void TunnelListModel::setTunnelFilter(const QString &filter)
@@ -147,30 +136,34 @@ void TunnelListModel::assignFilter(T &field, const T &value, void (TunnelListMod
 
 void TunnelListModel::setTunnelSortField(TunnelSortField field)
 {
-    assignStored(this, m_defaults, Key::tunnelSortField, m_options.sortField, field,
-        TunnelListOptions::rawValue(field), &TunnelListModel::tunnelSortFieldChanged);
+    if (m_options.sortField == field)
+        return;
+    m_storage.storeTunnelSortField(field);
+    m_options.sortField = field;
+    Q_EMIT tunnelSortFieldChanged();
 }
 
 void TunnelListModel::setTunnelSortDescending(bool descending)
 {
-    assignStored(this, m_defaults, Key::tunnelSortDescending, m_options.sortDescending, descending,
-        descending, &TunnelListModel::tunnelSortDescendingChanged);
+    if (m_options.sortDescending == descending)
+        return;
+    m_storage.storeTunnelSortDescending(descending);
+    m_options.sortDescending = descending;
+    Q_EMIT tunnelSortDescendingChanged();
 }
 
 void TunnelListModel::setTunnelSortStarredFirst(bool starredFirst)
 {
-    assignStored(this, m_defaults, Key::tunnelSortStarredFirst, m_options.starredFirst, starredFirst,
-        starredFirst, &TunnelListModel::tunnelSortStarredFirstChanged);
+    if (m_options.starredFirst == starredFirst)
+        return;
+    m_storage.storeTunnelSortStarredFirst(starredFirst);
+    m_options.starredFirst = starredFirst;
+    Q_EMIT tunnelSortStarredFirstChanged();
 }
 
 void TunnelListModel::setStarredTunnelIDs(const QSet<qint32> &ids)
 {
-    QList<qint64> sorted(ids.cbegin(), ids.cend());
-    std::sort(sorted.begin(), sorted.end());
-    QVariantList stored;
-    for (const qint64 id : sorted)
-        stored.append(id);
-    m_defaults.setValue(Key::starredTunnelIDs, stored);
+    m_storage.storeStarredTunnelIDs(ids);
     m_options.starredIds = ids;
     Q_EMIT starredTunnelIDsChanged();
 }
@@ -274,14 +267,8 @@ void TunnelListModel::onTextChanged()
 
 void TunnelListModel::showRows(const QList<TunnelModel *> &target)
 {
-    if (changedRowCount(target) > largeChange) {
-        replaceRows(target);
-    } else {
-        removeGone(target);
-        moveToOrder(target);
-        insertNew(target);
-    }
-    Q_ASSERT(std::equal(m_rows.cbegin(), m_rows.cend(), target.cbegin(), target.cend()));
+    Announcer announcer(*this);
+    RowDiff<TunnelModel *>(m_rows, announcer).apply(target, largeChange);
 }
 
 void TunnelListModel::onTunnelAppended(TunnelModel *tunnel)
@@ -376,131 +363,4 @@ bool TunnelListModel::keepsPlace(const TunnelListQuery &query, qsizetype row) co
     if (row > 0 && !showsBefore(query, *m_rows[row - 1], tunnel))
         return false;
     return row + 1 >= m_rows.size() || showsBefore(query, tunnel, *m_rows[row + 1]);
-}
-
-void TunnelListModel::removeGone(const QList<TunnelModel *> &target)
-{
-    const QSet<TunnelModel *> kept(target.cbegin(), target.cend());
-    // From the end, one change per run of adjacent rows.
-    for (qsizetype last = m_rows.size() - 1; last >= 0;) {
-        if (kept.contains(m_rows[last])) {
-            --last;
-            continue;
-        }
-        qsizetype first = last;
-        while (first > 0 && !kept.contains(m_rows[first - 1]))
-            --first;
-        beginRemoveRows({}, int(first), int(last));
-        m_rows.remove(first, last - first + 1);
-        endRemoveRows();
-        last = first - 1;
-    }
-}
-
-void TunnelListModel::moveToOrder(const QList<TunnelModel *> &target)
-{
-    // Rows on a longest run already in target order stay; every other row
-    // moves once, to just behind the row that precedes it in the target.
-    QHash<TunnelModel *, qsizetype> targetPosition;
-    for (qsizetype i = 0; i < target.size(); ++i)
-        targetPosition.insert(target[i], i);
-    QList<qsizetype> positions;
-    for (TunnelModel *row : std::as_const(m_rows))
-        positions.append(targetPosition.value(row));
-    QSet<TunnelModel *> staying;
-    for (const qsizetype i : longestIncreasingRun(positions))
-        staying.insert(m_rows[i]);
-    if (staying.size() == m_rows.size())
-        return;
-
-    TunnelModel *predecessor = nullptr;
-    for (TunnelModel *tunnel : target) {
-        const qsizetype from = m_rows.indexOf(tunnel);
-        if (from < 0)
-            continue; // new: inserted later
-        if (!staying.contains(tunnel)) {
-            qsizetype to = predecessor ? m_rows.indexOf(predecessor) + 1 : 0;
-            if (to > from)
-                --to; // the predecessor's index shifts once this row leaves
-            if (to != from) {
-                beginMoveRows({}, int(from), int(from), {}, int(to > from ? to + 1 : to));
-                m_rows.move(from, to);
-                endMoveRows();
-            }
-        }
-        predecessor = tunnel;
-    }
-}
-
-void TunnelListModel::insertNew(const QList<TunnelModel *> &target)
-{
-    // The rows are now the target without its new tunnels, in target order.
-    const QSet<TunnelModel *> present(m_rows.cbegin(), m_rows.cend());
-    for (qsizetype i = 0; i < target.size();) {
-        if (present.contains(target[i])) {
-            ++i;
-            continue;
-        }
-        qsizetype end = i + 1;
-        while (end < target.size() && !present.contains(target[end]))
-            ++end;
-        beginInsertRows({}, int(i), int(end - 1));
-        m_rows.insert(i, end - i, nullptr);
-        std::copy(target.cbegin() + i, target.cbegin() + end, m_rows.begin() + i);
-        endInsertRows();
-        i = end;
-    }
-}
-
-qsizetype TunnelListModel::changedRowCount(const QList<TunnelModel *> &target) const
-{
-    // Rows that go, rows that come, and rows off a longest run already in
-    // target order (each of those moves once).
-    QHash<TunnelModel *, qsizetype> targetPosition;
-    targetPosition.reserve(target.size());
-    for (qsizetype i = 0; i < target.size(); ++i)
-        targetPosition.insert(target[i], i);
-    QList<qsizetype> positions;
-    for (TunnelModel *row : m_rows) {
-        if (const auto found = targetPosition.constFind(row); found != targetPosition.cend())
-            positions.append(*found);
-    }
-    const qsizetype removed = m_rows.size() - positions.size();
-    const qsizetype inserted = target.size() - positions.size();
-    return removed + inserted + positions.size() - longestIncreasingRun(positions).size();
-}
-
-void TunnelListModel::replaceRows(const QList<TunnelModel *> &target)
-{
-    // The rows both lists have are rearranged in one layout change (rows
-    // already shown may take new tunnels, so the grid rebinds its cards
-    // rather than building new ones); the rows only one list has are removed
-    // from or added at the end in one run.
-    const qsizetype common = std::min(m_rows.size(), target.size());
-    if (m_rows.size() > common) {
-        beginRemoveRows({}, int(common), int(m_rows.size()) - 1);
-        m_rows.resize(common);
-        endRemoveRows();
-    }
-    if (common > 0) {
-        Q_EMIT layoutAboutToBeChanged({}, VerticalSortHint);
-        QHash<TunnelModel *, int> newRow;
-        newRow.reserve(common);
-        for (qsizetype i = 0; i < common; ++i)
-            newRow.insert(target[i], int(i));
-        const QModelIndexList before = persistentIndexList();
-        QModelIndexList after;
-        for (const QModelIndex &index : before) {
-            const int row = newRow.value(m_rows[index.row()], -1);
-            after.append(row < 0 ? QModelIndex() : this->index(row));
-        }
-        changePersistentIndexList(before, after);
-        std::copy(target.cbegin(), target.cbegin() + common, m_rows.begin());
-        Q_EMIT layoutChanged({}, VerticalSortHint);
-    }
-    if (target.size() > common) {
-        beginInsertRows({}, int(common), int(target.size()) - 1);
-        m_rows.append(target.mid(common));
-        endInsertRows();
-    }
 }

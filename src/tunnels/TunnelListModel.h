@@ -10,19 +10,19 @@
 
 #include <optional>
 
+class TunnelListStorage;
 class TunnelModel;
 class TunnelStore;
-class UserDefaults;
 
 // The tunnel grid's rows: the store's tunnels that pass the list's filters,
 // in the list's order. It owns those options (the text query, the state, type
-// and starred filters, the sort, the stars; all but the filters are stored)
-// and keeps the rows in step with every change of the tunnels, nodes and
-// options through the smallest set of remove, move and insert changes, so the
-// grid animates and only changed cards rebuild. A change of many rows at once
-// (a sort, a filter that hides most of the list) is too large to animate:
-// the rows are then replaced in place (see replaceRows) and the grid's
-// cards show their new tunnels without being built again.
+// and starred filters, the sort, the stars; the sort and the stars are kept
+// by a TunnelListStorage) and keeps the rows in step with every change of the
+// tunnels, nodes and options through the smallest set of remove, move and
+// insert changes (RowDiff), so the grid animates and only changed cards
+// rebuild. A change of many rows at once (a sort, a filter that hides most of
+// the list) is too large to animate: the rows are then replaced in place and
+// the grid's cards show their new tunnels without being built again.
 class TunnelListModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
@@ -55,8 +55,8 @@ public:
     };
     Q_ENUM(Role)
 
-    // Reads the stored options from defaults, and stores every change there.
-    TunnelListModel(const TunnelStore &store, UserDefaults &defaults, QObject *parent = nullptr);
+    // Reads the stored options from storage, and stores every change there.
+    TunnelListModel(const TunnelStore &store, TunnelListStorage &storage, QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
@@ -108,6 +108,8 @@ Q_SIGNALS:
     void hasTunnelsChanged();
 
 private:
+    class Announcer;
+
     void readStoredOptions();
     template<class T> void assignFilter(T &field, const T &value, void (TunnelListModel::*changed)());
     QList<int> starredTunnelIDList() const;
@@ -124,14 +126,9 @@ private:
     // equal (ids need not be unique) the store's.
     bool showsBefore(const TunnelListQuery &query, const TunnelModel &a, const TunnelModel &b) const;
     bool keepsPlace(const TunnelListQuery &query, qsizetype row) const;
-    void removeGone(const QList<TunnelModel *> &target);
-    void moveToOrder(const QList<TunnelModel *> &target);
-    void insertNew(const QList<TunnelModel *> &target);
-    qsizetype changedRowCount(const QList<TunnelModel *> &target) const;
-    void replaceRows(const QList<TunnelModel *> &target);
 
     const TunnelStore &m_store;
-    UserDefaults &m_defaults;
+    TunnelListStorage &m_storage;
     TunnelListQuery::Options m_options;
     QList<TunnelModel *> m_rows;
     // The normalized text query the rows were last filtered with.

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "TunnelActions.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
 #include <QtQml/qqmlregistration.h>
-
-class TunnelActions;
 
 // The refresh button's states, one per tab view: idle, then reloading
 // while the service works, then succeeded for one second (a failure goes

@@ -5,6 +5,7 @@ import QtQuick.Layouts
 import QtQuick.Controls.Fusion
 import Orvane.Controls
 import Orvane.Tunnels
+import Orvane.TunnelViews
 
 // The tunnel page: the toolbar (create, refresh, sort, filter, search)
 // over the grid of tunnel cards, or a line saying why there is none.

@@ -5,16 +5,21 @@
 #include "LogStore.h"
 #include "LogTextItem.h"
 #include "LogTextView.h"
+#include "PasteboardLogActions.h"
+#include "SystemPasteboard.h"
 #include "ViewFixture.h"
 
 #include <QCoreApplication>
 #include <QTest>
 
-// A log store shown by the log text area, 600 × 200, in a window that draws.
+// A log store shown by the log text area, 600 × 200, in a window that draws;
+// copy links copy to the desktop's clipboard, as in the launcher.
 // Members go in reverse: the window before the store it shows.
 struct LogTextAreaFixture {
     LogStore logs;
     LogReadingPosition position;
+    SystemPasteboard pasteboard;
+    PasteboardLogActions actions { &pasteboard };
     ViewFixture view;
     LogTextItem *text = nullptr;
     QQuickItem *area = nullptr;
@@ -23,9 +28,10 @@ struct LogTextAreaFixture {
     // A failure shows in QTest::currentTestFailed().
     void load()
     {
-        QQuickItem *root = view.load(QUrl(QStringLiteral("qrc:/qt/qml/Orvane/Logs/LogTextArea.qml")),
+        QQuickItem *root = view.load(QUrl(QStringLiteral("qrc:/qt/qml/Orvane/LogViews/LogTextArea.qml")),
             { { QStringLiteral("logs"), QVariant::fromValue(&logs) },
-                { QStringLiteral("readingPosition"), QVariant::fromValue(&position) } },
+                { QStringLiteral("readingPosition"), QVariant::fromValue(&position) },
+                { QStringLiteral("actions"), QVariant::fromValue<LogActions *>(&actions) } },
             QSize(600, 200));
         QVERIFY(root);
         text = qobject_cast<LogTextItem *>(view.item(QStringLiteral("logText")));

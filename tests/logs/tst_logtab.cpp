@@ -4,6 +4,7 @@
 #include "LogReadingPosition.h"
 #include "LogTextItem.h"
 #include "LogTextView.h"
+#include "SystemPasteboard.h"
 #include "Theme.h"
 #include "ViewFixture.h"
 
@@ -60,6 +61,8 @@ private:
     void clickText(const QString &text);
 
     QTemporaryDir m_home;
+    // Copies reach the desktop's clipboard too, where the tests read them.
+    SystemPasteboard m_clipboard;
     std::unique_ptr<LauncherForViews> m_launcher;
     std::unique_ptr<ViewFixture> m_view;
     QQuickItem *m_page = nullptr;
@@ -79,6 +82,7 @@ void TestLogTab::init()
 {
     QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
     m_launcher = std::make_unique<LauncherForViews>();
+    m_launcher->platform().pasteboard.passOnTo = &m_clipboard;
     m_view = std::make_unique<ViewFixture>();
 }
 

@@ -221,18 +221,20 @@ public:
 };
 
 // Records what was written; a refusing one keeps nothing, as a desktop
-// without a clipboard would.
+// without a clipboard would. A test that reads the desktop's clipboard back
+// has it passed on there too.
 class FakePasteboard : public Pasteboard {
 public:
     bool refuse = false;
     QStringList written;
+    Pasteboard *passOnTo = nullptr;
 
     bool setString(const QString &text) override
     {
         if (refuse)
             return false;
         written.append(text);
-        return true;
+        return !passOnTo || passOnTo->setString(text);
     }
 };
 

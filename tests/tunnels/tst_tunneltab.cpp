@@ -117,7 +117,7 @@ void TestTunnelTab::show(int width, QObject *actions)
 {
     if (!actions)
         actions = &m_launcher->model()->tunnelActions();
-    QVERIFY(m_view->load(QUrl(QStringLiteral("qrc:/qt/qml/Orvane/Tunnels/TunnelTab.qml")),
+    QVERIFY(m_view->load(QUrl(QStringLiteral("qrc:/qt/qml/Orvane/TunnelViews/TunnelTab.qml")),
         { { QStringLiteral("tunnels"), QVariant::fromValue(&tunnels()) },
             { QStringLiteral("actions"), QVariant::fromValue(actions) } },
         QSize(width, 600)));

@@ -38,7 +38,7 @@ void TestTunnelTabService::init()
     QTRY_VERIFY(!model.tunnels().displayedTunnels().isEmpty());
     m_view = std::make_unique<ViewFixture>();
     m_view->theme().setReduceMotion(true);
-    QVERIFY(m_view->load(QUrl(QStringLiteral("qrc:/qt/qml/Orvane/Tunnels/TunnelTab.qml")),
+    QVERIFY(m_view->load(QUrl(QStringLiteral("qrc:/qt/qml/Orvane/TunnelViews/TunnelTab.qml")),
         { { QStringLiteral("tunnels"), QVariant::fromValue(&model.tunnels()) },
             { QStringLiteral("actions"), QVariant::fromValue(&model.tunnelActions()) } },
         QSize(1016, 700)));
