@@ -85,7 +85,7 @@ void firehose(bool readerScrolledUp)
     view.theme().setReduceMotion(true);
     view.load(QUrl(QStringLiteral("qrc:/qt/qml/Orvane/App/ContentView.qml")),
         { { QStringLiteral("launcher"), QVariant::fromValue(&model) } }, QSize(1100, 720));
-    view.root()->setProperty("currentTab", 1);
+    view.root()->setProperty("currentTab", int(ViewState::Log));
     QQuickItem *area = view.item(QStringLiteral("logArea"));
     QTextDocument *document = qobject_cast<LogTextItem *>(view.item(QStringLiteral("logText")))->document();
     QObject *scrollPosition = view.root()->property("logScrollPosition").value<QObject *>();

@@ -177,7 +177,7 @@ int main(int argc, char *argv[])
     view.theme().setReduceMotion(true);
     view.load(QUrl(QStringLiteral("qrc:/qt/qml/Orvane/App/ContentView.qml")),
         { { QStringLiteral("launcher"), QVariant::fromValue(&model) } }, QSize(1100, 720));
-    view.root()->setProperty("currentTab", 1);
+    view.root()->setProperty("currentTab", int(ViewState::Log));
 
     Counts counts;
     bool everConnected = false;

@@ -15,13 +15,12 @@ namespace {
 
 const QUrl contentView(QStringLiteral("qrc:/qt/qml/Orvane/App/ContentView.qml"));
 
-enum Tab { TunnelPage, LogPage, SettingsPage, AboutPage };
-
 const char *const pageNames[] = { "tunnelPage", "logPage", "settingsPage", "aboutPage" };
 
-// Every page once, each a change from the one before (the view starts on
-// the settings page).
-const Tab everyPage[] = { TunnelPage, LogPage, AboutPage, SettingsPage };
+// Every tab once, each a change from the one before (the view starts on
+// the settings tab).
+const ViewState::Tabs everyTab[]
+    = { ViewState::Tunnel, ViewState::Log, ViewState::About, ViewState::Settings };
 
 enum KeyRoute { CtrlDigit, ArrowsAndReturn, ArrowsAndSpace };
 
@@ -106,7 +105,7 @@ private Q_SLOTS:
 private:
     void show();
     void logIn();
-    QQuickItem *tab(Tab tab) const { return m_view->item(QStringLiteral("tab%1").arg(tab)); }
+    QQuickItem *tab(ViewState::Tabs tab) const { return m_view->item(QStringLiteral("tab%1").arg(tab)); }
     QQuickItem *focusedTab() const;
     QString pageName() const;
     QString bannerText() const;
@@ -136,13 +135,14 @@ void TestContentView::show()
 
 void TestContentView::logIn()
 {
-    m_launcher->set("connected", true);
-    m_launcher->set("userStatus", 3);
+    m_launcher->setConnected(true);
+    m_launcher->setUserStatus(User::LoggedIn);
 }
 
 QQuickItem *TestContentView::focusedTab() const
 {
-    for (Tab candidate : { TunnelPage, LogPage, SettingsPage, AboutPage }) {
+    for (ViewState::Tabs candidate :
+        { ViewState::Tunnel, ViewState::Log, ViewState::Settings, ViewState::About }) {
         if (tab(candidate)->hasActiveFocus())
             return tab(candidate);
     }
@@ -173,8 +173,8 @@ void TestContentView::layout()
     QCOMPARE(logo->size(), QSizeF(116, 116));
     QCOMPARE(logo->mapToScene({}).x() + 58, 90.0);
 
-    const QRectF first = tab(TunnelPage)->mapRectToScene(tab(TunnelPage)->boundingRect());
-    const QRectF second = tab(LogPage)->mapRectToScene(tab(LogPage)->boundingRect());
+    const QRectF first = tab(ViewState::Tunnel)->mapRectToScene(tab(ViewState::Tunnel)->boundingRect());
+    const QRectF second = tab(ViewState::Log)->mapRectToScene(tab(ViewState::Log)->boundingRect());
     QCOMPARE(first.height(), 44.0);
     QCOMPARE(first.left(), 20.0);
     QCOMPARE(first.width(), 140.0);
@@ -225,12 +225,12 @@ void TestContentView::banner()
     QFETCH(bool, clickable);
 
     show();
-    m_launcher->set("connected", connected);
-    m_launcher->set("connectionError", connectionError);
-    m_launcher->set("updateStatus", updateStatus);
-    m_launcher->set("updateUrl", updateUrl);
-    m_launcher->set("downloadCompleted", completed);
-    m_launcher->set("downloadTotal", total);
+    m_launcher->setConnected(connected);
+    m_launcher->setConnectionError(connectionError);
+    m_launcher->setUpdateStatus(SoftwareUpdate::Status(updateStatus));
+    m_launcher->setUpdateUrl(updateUrl);
+    m_launcher->setDownloadCompleted(completed);
+    m_launcher->setDownloadTotal(total);
 
     QCOMPARE(bannerText(), text);
     QQuickItem *banner = m_view->item(QStringLiteral("banner"));
@@ -263,9 +263,9 @@ void TestContentView::readyBannerAction()
     QFETCH(QString, updateUrl);
     QFETCH(int, confirmations);
     QFETCH(QStringList, opened);
-    m_launcher->set("connected", true);
-    m_launcher->set("updateStatus", 2);
-    m_launcher->set("updateUrl", updateUrl);
+    m_launcher->setConnected(true);
+    m_launcher->setUpdateStatus(SoftwareUpdate::Ready);
+    m_launcher->setUpdateUrl(updateUrl);
     show();
 
     m_view->click(m_view->item(QStringLiteral("banner")));
@@ -291,18 +291,18 @@ void TestContentView::tunnelTabNeedsLoggedInService()
     QFETCH(bool, enabled);
     m_view->theme().setReduceMotion(true);
     show();
-    m_launcher->set("connected", connected);
-    m_launcher->set("userStatus", userStatus);
+    m_launcher->setConnected(connected);
+    m_launcher->setUserStatus(User::Status(userStatus));
 
-    QCOMPARE(tab(TunnelPage)->isEnabled(), enabled);
-    m_view->click(tab(TunnelPage));
+    QCOMPARE(tab(ViewState::Tunnel)->isEnabled(), enabled);
+    m_view->click(tab(ViewState::Tunnel));
     QCOMPARE(pageName(), enabled ? QStringLiteral("tunnelPage") : QStringLiteral("settingsPage"));
 
     // The other pages never depend on the service.
-    for (Tab other : { LogPage, SettingsPage, AboutPage }) {
+    for (ViewState::Tabs other : { ViewState::Log, ViewState::Settings, ViewState::About }) {
         QVERIFY(tab(other)->isEnabled());
     }
-    m_view->click(tab(LogPage));
+    m_view->click(tab(ViewState::Log));
     QCOMPARE(pageName(), QStringLiteral("logPage"));
 }
 
@@ -310,26 +310,26 @@ void TestContentView::tabBackgrounds()
 {
     m_view->theme().setReduceMotion(true);
     show();
-    const auto tint = [this](Tab tab) {
+    const auto tint = [this](ViewState::Tabs tab) {
         const auto *capsule = this->tab(tab)->findChild<QQuickItem *>(QStringLiteral("capsule"));
         return qRound(capsule->property("color").value<QColor>().alphaF() * 1000);
     };
     // The secondary colour is black at 50 % in light appearance.
-    QCOMPARE(tint(SettingsPage), 75);
-    QCOMPARE(tint(LogPage), 0);
-    QCOMPARE(this->tab(SettingsPage)->height() / 2,
-        this->tab(SettingsPage)
+    QCOMPARE(tint(ViewState::Settings), 75);
+    QCOMPARE(tint(ViewState::Log), 0);
+    QCOMPARE(this->tab(ViewState::Settings)->height() / 2,
+        this->tab(ViewState::Settings)
             ->findChild<QQuickItem *>(QStringLiteral("capsule"))
             ->property("radius")
             .toReal());
 
     // Without motion the hover tint lands on the next turn of the event
     // loop, not after a fade.
-    m_view->hover(tab(LogPage));
+    m_view->hover(tab(ViewState::Log));
     QCoreApplication::processEvents();
-    QCOMPARE(tint(LogPage), 45);
-    m_view->hover(tab(TunnelPage));
-    QCOMPARE(tint(TunnelPage), 0);
+    QCOMPARE(tint(ViewState::Log), 45);
+    m_view->hover(tab(ViewState::Tunnel));
+    QCOMPARE(tint(ViewState::Tunnel), 0);
 }
 
 void TestContentView::appearanceReachesEveryViewInside()
@@ -340,7 +340,7 @@ void TestContentView::appearanceReachesEveryViewInside()
         return m_view->root()->property("palette").value<QObject *>()->property("window").value<QColor>();
     };
     const auto currentTint = [this] {
-        const auto *capsule = tab(SettingsPage)->findChild<QQuickItem *>(QStringLiteral("capsule"));
+        const auto *capsule = tab(ViewState::Settings)->findChild<QQuickItem *>(QStringLiteral("capsule"));
         return capsule->property("color").value<QColor>();
     };
     QCOMPARE(windowColour(), QColor(0xec, 0xec, 0xee));
@@ -358,9 +358,9 @@ void TestContentView::startsOnSettingsAndSwitchesPages()
 {
     show();
     QCOMPARE(pageName(), QStringLiteral("settingsPage"));
-    QCOMPARE(tab(SettingsPage)->property("current").toInt(), int(SettingsPage));
+    QCOMPARE(tab(ViewState::Settings)->property("current").toInt(), int(ViewState::Settings));
 
-    m_view->click(tab(AboutPage));
+    m_view->click(tab(ViewState::About));
     QCOMPARE(pageName(), QStringLiteral("settingsPage"));
     QTRY_COMPARE(pageName(), QStringLiteral("aboutPage"));
     QQuickItem *page = m_view->item(QStringLiteral("page"));
@@ -373,8 +373,8 @@ void TestContentView::twoQuickClicksShowOnlyTheSecondPage()
     QQuickItem *page = m_view->item(QStringLiteral("page"));
     QSignalSpy loaded(page, SIGNAL(loaded()));
 
-    m_view->click(tab(LogPage));
-    m_view->click(tab(AboutPage));
+    m_view->click(tab(ViewState::Log));
+    m_view->click(tab(ViewState::About));
     QTRY_COMPARE(pageName(), QStringLiteral("aboutPage"));
     QTRY_COMPARE(page->opacity(), 1.0);
     // The log page was never loaded on the way.
@@ -385,7 +385,7 @@ void TestContentView::reduceMotionSwitchesAtOnce()
 {
     m_view->theme().setReduceMotion(true);
     show();
-    m_view->click(tab(LogPage));
+    m_view->click(tab(ViewState::Log));
     QCOMPARE(pageName(), QStringLiteral("logPage"));
     QCOMPARE(m_view->item(QStringLiteral("page"))->opacity(), 1.0);
 }
@@ -396,7 +396,7 @@ void TestContentView::noticeToastFollowsMessage()
     QQuickItem *toast = m_view->item(QStringLiteral("noticeToast"));
     QVERIFY(!toast->isVisible());
 
-    m_launcher->set("noticeMessage", QStringLiteral("已复制到剪贴板"));
+    m_launcher->showNotice(QStringLiteral("已复制到剪贴板"));
     QTRY_COMPARE(toast->opacity(), 1.0);
     QVERIFY(toast->isVisible());
     QCOMPARE(m_view->item(QStringLiteral("noticeText"))->property("text").toString(),
@@ -419,7 +419,7 @@ void TestContentView::noticeToastAppearsAtOnceWithReduceMotion()
     m_view->theme().setReduceMotion(true);
     show();
     QQuickItem *toast = m_view->item(QStringLiteral("noticeToast"));
-    m_launcher->set("noticeMessage", QStringLiteral("已复制到剪贴板"));
+    m_launcher->showNotice(QStringLiteral("已复制到剪贴板"));
     QVERIFY(toast->isVisible());
     QCOMPARE(toast->opacity(), 1.0);
     QTRY_VERIFY_WITH_TIMEOUT(m_launcher->model()->view().noticeMessage().isEmpty(), 4000);
@@ -431,7 +431,7 @@ void TestContentView::longNoticeIsCutInTheMiddle()
     m_view->theme().setReduceMotion(true);
     show();
     const QString message = QStringLiteral("开头") + QString(200, QChar(u'长')) + QStringLiteral("结尾");
-    m_launcher->set("noticeMessage", message);
+    m_launcher->showNotice(message);
 
     QQuickItem *text = m_view->item(QStringLiteral("noticeText"));
     QVERIFY(text->property("truncated").toBool());
@@ -449,7 +449,7 @@ void TestContentView::popupLayerShowsModelContent()
     content.setData(
         "import QtQuick\nRectangle { objectName: \"popupContent\"; implicitWidth: 300; implicitHeight: 200 }",
         QUrl());
-    m_launcher->set("popupContent", QVariant::fromValue(&content));
+    m_launcher->setPopupContent(&content);
     QVERIFY(layer->isVisible());
     QQuickItem *panel = m_view->item(QStringLiteral("popupPanel"));
     QCOMPARE(panel->size(), QSizeF(300, 200));
@@ -459,10 +459,10 @@ void TestContentView::popupLayerShowsModelContent()
 
     // The page below cannot be clicked while the popup is up.
     m_view->theme().setReduceMotion(true);
-    m_view->click(tab(AboutPage));
+    m_view->click(tab(ViewState::About));
     QCOMPARE(pageName(), QStringLiteral("settingsPage"));
 
-    m_launcher->set("popupContent", QVariant::fromValue<QQmlComponent *>(nullptr));
+    m_launcher->setPopupContent(nullptr);
     QVERIFY(!layer->isVisible());
 }
 
@@ -473,13 +473,13 @@ void TestContentView::popupLayerFadesInAndOut()
     QQmlComponent content(&m_view->engine());
     content.setData("import QtQuick\nRectangle { implicitWidth: 300; implicitHeight: 200 }", QUrl());
 
-    m_launcher->set("popupContent", QVariant::fromValue(&content));
+    m_launcher->setPopupContent(&content);
     QVERIFY(layer->isVisible());
     QVERIFY(layer->opacity() < 1);
     QTRY_COMPARE(layer->opacity(), 1.0);
 
     // The content stays on show until it has faded out.
-    m_launcher->set("popupContent", QVariant::fromValue<QQmlComponent *>(nullptr));
+    m_launcher->setPopupContent(nullptr);
     QVERIFY(layer->isVisible());
     QVERIFY(m_view->item(QStringLiteral("popupPanel")));
     QTRY_VERIFY(!layer->isVisible());
@@ -491,7 +491,7 @@ void TestContentView::switchesEveryPageThroughThePressAction()
     m_view->theme().setReduceMotion(true);
     show();
     logIn();
-    for (Tab target : everyPage) {
+    for (ViewState::Tabs target : everyTab) {
         ViewFixture::accessiblePress(tab(target));
         QCOMPARE(pageName(), QLatin1String(pageNames[target]));
     }
@@ -546,7 +546,7 @@ void TestContentView::outsideTextsShowAsWrittenOnEveryPage()
         }
     };
 
-    ViewFixture::accessiblePress(tab(TunnelPage));
+    ViewFixture::accessiblePress(tab(ViewState::Tunnel));
     QQuickItem *content = m_view->window().contentItem();
     QTRY_VERIFY(itemUnder(content, QStringLiteral("card 7")));
     check("tunnel page");
@@ -564,16 +564,16 @@ void TestContentView::outsideTextsShowAsWrittenOnEveryPage()
     }
     m_view->hoverAway();
 
-    ViewFixture::accessiblePress(tab(LogPage));
+    ViewFixture::accessiblePress(tab(ViewState::Log));
     QQuickItem *sourceMenu = m_view->item(QStringLiteral("sourceMenu"));
     m_view->click(sourceMenu);
     QTRY_VERIFY(sourceMenu->property("menu").value<QObject *>()->property("opened").toBool());
     check("log page");
     QTest::keyClick(&m_view->window(), Qt::Key_Escape);
 
-    ViewFixture::accessiblePress(tab(SettingsPage));
+    ViewFixture::accessiblePress(tab(ViewState::Settings));
     check("settings page");
-    ViewFixture::accessiblePress(tab(AboutPage));
+    ViewFixture::accessiblePress(tab(ViewState::About));
     check("about page");
 
     for (const QString &name : outside)
@@ -599,10 +599,10 @@ void TestContentView::switchesEveryPageThroughKeys()
     if (route != CtrlDigit) {
         // Tab reaches the sidebar first.
         QTest::keyClick(window, Qt::Key_Tab);
-        QCOMPARE(focusedTab(), tab(TunnelPage));
-        QVERIFY(tab(TunnelPage)->findChild<QQuickItem *>(QStringLiteral("focusRing"))->isVisible());
+        QCOMPARE(focusedTab(), tab(ViewState::Tunnel));
+        QVERIFY(tab(ViewState::Tunnel)->findChild<QQuickItem *>(QStringLiteral("focusRing"))->isVisible());
     }
-    for (Tab target : everyPage) {
+    for (ViewState::Tabs target : everyTab) {
         if (route == CtrlDigit) {
             QTest::keyClick(window, Qt::Key(int(Qt::Key_1) + int(target)), Qt::ControlModifier);
         } else {
@@ -626,25 +626,25 @@ void TestContentView::disabledTabRefusesPressActionAndKeys()
 {
     m_view->theme().setReduceMotion(true);
     show();
-    QVERIFY(!tab(TunnelPage)->isEnabled());
+    QVERIFY(!tab(ViewState::Tunnel)->isEnabled());
 
-    ViewFixture::accessiblePress(tab(TunnelPage));
+    ViewFixture::accessiblePress(tab(ViewState::Tunnel));
     QCOMPARE(pageName(), QStringLiteral("settingsPage"));
     QTest::keyClick(&m_view->window(), Qt::Key_1, Qt::ControlModifier);
     QCOMPARE(pageName(), QStringLiteral("settingsPage"));
 
     // Tab passes over it.
     QTest::keyClick(&m_view->window(), Qt::Key_Tab);
-    QCOMPARE(focusedTab(), tab(LogPage));
+    QCOMPARE(focusedTab(), tab(ViewState::Log));
 
     // The arrows pass over it, round the ends.
     QTest::keyClick(&m_view->window(), Qt::Key_2, Qt::ControlModifier);
     QCOMPARE(pageName(), QStringLiteral("logPage"));
-    QCOMPARE(focusedTab(), tab(LogPage));
+    QCOMPARE(focusedTab(), tab(ViewState::Log));
     QTest::keyClick(&m_view->window(), Qt::Key_Up);
-    QCOMPARE(focusedTab(), tab(AboutPage));
+    QCOMPARE(focusedTab(), tab(ViewState::About));
     QTest::keyClick(&m_view->window(), Qt::Key_Down);
-    QCOMPARE(focusedTab(), tab(LogPage));
+    QCOMPARE(focusedTab(), tab(ViewState::Log));
     QCOMPARE(pageName(), QStringLiteral("logPage"));
 }
 
@@ -654,7 +654,8 @@ void TestContentView::currentPageIsSelectedAndCheckedForScreenReaders()
     show();
     const auto states = [this] {
         QList<std::pair<bool, bool>> states;
-        for (Tab candidate : { TunnelPage, LogPage, SettingsPage, AboutPage }) {
+        for (ViewState::Tabs candidate :
+            { ViewState::Tunnel, ViewState::Log, ViewState::Settings, ViewState::About }) {
             const QAccessible::State state = ViewFixture::accessible(tab(candidate))->state();
             states.append({ state.selected, state.checked && state.checkable });
         }
@@ -663,17 +664,17 @@ void TestContentView::currentPageIsSelectedAndCheckedForScreenReaders()
     using States = QList<std::pair<bool, bool>>;
     QCOMPARE(states(), (States { { false, false }, { false, false }, { true, true }, { false, false } }));
 
-    m_view->click(tab(AboutPage));
+    m_view->click(tab(ViewState::About));
     QCOMPARE(states(), (States { { false, false }, { false, false }, { false, false }, { true, true } }));
 
     // A screen reader turning accessibility on makes Qt copy each button's
     // own check state (none) to what it exposes; the page's state returns.
-    QObject *exposed = ViewFixture::accessibleProperties(tab(AboutPage));
+    QObject *exposed = ViewFixture::accessibleProperties(tab(ViewState::About));
     QVERIFY(exposed);
     exposed->setProperty("checked", false);
     exposed->setProperty("checkable", false);
     QCOMPARE(states(), (States { { false, false }, { false, false }, { false, false }, { true, true } }));
-    m_view->click(tab(LogPage));
+    m_view->click(tab(ViewState::Log));
     QCOMPARE(states(), (States { { false, false }, { true, true }, { false, false }, { false, false } }));
 }
 
@@ -696,10 +697,10 @@ void TestContentView::downloadBannerWritesMebibytesAsPrintf()
     QFETCH(double, mebibytes);
     QFETCH(QString, text);
     show();
-    m_launcher->set("connected", true);
-    m_launcher->set("updateStatus", 1);
-    m_launcher->set("downloadCompleted", mebibytes * 1048576);
-    m_launcher->set("downloadTotal", 2000.0 * 1048576);
+    m_launcher->setConnected(true);
+    m_launcher->setUpdateStatus(SoftwareUpdate::Downloading);
+    m_launcher->setDownloadCompleted(mebibytes * 1048576);
+    m_launcher->setDownloadTotal(2000.0 * 1048576);
     QCOMPARE(bannerText(), QStringLiteral("下载更新中... %1MiB/2000.00MiB").arg(text));
 }
 

@@ -223,8 +223,8 @@ void TestMainWindow::tabGoesFromTheTopLeftRoundTheWindow()
 {
     QFETCH(bool, trayAvailable);
     QFETCH(QStringList, order);
-    m_launcher->set("connected", true);
-    m_launcher->set("userStatus", 3);
+    m_launcher->setConnected(true);
+    m_launcher->setUserStatus(User::LoggedIn);
     QQuickWindow *window = show(trayAvailable);
     QVERIFY(window);
     // With the service connected there is no banner: after the last page
@@ -282,9 +282,9 @@ void TestMainWindow::screenReaderFindsEveryControlNamedAndWorking()
 {
     QFETCH(bool, trayAvailable);
     // Every page usable, and the banner a button.
-    m_launcher->set("connected", true);
-    m_launcher->set("userStatus", 3);
-    m_launcher->set("updateStatus", 2);
+    m_launcher->setConnected(true);
+    m_launcher->setUserStatus(User::LoggedIn);
+    m_launcher->setUpdateStatus(SoftwareUpdate::Ready);
     QQuickWindow *window = show(trayAvailable);
     QVERIFY(window);
     if (!trayAvailable) {

@@ -6,6 +6,7 @@
 #include "SecretRedactor.h"
 #include "Theme.h"
 #include "ViewFixture.h"
+#include "ViewState.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -18,7 +19,7 @@
 
 namespace {
 
-constexpr int aboutTab = 3;
+constexpr int aboutTab = ViewState::About;
 
 QFileDialog *saveDialog()
 {

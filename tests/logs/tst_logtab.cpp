@@ -6,6 +6,7 @@
 #include "LogTextView.h"
 #include "Theme.h"
 #include "ViewFixture.h"
+#include "ViewState.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -22,8 +23,8 @@
 
 namespace {
 
-constexpr int logTab = 1;
-constexpr int aboutTab = 3;
+constexpr int logTab = ViewState::Log;
+constexpr int aboutTab = ViewState::About;
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "ModelServiceFixture.h"
 #include "Theme.h"
 #include "ViewFixture.h"
+#include "ViewState.h"
 
 #include <QDirIterator>
 #include <QQuickItem>
@@ -12,7 +13,7 @@
 
 namespace {
 
-constexpr int settingsTab = 2;
+constexpr int settingsTab = ViewState::Settings;
 const QString wrongKey = QStringLiteral("wrong-key-7d1e");
 const QString password = QStringLiteral("pw-Secret-93f0");
 
