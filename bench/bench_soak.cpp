@@ -1,5 +1,5 @@
 // A long run of the launcher against the real service: the launcher's model
-// and its window (offscreen, showing the log page) in this process, the built
+// and its window (offscreen, showing the log tab) in this process, the built
 // velmux-service as a process of its own in a private container. The service
 // writes 200 frpc lines per second and statistics every second; every few
 // seconds a tunnel is switched; at random every 10 to 60 s the service is

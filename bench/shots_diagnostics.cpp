@@ -95,7 +95,7 @@ int main(int argc, char *argv[])
     LauncherForViews launcher;
     LauncherModel &model = *launcher.model();
     launcher.setConnected(true);
-    launcher.setUserStatus(User::LoggedIn); // logged in: the tunnel page is open
+    launcher.setUserStatus(User::LoggedIn); // logged in: the tunnel tab is open
     SoftwareUpdate update;
     update.set_service_version("1.4.2");
     update.set_frpc_version("0.51.3");

@@ -1,5 +1,5 @@
-// Pictures of the log page for review: the launcher's content with demo logs
-// (markup-like text and sources, lines with CRLF inside) on the log page, a link hovered, the find bar open,
+// Pictures of the log tab for review: the launcher's content with demo logs
+// (markup-like text and sources, lines with CRLF inside) on the log tab, a link hovered, the find bar open,
 // and a selection made with the mouse. Shows the window on the display it is given and saves what it draws
 // after each step: shots_logview DIR (under xvfb-run).
 

@@ -1,4 +1,4 @@
-// Pictures of the settings page for review: the launcher's content with the
+// Pictures of the settings tab for review: the launcher's content with the
 // settings page, signed in and signed out, in the light and the dark look,
 // and with the remote management popup open. Writes the window's own picture
 // after each step: shots_settings DIR [AVATAR-URL] (under xvfb-run); without

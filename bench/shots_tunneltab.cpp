@@ -1,4 +1,4 @@
-// Pictures of the tunnel page for review: the launcher's content with the
+// Pictures of the tunnel tab for review: the launcher's content with the
 // demo account's tunnels (and a few more that show a note, a star, a long
 // name, the traffic row, and names and a note that look like markup) in the
 // light and the dark look, a hovered card, the tooltip of a markup-like name,
@@ -53,7 +53,7 @@ int main(int argc, char *argv[])
     LauncherForViews launcher;
     LauncherModel &model = *launcher.model();
     launcher.setConnected(true);
-    launcher.setUserStatus(User::LoggedIn); // logged in: the tunnel page is open
+    launcher.setUserStatus(User::LoggedIn); // logged in: the tunnel tab is open
 
     NodeList nodes;
     const std::pair<int, const char *> nodeNames[] = { { 1, "华东 上海 1 号" }, { 2, "华南 广州 2 号" },

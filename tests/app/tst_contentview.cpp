@@ -15,7 +15,8 @@ namespace {
 
 const QUrl contentView(QStringLiteral("qrc:/qt/qml/Orvane/App/ContentView.qml"));
 
-const char *const pageNames[] = { "tunnelPage", "logPage", "settingsPage", "aboutPage" };
+// The object names of the tabs' views, in the order of ViewState::Tabs.
+const char *const tabObjectNames[] = { "tunnelPage", "logPage", "settingsPage", "aboutPage" };
 
 // Every tab once, each a change from the one before (the view starts on
 // the settings tab).
@@ -81,20 +82,20 @@ private Q_SLOTS:
     void tunnelTabNeedsLoggedInService();
     void tabBackgrounds();
     void appearanceReachesEveryViewInside();
-    void startsOnSettingsAndSwitchesPages();
-    void twoQuickClicksShowOnlyTheSecondPage();
+    void startsOnSettingsAndSwitchesTabs();
+    void twoQuickClicksShowOnlyTheSecondTab();
     void reduceMotionSwitchesAtOnce();
     void noticeToastFollowsMessage();
     void noticeToastAppearsAtOnceWithReduceMotion();
     void longNoticeIsCutInTheMiddle();
     void popupLayerShowsModelContent();
     void popupLayerFadesInAndOut();
-    void switchesEveryPageThroughThePressAction();
-    void outsideTextsShowAsWrittenOnEveryPage();
-    void switchesEveryPageThroughKeys_data();
-    void switchesEveryPageThroughKeys();
+    void switchesEveryTabThroughThePressAction();
+    void outsideTextsShowAsWrittenOnEveryTab();
+    void switchesEveryTabThroughKeys_data();
+    void switchesEveryTabThroughKeys();
     void disabledTabRefusesPressActionAndKeys();
-    void currentPageIsSelectedAndCheckedForScreenReaders();
+    void currentTabIsSelectedAndCheckedForScreenReaders();
     void downloadBannerWritesMebibytesAsPrintf_data();
     void downloadBannerWritesMebibytesAsPrintf();
     void numberFormatWritesAsPrintf_data();
@@ -107,7 +108,7 @@ private:
     void logIn();
     QQuickItem *tab(ViewState::Tabs tab) const { return m_view->item(QStringLiteral("tab%1").arg(tab)); }
     QQuickItem *focusedTab() const;
-    QString pageName() const;
+    QString shownTabName() const;
     QString bannerText() const;
 
     std::unique_ptr<LauncherForViews> m_launcher;
@@ -149,10 +150,10 @@ QQuickItem *TestContentView::focusedTab() const
     return nullptr;
 }
 
-QString TestContentView::pageName() const
+QString TestContentView::shownTabName() const
 {
-    auto *page = m_view->item(QStringLiteral("page"))->property("item").value<QQuickItem *>();
-    return page ? page->objectName() : QString();
+    auto *tab = m_view->item(QStringLiteral("page"))->property("item").value<QQuickItem *>();
+    return tab ? tab->objectName() : QString();
 }
 
 QString TestContentView::bannerText() const
@@ -296,14 +297,14 @@ void TestContentView::tunnelTabNeedsLoggedInService()
 
     QCOMPARE(tab(ViewState::Tunnel)->isEnabled(), enabled);
     m_view->click(tab(ViewState::Tunnel));
-    QCOMPARE(pageName(), enabled ? QStringLiteral("tunnelPage") : QStringLiteral("settingsPage"));
+    QCOMPARE(shownTabName(), enabled ? QStringLiteral("tunnelPage") : QStringLiteral("settingsPage"));
 
-    // The other pages never depend on the service.
+    // The other tabs never depend on the service.
     for (ViewState::Tabs other : { ViewState::Log, ViewState::Settings, ViewState::About }) {
         QVERIFY(tab(other)->isEnabled());
     }
     m_view->click(tab(ViewState::Log));
-    QCOMPARE(pageName(), QStringLiteral("logPage"));
+    QCOMPARE(shownTabName(), QStringLiteral("logPage"));
 }
 
 void TestContentView::tabBackgrounds()
@@ -346,7 +347,7 @@ void TestContentView::appearanceReachesEveryViewInside()
     QCOMPARE(windowColour(), QColor(0xec, 0xec, 0xee));
     QCOMPARE(currentTint().black(), 255);
 
-    // The page button's tint comes from the inherited secondary colour:
+    // The tab button's tint comes from the inherited secondary colour:
     // white at 55 % in dark appearance.
     m_view->theme().setDark(true);
     QCOMPARE(windowColour(), QColor(0x1e, 0x1e, 0x21));
@@ -354,20 +355,20 @@ void TestContentView::appearanceReachesEveryViewInside()
     QCOMPARE(qRound(currentTint().alphaF() * 1000), qRound(0x8c / 255.0 * 0.15 * 1000));
 }
 
-void TestContentView::startsOnSettingsAndSwitchesPages()
+void TestContentView::startsOnSettingsAndSwitchesTabs()
 {
     show();
-    QCOMPARE(pageName(), QStringLiteral("settingsPage"));
+    QCOMPARE(shownTabName(), QStringLiteral("settingsPage"));
     QCOMPARE(tab(ViewState::Settings)->property("current").toInt(), int(ViewState::Settings));
 
     m_view->click(tab(ViewState::About));
-    QCOMPARE(pageName(), QStringLiteral("settingsPage"));
-    QTRY_COMPARE(pageName(), QStringLiteral("aboutPage"));
+    QCOMPARE(shownTabName(), QStringLiteral("settingsPage"));
+    QTRY_COMPARE(shownTabName(), QStringLiteral("aboutPage"));
     QQuickItem *page = m_view->item(QStringLiteral("page"));
     QTRY_COMPARE(page->opacity(), 1.0);
 }
 
-void TestContentView::twoQuickClicksShowOnlyTheSecondPage()
+void TestContentView::twoQuickClicksShowOnlyTheSecondTab()
 {
     show();
     QQuickItem *page = m_view->item(QStringLiteral("page"));
@@ -375,9 +376,9 @@ void TestContentView::twoQuickClicksShowOnlyTheSecondPage()
 
     m_view->click(tab(ViewState::Log));
     m_view->click(tab(ViewState::About));
-    QTRY_COMPARE(pageName(), QStringLiteral("aboutPage"));
+    QTRY_COMPARE(shownTabName(), QStringLiteral("aboutPage"));
     QTRY_COMPARE(page->opacity(), 1.0);
-    // The log page was never loaded on the way.
+    // The log tab was never loaded on the way.
     QCOMPARE(loaded.count(), 1);
 }
 
@@ -386,7 +387,7 @@ void TestContentView::reduceMotionSwitchesAtOnce()
     m_view->theme().setReduceMotion(true);
     show();
     m_view->click(tab(ViewState::Log));
-    QCOMPARE(pageName(), QStringLiteral("logPage"));
+    QCOMPARE(shownTabName(), QStringLiteral("logPage"));
     QCOMPARE(m_view->item(QStringLiteral("page"))->opacity(), 1.0);
 }
 
@@ -460,7 +461,7 @@ void TestContentView::popupLayerShowsModelContent()
     // The page below cannot be clicked while the popup is up.
     m_view->theme().setReduceMotion(true);
     m_view->click(tab(ViewState::About));
-    QCOMPARE(pageName(), QStringLiteral("settingsPage"));
+    QCOMPARE(shownTabName(), QStringLiteral("settingsPage"));
 
     m_launcher->setPopupContent(nullptr);
     QVERIFY(!layer->isVisible());
@@ -486,20 +487,20 @@ void TestContentView::popupLayerFadesInAndOut()
     QCOMPARE(layer->opacity(), 0.0);
 }
 
-void TestContentView::switchesEveryPageThroughThePressAction()
+void TestContentView::switchesEveryTabThroughThePressAction()
 {
     m_view->theme().setReduceMotion(true);
     show();
     logIn();
     for (ViewState::Tabs target : everyTab) {
         ViewFixture::accessiblePress(tab(target));
-        QCOMPARE(pageName(), QLatin1String(pageNames[target]));
+        QCOMPARE(shownTabName(), QLatin1String(tabObjectNames[target]));
     }
 }
 
-// Each page with markup-like names, its menus open and its tooltips shown:
+// Each tab with markup-like names, its menus open and its tooltips shown:
 // every text that shows one of them draws it as plain text.
-void TestContentView::outsideTextsShowAsWrittenOnEveryPage()
+void TestContentView::outsideTextsShowAsWrittenOnEveryTab()
 {
     m_view->theme().setReduceMotion(true);
     LauncherModel &model = *m_launcher->model();
@@ -580,7 +581,7 @@ void TestContentView::outsideTextsShowAsWrittenOnEveryPage()
         QVERIFY2(seen.contains(name), qPrintable(name));
 }
 
-void TestContentView::switchesEveryPageThroughKeys_data()
+void TestContentView::switchesEveryTabThroughKeys_data()
 {
     QTest::addColumn<int>("route");
     QTest::newRow("Ctrl+1 … Ctrl+4") << int(CtrlDigit);
@@ -588,7 +589,7 @@ void TestContentView::switchesEveryPageThroughKeys_data()
     QTest::newRow("Tab, arrows, Space") << int(ArrowsAndSpace);
 }
 
-void TestContentView::switchesEveryPageThroughKeys()
+void TestContentView::switchesEveryTabThroughKeys()
 {
     QFETCH(int, route);
     m_view->theme().setReduceMotion(true);
@@ -606,7 +607,7 @@ void TestContentView::switchesEveryPageThroughKeys()
         if (route == CtrlDigit) {
             QTest::keyClick(window, Qt::Key(int(Qt::Key_1) + int(target)), Qt::ControlModifier);
         } else {
-            const QString before = pageName();
+            const QString before = shownTabName();
             int at = focusedTab()->property("target").toInt();
             while (at != target) {
                 QTest::keyClick(window, at < target ? Qt::Key_Down : Qt::Key_Up);
@@ -614,10 +615,10 @@ void TestContentView::switchesEveryPageThroughKeys()
                 QCOMPARE(focusedTab(), tab(Tab(at)));
             }
             // Moving the focus alone opens nothing.
-            QCOMPARE(pageName(), before);
+            QCOMPARE(shownTabName(), before);
             QTest::keyClick(window, route == ArrowsAndReturn ? Qt::Key_Return : Qt::Key_Space);
         }
-        QCOMPARE(pageName(), QLatin1String(pageNames[target]));
+        QCOMPARE(shownTabName(), QLatin1String(tabObjectNames[target]));
         QCOMPARE(focusedTab(), tab(target));
     }
 }
@@ -629,9 +630,9 @@ void TestContentView::disabledTabRefusesPressActionAndKeys()
     QVERIFY(!tab(ViewState::Tunnel)->isEnabled());
 
     ViewFixture::accessiblePress(tab(ViewState::Tunnel));
-    QCOMPARE(pageName(), QStringLiteral("settingsPage"));
+    QCOMPARE(shownTabName(), QStringLiteral("settingsPage"));
     QTest::keyClick(&m_view->window(), Qt::Key_1, Qt::ControlModifier);
-    QCOMPARE(pageName(), QStringLiteral("settingsPage"));
+    QCOMPARE(shownTabName(), QStringLiteral("settingsPage"));
 
     // Tab passes over it.
     QTest::keyClick(&m_view->window(), Qt::Key_Tab);
@@ -639,16 +640,16 @@ void TestContentView::disabledTabRefusesPressActionAndKeys()
 
     // The arrows pass over it, round the ends.
     QTest::keyClick(&m_view->window(), Qt::Key_2, Qt::ControlModifier);
-    QCOMPARE(pageName(), QStringLiteral("logPage"));
+    QCOMPARE(shownTabName(), QStringLiteral("logPage"));
     QCOMPARE(focusedTab(), tab(ViewState::Log));
     QTest::keyClick(&m_view->window(), Qt::Key_Up);
     QCOMPARE(focusedTab(), tab(ViewState::About));
     QTest::keyClick(&m_view->window(), Qt::Key_Down);
     QCOMPARE(focusedTab(), tab(ViewState::Log));
-    QCOMPARE(pageName(), QStringLiteral("logPage"));
+    QCOMPARE(shownTabName(), QStringLiteral("logPage"));
 }
 
-void TestContentView::currentPageIsSelectedAndCheckedForScreenReaders()
+void TestContentView::currentTabIsSelectedAndCheckedForScreenReaders()
 {
     m_view->theme().setReduceMotion(true);
     show();

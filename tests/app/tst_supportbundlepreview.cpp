@@ -1,4 +1,4 @@
-// "导出诊断信息" on the about page, inside the main window's content: the
+// "导出诊断信息" on the about tab, inside the main window's content: the
 // preview shows what will be written, secrets hidden, and the save dialog
 // writes exactly that.
 #include "LauncherForViews.h"

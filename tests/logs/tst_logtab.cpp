@@ -28,7 +28,7 @@ constexpr int aboutTab = ViewState::About;
 
 } // namespace
 
-// The log page inside the main window's content, over the real launcher
+// The log tab inside the main window's content, over the real launcher
 // model: what the toolbar and the links do for the user.
 class TestLogTab : public QObject {
     Q_OBJECT

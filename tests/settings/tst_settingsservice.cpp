@@ -76,7 +76,7 @@ private:
 
 } // namespace
 
-// The settings page against a real service core: signing in with the demo
+// The settings tab against a real service core: signing in with the demo
 // account's key and with a wrong one, setting the remote management
 // password, signing out; and that the typed secrets are kept nowhere.
 class TestSettingsService : public QObject {

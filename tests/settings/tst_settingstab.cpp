@@ -16,7 +16,7 @@ constexpr int settingsTab = ViewState::Settings;
 
 } // namespace
 
-// The settings page inside the main window's content, over the real
+// The settings tab inside the main window's content, over the real
 // launcher model: what each control shows of the model, and what it
 // writes or sends.
 class TestSettingsTab : public QObject {
