@@ -384,5 +384,4 @@ FocusScope {
             }
         }
     }
-
 }
