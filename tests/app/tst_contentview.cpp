@@ -612,7 +612,7 @@ void TestContentView::switchesEveryTabThroughKeys()
             while (at != target) {
                 QTest::keyClick(window, at < target ? Qt::Key_Down : Qt::Key_Up);
                 at += at < target ? 1 : -1;
-                QCOMPARE(focusedTab(), tab(Tab(at)));
+                QCOMPARE(focusedTab(), tab(ViewState::Tabs(at)));
             }
             // Moving the focus alone opens nothing.
             QCOMPARE(shownTabName(), before);
