@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Fusion
 import Orvane.Controls
 
 // The switch at the top of a tunnel card, in the card's white tint: a
