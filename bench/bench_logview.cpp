@@ -1,6 +1,6 @@
-// The log page under a firehose: a service core on its own thread sends
+// The log tab under a firehose: a service core on its own thread sends
 // 20,000 log lines per second for 10 s over its socket to a connected
-// launcher model, whose main window shows the log page. Prints the main
+// launcher model, whose main window shows the log tab. Prints the main
 // thread's work per frame and the frame intervals (median, p99, max), the
 // share of the 10 s the main thread spent working (its CPU time, which
 // unlike the intervals holds on a loaded machine), the lines the text showed
@@ -85,7 +85,7 @@ void firehose(bool readerScrolledUp)
     view.theme().setReduceMotion(true);
     view.load(QUrl(QStringLiteral("qrc:/qt/qml/Orvane/App/ContentView.qml")),
         { { QStringLiteral("launcher"), QVariant::fromValue(&model) } }, QSize(1100, 720));
-    view.root()->setProperty("currentTab", 1);
+    view.root()->setProperty("currentTab", int(ViewState::Log));
     QQuickItem *area = view.item(QStringLiteral("logArea"));
     QTextDocument *document = qobject_cast<LogTextItem *>(view.item(QStringLiteral("logText")))->document();
     QObject *scrollPosition = view.root()->property("logScrollPosition").value<QObject *>();

@@ -1,5 +1,5 @@
 // A long run of the launcher against the real service: the launcher's model
-// and its window (offscreen, showing the log page) in this process, the built
+// and its window (offscreen, showing the log tab) in this process, the built
 // velmux-service as a process of its own in a private container. The service
 // writes 200 frpc lines per second and statistics every second; every few
 // seconds a tunnel is switched; at random every 10 to 60 s the service is
@@ -177,7 +177,7 @@ int main(int argc, char *argv[])
     view.theme().setReduceMotion(true);
     view.load(QUrl(QStringLiteral("qrc:/qt/qml/Orvane/App/ContentView.qml")),
         { { QStringLiteral("launcher"), QVariant::fromValue(&model) } }, QSize(1100, 720));
-    view.root()->setProperty("currentTab", 1);
+    view.root()->setProperty("currentTab", int(ViewState::Log));
 
     Counts counts;
     bool everConnected = false;

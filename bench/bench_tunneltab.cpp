@@ -1,4 +1,4 @@
-// The tunnel page with many tunnels, drawn by the software renderer in an
+// The tunnel tab with many tunnels, drawn by the software renderer in an
 // offscreen window as wide as the main window's page (three columns):
 //   - time from a keystroke in the search box to the next frame (median and
 //     p99 over 200 keystrokes that keep changing which tunnels show);

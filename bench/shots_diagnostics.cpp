@@ -91,11 +91,11 @@ int main(int argc, char *argv[])
     QFont font = QApplication::font();
     font.setFamilies({ QStringLiteral("Noto Sans CJK SC") });
     QApplication::setFont(font);
-    const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("."));
+    const QDir out = screenshotFolder(argc, argv);
     LauncherForViews launcher;
     LauncherModel &model = *launcher.model();
-    launcher.set(QStringLiteral("connected"), true);
-    launcher.set(QStringLiteral("userStatus"), 3); // logged in: the tunnel page is open
+    launcher.setConnected(true);
+    launcher.setUserStatus(User::LoggedIn); // logged in: the tunnel tab is open
     SoftwareUpdate update;
     update.set_service_version("1.4.2");
     update.set_frpc_version("0.51.3");
@@ -128,10 +128,7 @@ int main(int argc, char *argv[])
     model.logs().appendLog(serviceLog("tunnel blog: local service 127.0.0.1:8080 refused"));
 
     ViewFixture view;
-    view.theme().setReduceMotion(true);
-    view.load(QUrl(QStringLiteral("qrc:/qt/qml/Orvane/App/ContentView.qml")),
-        { { QStringLiteral("launcher"), QVariant::fromValue(launcher.model()) } }, QSize(1016, 500));
-    view.root()->setProperty("currentTab", 0);
+    showContentView(view, launcher.model(), QSize(1016, 500), ViewState::Tunnel);
     view.hoverAway();
     saveScreenshot(view.window(), out.filePath(QStringLiteral("card-warning-light.png")));
     view.theme().setDark(true);
@@ -142,7 +139,7 @@ int main(int argc, char *argv[])
     saveScreenshot(view.window(), out.filePath(QStringLiteral("card-warning-hovered-dark.png")));
     view.hoverAway();
 
-    view.root()->setProperty("currentTab", 3);
+    view.root()->setProperty("currentTab", int(ViewState::About));
     QTest::qWait(300);
     view.click(view.item(QStringLiteral("supportBundleButton")));
     saveScreenshot(view.window(), out.filePath(QStringLiteral("support-bundle-preview-dark.png")));

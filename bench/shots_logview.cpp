@@ -1,5 +1,5 @@
-// Pictures of the log page for review: the launcher's content with demo logs
-// (markup-like text and sources, lines with CRLF inside) on the log page, a link hovered, the find bar open,
+// Pictures of the log tab for review: the launcher's content with demo logs
+// (markup-like text and sources, lines with CRLF inside) on the log tab, a link hovered, the find bar open,
 // and a selection made with the mouse. Shows the window on the display it is given and saves what it draws
 // after each step: shots_logview DIR (under xvfb-run).
 
@@ -36,7 +36,7 @@ Log line(Log::Category category, Log::Level level, const std::string &source, co
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("."));
+    const QDir out = screenshotFolder(argc, argv);
     LauncherForViews launcher;
     LogStore &logs = launcher.model()->logs();
     logs.appendLog(line(Log::Service, Log::Info, "Service", "velmux-service 1.4.2 started"));
@@ -64,11 +64,8 @@ int main(int argc, char *argv[])
 
     ViewFixture view;
     view.theme().setDark(true);
-    view.theme().setReduceMotion(true);
-    view.load(QUrl(QStringLiteral("qrc:/qt/qml/Orvane/App/ContentView.qml")),
-        { { QStringLiteral("launcher"), QVariant::fromValue(launcher.model()) } }, QSize(1000, 640));
+    showContentView(view, launcher.model(), QSize(1000, 640), ViewState::Log);
     view.window().setPosition(40, 40);
-    view.root()->setProperty("currentTab", 1);
     saveScreenshot(view.window(), out.filePath(QStringLiteral("logtab.png")));
 
     auto *text = qobject_cast<LogTextItem *>(view.item(QStringLiteral("logText")));

@@ -1,4 +1,4 @@
-// Pictures of the settings page for review: the launcher's content with the
+// Pictures of the settings tab for review: the launcher's content with the
 // settings page, signed in and signed out, in the light and the dark look,
 // and with the remote management popup open. Writes the window's own picture
 // after each step: shots_settings DIR [AVATAR-URL] (under xvfb-run); without
@@ -38,10 +38,10 @@ void setUser(LauncherModel &model, User::Status status, const QString &avatar = 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("."));
+    const QDir out = screenshotFolder(argc, argv);
     LauncherForViews launcher;
     LauncherModel &model = *launcher.model();
-    launcher.set(QStringLiteral("connected"), true);
+    launcher.setConnected(true);
     ServiceConfig config;
     config.set_update_interval(86400);
     config.set_frpc_log_level("info");
@@ -51,10 +51,7 @@ int main(int argc, char *argv[])
     setUser(model, User::LoggedIn, argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString());
 
     ViewFixture view;
-    view.theme().setReduceMotion(true);
-    view.load(QUrl(QStringLiteral("qrc:/qt/qml/Orvane/App/ContentView.qml")),
-        { { QStringLiteral("launcher"), QVariant::fromValue(launcher.model()) } }, QSize(760, 900));
-    view.root()->setProperty("currentTab", 2);
+    showContentView(view, launcher.model(), QSize(760, 900), ViewState::Settings);
     view.hoverAway();
     const auto avatarShown
         = [&] { return view.item(QStringLiteral("avatarImage"))->property("ready").toBool(); };

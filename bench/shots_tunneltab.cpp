@@ -1,4 +1,4 @@
-// Pictures of the tunnel page for review: the launcher's content with the
+// Pictures of the tunnel tab for review: the launcher's content with the
 // demo account's tunnels (and a few more that show a note, a star, a long
 // name, the traffic row, and names and a note that look like markup) in the
 // light and the dark look, a hovered card, the tooltip of a markup-like name,
@@ -49,11 +49,11 @@ void press(ViewFixture &view, Qt::Key key)
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("."));
+    const QDir out = screenshotFolder(argc, argv);
     LauncherForViews launcher;
     LauncherModel &model = *launcher.model();
-    launcher.set(QStringLiteral("connected"), true);
-    launcher.set(QStringLiteral("userStatus"), 3); // logged in: the tunnel page is open
+    launcher.setConnected(true);
+    launcher.setUserStatus(User::LoggedIn); // logged in: the tunnel tab is open
 
     NodeList nodes;
     const std::pair<int, const char *> nodeNames[] = { { 1, "华东 上海 1 号" }, { 2, "华南 广州 2 号" },
@@ -85,10 +85,7 @@ int main(int argc, char *argv[])
     model.tunnelStore().applyTunnelStats(1, stats);
 
     ViewFixture view;
-    view.theme().setReduceMotion(true);
-    view.load(QUrl(QStringLiteral("qrc:/qt/qml/Orvane/App/ContentView.qml")),
-        { { QStringLiteral("launcher"), QVariant::fromValue(launcher.model()) } }, QSize(1016, 700));
-    view.root()->setProperty("currentTab", 0);
+    showContentView(view, launcher.model(), QSize(1016, 700), ViewState::Tunnel);
     view.hoverAway();
     saveScreenshot(view.window(), out.filePath(QStringLiteral("tunneltab-light.png")));
 

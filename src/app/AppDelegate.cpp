@@ -173,7 +173,7 @@ void AppDelegate::followTrayAvailability()
 void AppDelegate::showStarredTunnels()
 {
     m_model.tunnels().setTunnelStarFilter(true);
-    m_model.view().requestTab(ViewState::TunnelTab);
+    m_model.view().requestTab(ViewState::Tunnel);
     showMainWindow();
 }
 

@@ -28,14 +28,14 @@ Control {
 
     // The page chosen in the sidebar, and the page actually shown: the
     // latter follows after the old page has faded out.
-    property int currentTab: TabItemView.Settings
-    property int displayedTab: TabItemView.Settings
+    property int currentTab: ViewState.Settings
+    property int displayedTab: ViewState.Settings
 
     readonly property bool loggedIn: launcher.service.connected && launcher.service.userStatus === ServiceStatus.LoggedIn
 
     // The tunnel page needs a logged-in account on a live service.
     function isTabEnabled(tab) {
-        return tab !== TabItemView.Tunnel || loggedIn
+        return tab !== ViewState.Tunnel || loggedIn
     }
 
     // Up and Down move the keyboard focus to the next usable page button,
@@ -209,10 +209,10 @@ Control {
                     Repeater {
                         id: tabButtons
                         model: ListModel {
-                            ListElement { title: "隧道"; symbol: "server.rack"; target: TabItemView.Tunnel }
-                            ListElement { title: "日志"; symbol: "doc.text"; target: TabItemView.Log }
-                            ListElement { title: "设置"; symbol: "gearshape"; target: TabItemView.Settings }
-                            ListElement { title: "关于"; symbol: "info.circle"; target: TabItemView.About }
+                            ListElement { title: "隧道"; symbol: "server.rack"; target: ViewState.Tunnel }
+                            ListElement { title: "日志"; symbol: "doc.text"; target: ViewState.Log }
+                            ListElement { title: "设置"; symbol: "gearshape"; target: ViewState.Settings }
+                            ListElement { title: "关于"; symbol: "info.circle"; target: ViewState.About }
                         }
 
                         TabItemView {
@@ -253,7 +253,7 @@ Control {
             anchors.topMargin: 20
             anchors.bottom: banner.visible ? banner.top : parent.bottom
 
-            // One file per tab, in the order of TabItemView.Tabs.
+            // One file per tab, in the order of ViewState.Tabs.
             readonly property list<url> sources: [
                 Qt.resolvedUrl("TunnelPage.qml"),
                 Qt.resolvedUrl("LogPage.qml"),
@@ -263,7 +263,7 @@ Control {
 
             function show() {
                 const properties = { launcher: root.launcher }
-                if (root.displayedTab === TabItemView.Log)
+                if (root.displayedTab === ViewState.Log)
                     properties.readingPosition = root.logScrollPosition
                 setSource(sources[root.displayedTab], properties)
             }

@@ -7,6 +7,7 @@
 #include "ImageLoader.h"
 #include "LauncherModel.h"
 #include "ProviderSiteEndpoint.h"
+#include "QmlImports.h"
 #include "ServiceSocket.h"
 #include "Theme.h"
 #include "WindowPlacement.h"
@@ -17,16 +18,6 @@
 #include <QQmlComponent>
 #include <QQuickWindow>
 #include <QTimer>
-#include <QtQml/qqmlextensionplugin.h>
-
-Q_IMPORT_QML_PLUGIN(Orvane_AppPlugin)
-Q_IMPORT_QML_PLUGIN(Orvane_ControlsPlugin)
-Q_IMPORT_QML_PLUGIN(Orvane_LogsPlugin)
-Q_IMPORT_QML_PLUGIN(Orvane_LogViewsPlugin)
-Q_IMPORT_QML_PLUGIN(Orvane_ModelPlugin)
-Q_IMPORT_QML_PLUGIN(Orvane_SettingsPlugin)
-Q_IMPORT_QML_PLUGIN(Orvane_TunnelsPlugin)
-Q_IMPORT_QML_PLUGIN(Orvane_TunnelViewsPlugin)
 
 namespace {
 
@@ -128,7 +119,7 @@ void OrvaneLauncherApp::followAppearance()
 
 bool OrvaneLauncherApp::start(AppDelegate::WindowAtStart window)
 {
-    m_engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QmlImports::setUp(m_engine);
     QQmlComponent component(&m_engine, QUrl(QStringLiteral("qrc:/qt/qml/Orvane/App/MainWindow.qml")));
     // Qt 6.4 crashes when asked to create a component that did not load.
     WindowAlerts *const windowAlerts = &m_alerts == &m_windowAlerts ? &m_windowAlerts : nullptr;

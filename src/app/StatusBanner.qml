@@ -3,7 +3,7 @@ import Orvane.Controls
 import Orvane.Model
 import Orvane.App
 
-// The bar under the page that tells about the service connection and about
+// The bar under the tab that tells about the service connection and about
 // updates. Only the "update ready" banner is a button.
 ActionButton {
     id: root

@@ -4,7 +4,7 @@ import Orvane.Model
 import Orvane.App
 
 // "导出诊断信息": opens the bundle's preview as the window's popup. The
-// window's popup layer, not this page, builds the preview, which a component
+// window's popup layer, not this tab, builds the preview, which a component
 // bound to its creation context would refuse; so this file keeps its
 // components unbound, and the preview reaches the button through the context
 // it was declared in, which qmllint cannot follow.

@@ -2,13 +2,12 @@ import QtQuick
 import QtQuick.Controls.Fusion
 import Orvane.Controls
 
-// One page button of the sidebar: symbol and title in a capsule, tinted
-// while its page is the current one and, fainter, while hovered. Screen
-// readers hear the current page's button as selected and checked.
+// One tab button of the sidebar: symbol and title in a capsule, tinted
+// while its tab is the current one and, fainter, while hovered. Screen
+// readers hear the current tab's button as selected and checked. Target
+// and current are values of ViewState.Tabs.
 ActionButton {
     id: root
-
-    enum Tabs { Tunnel, Log, Settings, About }
 
     required property string title
     required property string symbol
@@ -29,8 +28,8 @@ ActionButton {
     Accessible.selectable: true
     Accessible.selected: isCurrent
     // The button itself is not checkable, so a click can never switch its
-    // page off. When a screen reader turns accessibility on, Qt copies the
-    // button's own check state (none) onto these two: put the page's back.
+    // tab off. When a screen reader turns accessibility on, Qt copies the
+    // button's own check state (none) onto these two: put the tab's back.
     Accessible.checkable: true
     Accessible.checked: isCurrent
     Accessible.onCheckableChanged: Accessible.checkable = true

@@ -3,7 +3,7 @@ import QtQuick.Controls.Fusion
 import Orvane.Controls
 
 // A button with a visible frame around its text, for actions that stand on
-// their own in a page (the about page's links). The default button of a
+// their own in a page (the about tab's links). The default button of a
 // dialog (the one Return answers) is drawn in the highlight colour.
 ActionButton {
     id: root

@@ -42,7 +42,7 @@ class Theme : public QObject {
     Q_PROPERTY(QColor toolTipBase READ toolTipBase NOTIFY darkChanged)
     Q_PROPERTY(QColor toolTipText READ toolTipText NOTIFY darkChanged)
 
-    // Pixel sizes: the about page's title; page buttons and the status
+    // Pixel sizes: the about tab's title; tab buttons and the status
     // banner; running text; help popovers; the window buttons' glyphs.
     Q_PROPERTY(int titleFontSize READ titleFontSize CONSTANT)
     Q_PROPERTY(int headlineFontSize READ headlineFontSize CONSTANT)
@@ -58,7 +58,7 @@ class Theme : public QObject {
     Q_PROPERTY(int buttonRadius READ buttonRadius CONSTANT)
 
     // Milliseconds, 0 while motion is reduced: each half of a page change
-    // (out, then in); a page button's hover tint, and its other changes; a
+    // (out, then in); a tab button's hover tint, and its other changes; a
     // toolbar icon's hover highlight; the notice toast's fade; a spinning
     // toolbar icon finishing its turn; the tunnel grid's inserts, removes
     // and moves; a tunnel card's hover cross-fade and its traffic row; the

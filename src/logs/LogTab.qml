@@ -6,10 +6,10 @@ import Orvane.Controls
 import Orvane.Logs
 import Orvane.LogViews
 
-// The log page: a toolbar to clear and export the log and to pick one
+// The log tab: a toolbar to clear and export the log and to pick one
 // source, over the log text.
 //
-// The page knows the log store and the two settings it shows; what it asks
+// The tab knows the log store and the two settings it shows; what it asks
 // of the rest of the launcher (the service's own clear, notices, alerts,
 // opening a web address) it asks through its signals, because the model's
 // module builds on this one, and a copy, whose outcome it shows, through
@@ -40,7 +40,7 @@ ColumnLayout {
         filter = source
     }
 
-    // The find bar: Ctrl+F while the page shows, Escape closes it.
+    // The find bar: Ctrl+F while the tab shows, Escape closes it.
     property bool finding: false
     property int findFocusRequest: 0
 

@@ -19,9 +19,10 @@ class ViewState : public QObject {
     Q_PROPERTY(QString noticeMessage READ noticeMessage NOTIFY noticeMessageChanged)
 
 public:
-    // The main window's pages, in the order of TabItemView.Tabs.
-    enum Tab { TunnelTab, LogTab, SettingsTab, AboutTab };
-    Q_ENUM(Tab)
+    // The main window's tabs, in the order of the sidebar's buttons; the
+    // views read them as ViewState.Tunnel and so on.
+    enum Tabs { Tunnel, Log, Settings, About };
+    Q_ENUM(Tabs)
 
     explicit ViewState(Alerts &alerts, QObject *parent = nullptr);
 
@@ -38,9 +39,9 @@ public:
     // Asks the application to open a window of the group with this
     // identifier ("create-tunnel"), for the given value.
     Q_INVOKABLE void openWindow(const QString &identifier, const QString &value = QString());
-    // Asks the main window to show one of its pages (when it may: the tunnel
-    // page needs a signed-in account).
-    void requestTab(Tab tab) { Q_EMIT tabRequested(tab); }
+    // Asks the main window to show one of its tabs (when it may: the tunnel
+    // tab needs a signed-in account).
+    void requestTab(Tabs tab) { Q_EMIT tabRequested(tab); }
     // A warning alert; the future finishes when the user dismisses it.
     QFuture<void> showAlert(const QString &title, const QString &message);
     // The same for views, which never wait for the answer.

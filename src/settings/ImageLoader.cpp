@@ -1,5 +1,6 @@
 #include "ImageLoader.h"
 
+#include "ProviderSite.h"
 #include "ProviderSiteEndpoint.h"
 
 #include <QBuffer>
@@ -64,15 +65,8 @@ QString ImageLoader::defaultCacheDirectory()
 
 void ImageLoader::setProviderSite(const QString &domain, const QString &endpointFile)
 {
-    m_providerDomain = domain.toLower();
+    m_providerDomain = domain;
     m_endpointFile = endpointFile;
-}
-
-bool ImageLoader::onProviderSite(const QUrl &url) const
-{
-    const QString host = url.host().toLower();
-    return !m_providerDomain.isEmpty() && url.scheme() == QLatin1String("https")
-        && (host == m_providerDomain || host.endsWith(QLatin1Char('.') + m_providerDomain));
 }
 
 QNetworkReply *ImageLoader::getFromProviderSite(const QUrl &url)
@@ -122,7 +116,7 @@ QFuture<QImage> ImageLoader::load(const QUrl &url)
         return QtFuture::makeReadyFuture(QImage());
 
     QNetworkReply *reply = nullptr;
-    if (onProviderSite(url)) {
+    if (ProviderSite::contains(url, m_providerDomain, ProviderSite::BareDomain::Included)) {
         reply = getFromProviderSite(url);
         if (!reply)
             return QtFuture::makeReadyFuture(QImage());

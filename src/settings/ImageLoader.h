@@ -51,7 +51,6 @@ public:
 
 private:
     QNetworkAccessManager &network();
-    bool onProviderSite(const QUrl &url) const;
     // Sends the request for a picture on the provider's site; nullptr when
     // the service publishes no site.
     QNetworkReply *getFromProviderSite(const QUrl &url);

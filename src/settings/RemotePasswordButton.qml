@@ -4,7 +4,7 @@ import Orvane.Model
 import Orvane.Settings
 
 // "设置密码": opens the remote management popup as the window's popup.
-// The window's popup layer, not this page, builds the popup, which a
+// The window's popup layer, not this tab, builds the popup, which a
 // component bound to its creation context would refuse; so this file keeps
 // its components unbound, and the popup reaches the button through the
 // context it was declared in, which qmllint cannot follow.

@@ -16,7 +16,7 @@ void SettingsActions::run(bool SettingsActions::*pending, const std::function<QF
         return;
     this->*pending = true;
     Q_EMIT pendingChanged();
-    // The page may be gone by the time the call ends.
+    // The tab may be gone by the time the call ends.
     m_commands->runCommand(operation, [self = QPointer(this), pending] {
         if (!self)
             return;

@@ -9,10 +9,10 @@
 
 #include <functional>
 
-// The settings page's calls to the service, one per button, each with its
+// The settings tab's calls to the service, one per button, each with its
 // own flag that stays set until the call is over (also while its error
 // alert is open), so two different calls may overlap but no button starts
-// its call twice. One per page: the flags start cleared with the page.
+// its call twice. One per tab: the flags start cleared with the tab.
 class SettingsActions : public QObject {
     Q_OBJECT
     QML_ELEMENT

@@ -3,7 +3,7 @@ import QtQuick.Layouts
 import QtQuick.Controls.Fusion
 import Orvane.Controls
 
-// A framed pull-down of the settings page, titled by the current choice;
+// A framed pull-down of the settings tab, titled by the current choice;
 // its items are declared inside it. Screen readers hear the row's label
 // and the choice.
 MenuButton {

@@ -147,43 +147,12 @@ FocusScope {
 
         // A flip only asks the service; the switch moves when the service
         // reports the tunnel back and stays where it was otherwise.
-        ModelSwitch {
+        TunnelSwitch {
             id: enabledSwitch
             objectName: "enabledSwitch"
             x: root.contentWidth - width
             anchors.verticalCenter: nameLabel.verticalCenter
-            width: 36
-            height: 20
-            padding: 0
-            focusPolicy: Qt.NoFocus
             value: root.tunnel?.isEnabled ?? false
-            // No label: the style's text item would be built for nothing.
-            contentItem: null
-            // The white tint of the design: a translucent white groove,
-            // stronger while on, and a white knob.
-            indicator: Rectangle {
-                implicitWidth: 36
-                implicitHeight: 20
-                x: enabledSwitch.leftPadding
-                y: (enabledSwitch.height - height) / 2
-                radius: height / 2
-                color: Qt.rgba(1, 1, 1, enabledSwitch.checked ? 0.75 : 0.25)
-
-                Rectangle {
-                    width: 16
-                    height: 16
-                    x: enabledSwitch.checked ? parent.width - width - 2 : 2
-                    y: 2
-                    radius: 8
-                    color: "white"
-                    border.width: 0.5
-                    border.color: Qt.rgba(0, 0, 0, 0.2)
-
-                    Behavior on x {
-                        NumberAnimation { duration: Theme.cardDetailDuration; easing.type: Easing.InOutQuad }
-                    }
-                }
-            }
             Accessible.name: "启用隧道 " + (root.tunnel?.name ?? "")
             onChosen: value => {
                 if (root.tunnel)
@@ -402,95 +371,18 @@ FocusScope {
                         }
                     }
 
-                    RowLayout {
+                    TunnelCardButtons {
                         Layout.alignment: Qt.AlignBottom
-                        spacing: 6
-
-                        ToolbarIconButton {
-                            objectName: "starButton"
-                            symbol: root.starred ? "star.fill" : "star"
-                            text: root.starred ? "取消星标" : "添加星标"
-                            iconSize: 14
-                            controlSize: 22
-                            palette.windowText: "white"
-                            // Reached with Tab; a click must not keep the focus,
-                            // or the card would stay open after the pointer left.
-                            focusPolicy: Qt.TabFocus
-                            ToolTip.visible: hovered
-                            ToolTip.delay: 500
-                            ToolTip.text: text
-                            onClicked: root.toggleStar()
-                        }
-                        ToolbarIconButton {
-                            objectName: "deleteButton"
-                            symbol: "trash"
-                            text: "删除"
-                            iconSize: 14
-                            controlSize: 22
-                            palette.windowText: "white"
-                            // Reached with Tab; a click must not keep the focus,
-                            // or the card would stay open after the pointer left.
-                            focusPolicy: Qt.TabFocus
-                            ToolTip.visible: hovered
-                            ToolTip.delay: 500
-                            ToolTip.text: text
-                            onClicked: root.deleteTunnel()
-                        }
-                        ToolbarIconButton {
-                            objectName: "editButton"
-                            symbol: "pencil"
-                            text: "编辑"
-                            iconSize: 14
-                            controlSize: 22
-                            palette.windowText: "white"
-                            // Reached with Tab; a click must not keep the focus,
-                            // or the card would stay open after the pointer left.
-                            focusPolicy: Qt.TabFocus
-                            ToolTip.visible: hovered
-                            ToolTip.delay: 500
-                            ToolTip.text: text
-                            onClicked: root.editTunnel()
-                        }
-                        ToolbarIconButton {
-                            objectName: "copyButton"
-                            visible: (root.tunnel?.connectionAddress ?? "") !== ""
-                            symbol: root.copied ? "checkmark" : "doc.on.doc"
-                            text: root.copied ? "已复制" : "复制连接信息"
-                            iconSize: 14
-                            controlSize: 22
-                            palette.windowText: "white"
-                            // Reached with Tab; a click must not keep the focus,
-                            // or the card would stay open after the pointer left.
-                            focusPolicy: Qt.TabFocus
-                            ToolTip.visible: hovered
-                            ToolTip.delay: 500
-                            ToolTip.text: text
-                            onClicked: root.copied = root.actions.copyConnection(root.tunnel)
-                        }
+                        starred: root.starred
+                        copied: root.copied
+                        copyable: (root.tunnel?.connectionAddress ?? "") !== ""
+                        onToggleStar: root.toggleStar()
+                        onDeleteTunnel: root.deleteTunnel()
+                        onEditTunnel: root.editTunnel()
+                        onCopyConnection: root.copied = root.actions.copyConnection(root.tunnel)
                     }
                 }
             }
-        }
-    }
-
-    // One figure of the traffic row: a symbol, then its value.
-    component TrafficFigure: RowLayout {
-        property alias symbol: icon.symbol
-        property alias text: label.text
-
-        spacing: 4
-
-        SymbolIcon {
-            id: icon
-            Layout.preferredWidth: 11
-            Layout.preferredHeight: 11
-            color: Qt.rgba(1, 1, 1, 0.87)
-        }
-        Label {
-            id: label
-            color: Qt.rgba(1, 1, 1, 0.87)
-            font.pixelSize: 12
-            maximumLineCount: 1
         }
     }
 }

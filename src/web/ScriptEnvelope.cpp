@@ -1,5 +1,6 @@
 #include "ScriptEnvelope.h"
 
+#include "ProviderSite.h"
 #include "ScriptMessage.h"
 #include "ScriptReply.h"
 
@@ -9,13 +10,8 @@ namespace ScriptEnvelope {
 
 bool isProviderOrigin(const ScriptMessage &message, const QString &providerDomain)
 {
-    if (!message.mainFrame || !message.frameUrl.isValid() || providerDomain.isEmpty())
-        return false;
-    if (message.frameUrl.scheme().toLower() != QLatin1String("https"))
-        return false;
-    const QString host = message.frameUrl.host().toLower();
-    const QString suffix = QLatin1Char('.') + providerDomain.toLower();
-    return host.size() > suffix.size() && host.endsWith(suffix);
+    return message.mainFrame
+        && ProviderSite::contains(message.frameUrl, providerDomain, ProviderSite::BareDomain::Excluded);
 }
 
 std::optional<QStringList> open(const ScriptMessage &message, const QString &handlerName,

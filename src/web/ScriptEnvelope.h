@@ -12,9 +12,8 @@ class ScriptReply;
 // their fixed order: its own name, the page's origin, the body.
 namespace ScriptEnvelope {
 
-// True for the main frame of an https page whose host lies under the
-// provider's domain (at least one label in front of it). Case is ignored;
-// port, path, query and fragment play no part.
+// True for the main frame of a page on the provider's site, the bare domain
+// not included (ProviderSite::contains).
 bool isProviderOrigin(const ScriptMessage &message, const QString &providerDomain);
 
 // The body's texts (method first) when every check passes; otherwise the

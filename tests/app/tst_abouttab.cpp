@@ -70,8 +70,8 @@ void TestAboutTab::versionLine()
     m_launcher->platform().bundleInfo.launcherVersion = launcher;
     show();
     // The service versions arrive later, with the first state message.
-    m_launcher->set("serviceVersion", service);
-    m_launcher->set("frpcVersion", frpc);
+    m_launcher->setServiceVersion(service);
+    m_launcher->setFrpcVersion(frpc);
 
     QCOMPARE(m_view->item(QStringLiteral("versionLine"))->property("text").toString(), line);
 }

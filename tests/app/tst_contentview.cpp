@@ -15,13 +15,13 @@ namespace {
 
 const QUrl contentView(QStringLiteral("qrc:/qt/qml/Orvane/App/ContentView.qml"));
 
-enum Tab { TunnelPage, LogPage, SettingsPage, AboutPage };
+// The object names of the tabs' views, in the order of ViewState::Tabs.
+const char *const tabObjectNames[] = { "tunnelPage", "logPage", "settingsPage", "aboutPage" };
 
-const char *const pageNames[] = { "tunnelPage", "logPage", "settingsPage", "aboutPage" };
-
-// Every page once, each a change from the one before (the view starts on
-// the settings page).
-const Tab everyPage[] = { TunnelPage, LogPage, AboutPage, SettingsPage };
+// Every tab once, each a change from the one before (the view starts on
+// the settings tab).
+const ViewState::Tabs everyTab[]
+    = { ViewState::Tunnel, ViewState::Log, ViewState::About, ViewState::Settings };
 
 enum KeyRoute { CtrlDigit, ArrowsAndReturn, ArrowsAndSpace };
 
@@ -82,20 +82,20 @@ private Q_SLOTS:
     void tunnelTabNeedsLoggedInService();
     void tabBackgrounds();
     void appearanceReachesEveryViewInside();
-    void startsOnSettingsAndSwitchesPages();
-    void twoQuickClicksShowOnlyTheSecondPage();
+    void startsOnSettingsAndSwitchesTabs();
+    void twoQuickClicksShowOnlyTheSecondTab();
     void reduceMotionSwitchesAtOnce();
     void noticeToastFollowsMessage();
     void noticeToastAppearsAtOnceWithReduceMotion();
     void longNoticeIsCutInTheMiddle();
     void popupLayerShowsModelContent();
     void popupLayerFadesInAndOut();
-    void switchesEveryPageThroughThePressAction();
-    void outsideTextsShowAsWrittenOnEveryPage();
-    void switchesEveryPageThroughKeys_data();
-    void switchesEveryPageThroughKeys();
+    void switchesEveryTabThroughThePressAction();
+    void outsideTextsShowAsWrittenOnEveryTab();
+    void switchesEveryTabThroughKeys_data();
+    void switchesEveryTabThroughKeys();
     void disabledTabRefusesPressActionAndKeys();
-    void currentPageIsSelectedAndCheckedForScreenReaders();
+    void currentTabIsSelectedAndCheckedForScreenReaders();
     void downloadBannerWritesMebibytesAsPrintf_data();
     void downloadBannerWritesMebibytesAsPrintf();
     void numberFormatWritesAsPrintf_data();
@@ -106,9 +106,9 @@ private Q_SLOTS:
 private:
     void show();
     void logIn();
-    QQuickItem *tab(Tab tab) const { return m_view->item(QStringLiteral("tab%1").arg(tab)); }
+    QQuickItem *tab(ViewState::Tabs tab) const { return m_view->item(QStringLiteral("tab%1").arg(tab)); }
     QQuickItem *focusedTab() const;
-    QString pageName() const;
+    QString shownTabName() const;
     QString bannerText() const;
 
     std::unique_ptr<LauncherForViews> m_launcher;
@@ -136,23 +136,24 @@ void TestContentView::show()
 
 void TestContentView::logIn()
 {
-    m_launcher->set("connected", true);
-    m_launcher->set("userStatus", 3);
+    m_launcher->setConnected(true);
+    m_launcher->setUserStatus(User::LoggedIn);
 }
 
 QQuickItem *TestContentView::focusedTab() const
 {
-    for (Tab candidate : { TunnelPage, LogPage, SettingsPage, AboutPage }) {
+    for (ViewState::Tabs candidate :
+        { ViewState::Tunnel, ViewState::Log, ViewState::Settings, ViewState::About }) {
         if (tab(candidate)->hasActiveFocus())
             return tab(candidate);
     }
     return nullptr;
 }
 
-QString TestContentView::pageName() const
+QString TestContentView::shownTabName() const
 {
-    auto *page = m_view->item(QStringLiteral("page"))->property("item").value<QQuickItem *>();
-    return page ? page->objectName() : QString();
+    auto *tab = m_view->item(QStringLiteral("page"))->property("item").value<QQuickItem *>();
+    return tab ? tab->objectName() : QString();
 }
 
 QString TestContentView::bannerText() const
@@ -173,8 +174,8 @@ void TestContentView::layout()
     QCOMPARE(logo->size(), QSizeF(116, 116));
     QCOMPARE(logo->mapToScene({}).x() + 58, 90.0);
 
-    const QRectF first = tab(TunnelPage)->mapRectToScene(tab(TunnelPage)->boundingRect());
-    const QRectF second = tab(LogPage)->mapRectToScene(tab(LogPage)->boundingRect());
+    const QRectF first = tab(ViewState::Tunnel)->mapRectToScene(tab(ViewState::Tunnel)->boundingRect());
+    const QRectF second = tab(ViewState::Log)->mapRectToScene(tab(ViewState::Log)->boundingRect());
     QCOMPARE(first.height(), 44.0);
     QCOMPARE(first.left(), 20.0);
     QCOMPARE(first.width(), 140.0);
@@ -225,12 +226,12 @@ void TestContentView::banner()
     QFETCH(bool, clickable);
 
     show();
-    m_launcher->set("connected", connected);
-    m_launcher->set("connectionError", connectionError);
-    m_launcher->set("updateStatus", updateStatus);
-    m_launcher->set("updateUrl", updateUrl);
-    m_launcher->set("downloadCompleted", completed);
-    m_launcher->set("downloadTotal", total);
+    m_launcher->setConnected(connected);
+    m_launcher->setConnectionError(connectionError);
+    m_launcher->setUpdateStatus(SoftwareUpdate::Status(updateStatus));
+    m_launcher->setUpdateUrl(updateUrl);
+    m_launcher->setDownloadCompleted(completed);
+    m_launcher->setDownloadTotal(total);
 
     QCOMPARE(bannerText(), text);
     QQuickItem *banner = m_view->item(QStringLiteral("banner"));
@@ -263,9 +264,9 @@ void TestContentView::readyBannerAction()
     QFETCH(QString, updateUrl);
     QFETCH(int, confirmations);
     QFETCH(QStringList, opened);
-    m_launcher->set("connected", true);
-    m_launcher->set("updateStatus", 2);
-    m_launcher->set("updateUrl", updateUrl);
+    m_launcher->setConnected(true);
+    m_launcher->setUpdateStatus(SoftwareUpdate::Ready);
+    m_launcher->setUpdateUrl(updateUrl);
     show();
 
     m_view->click(m_view->item(QStringLiteral("banner")));
@@ -291,45 +292,45 @@ void TestContentView::tunnelTabNeedsLoggedInService()
     QFETCH(bool, enabled);
     m_view->theme().setReduceMotion(true);
     show();
-    m_launcher->set("connected", connected);
-    m_launcher->set("userStatus", userStatus);
+    m_launcher->setConnected(connected);
+    m_launcher->setUserStatus(User::Status(userStatus));
 
-    QCOMPARE(tab(TunnelPage)->isEnabled(), enabled);
-    m_view->click(tab(TunnelPage));
-    QCOMPARE(pageName(), enabled ? QStringLiteral("tunnelPage") : QStringLiteral("settingsPage"));
+    QCOMPARE(tab(ViewState::Tunnel)->isEnabled(), enabled);
+    m_view->click(tab(ViewState::Tunnel));
+    QCOMPARE(shownTabName(), enabled ? QStringLiteral("tunnelPage") : QStringLiteral("settingsPage"));
 
-    // The other pages never depend on the service.
-    for (Tab other : { LogPage, SettingsPage, AboutPage }) {
+    // The other tabs never depend on the service.
+    for (ViewState::Tabs other : { ViewState::Log, ViewState::Settings, ViewState::About }) {
         QVERIFY(tab(other)->isEnabled());
     }
-    m_view->click(tab(LogPage));
-    QCOMPARE(pageName(), QStringLiteral("logPage"));
+    m_view->click(tab(ViewState::Log));
+    QCOMPARE(shownTabName(), QStringLiteral("logPage"));
 }
 
 void TestContentView::tabBackgrounds()
 {
     m_view->theme().setReduceMotion(true);
     show();
-    const auto tint = [this](Tab tab) {
+    const auto tint = [this](ViewState::Tabs tab) {
         const auto *capsule = this->tab(tab)->findChild<QQuickItem *>(QStringLiteral("capsule"));
         return qRound(capsule->property("color").value<QColor>().alphaF() * 1000);
     };
     // The secondary colour is black at 50 % in light appearance.
-    QCOMPARE(tint(SettingsPage), 75);
-    QCOMPARE(tint(LogPage), 0);
-    QCOMPARE(this->tab(SettingsPage)->height() / 2,
-        this->tab(SettingsPage)
+    QCOMPARE(tint(ViewState::Settings), 75);
+    QCOMPARE(tint(ViewState::Log), 0);
+    QCOMPARE(this->tab(ViewState::Settings)->height() / 2,
+        this->tab(ViewState::Settings)
             ->findChild<QQuickItem *>(QStringLiteral("capsule"))
             ->property("radius")
             .toReal());
 
     // Without motion the hover tint lands on the next turn of the event
     // loop, not after a fade.
-    m_view->hover(tab(LogPage));
+    m_view->hover(tab(ViewState::Log));
     QCoreApplication::processEvents();
-    QCOMPARE(tint(LogPage), 45);
-    m_view->hover(tab(TunnelPage));
-    QCOMPARE(tint(TunnelPage), 0);
+    QCOMPARE(tint(ViewState::Log), 45);
+    m_view->hover(tab(ViewState::Tunnel));
+    QCOMPARE(tint(ViewState::Tunnel), 0);
 }
 
 void TestContentView::appearanceReachesEveryViewInside()
@@ -340,13 +341,13 @@ void TestContentView::appearanceReachesEveryViewInside()
         return m_view->root()->property("palette").value<QObject *>()->property("window").value<QColor>();
     };
     const auto currentTint = [this] {
-        const auto *capsule = tab(SettingsPage)->findChild<QQuickItem *>(QStringLiteral("capsule"));
+        const auto *capsule = tab(ViewState::Settings)->findChild<QQuickItem *>(QStringLiteral("capsule"));
         return capsule->property("color").value<QColor>();
     };
     QCOMPARE(windowColour(), QColor(0xec, 0xec, 0xee));
     QCOMPARE(currentTint().black(), 255);
 
-    // The page button's tint comes from the inherited secondary colour:
+    // The tab button's tint comes from the inherited secondary colour:
     // white at 55 % in dark appearance.
     m_view->theme().setDark(true);
     QCOMPARE(windowColour(), QColor(0x1e, 0x1e, 0x21));
@@ -354,30 +355,30 @@ void TestContentView::appearanceReachesEveryViewInside()
     QCOMPARE(qRound(currentTint().alphaF() * 1000), qRound(0x8c / 255.0 * 0.15 * 1000));
 }
 
-void TestContentView::startsOnSettingsAndSwitchesPages()
+void TestContentView::startsOnSettingsAndSwitchesTabs()
 {
     show();
-    QCOMPARE(pageName(), QStringLiteral("settingsPage"));
-    QCOMPARE(tab(SettingsPage)->property("current").toInt(), int(SettingsPage));
+    QCOMPARE(shownTabName(), QStringLiteral("settingsPage"));
+    QCOMPARE(tab(ViewState::Settings)->property("current").toInt(), int(ViewState::Settings));
 
-    m_view->click(tab(AboutPage));
-    QCOMPARE(pageName(), QStringLiteral("settingsPage"));
-    QTRY_COMPARE(pageName(), QStringLiteral("aboutPage"));
+    m_view->click(tab(ViewState::About));
+    QCOMPARE(shownTabName(), QStringLiteral("settingsPage"));
+    QTRY_COMPARE(shownTabName(), QStringLiteral("aboutPage"));
     QQuickItem *page = m_view->item(QStringLiteral("page"));
     QTRY_COMPARE(page->opacity(), 1.0);
 }
 
-void TestContentView::twoQuickClicksShowOnlyTheSecondPage()
+void TestContentView::twoQuickClicksShowOnlyTheSecondTab()
 {
     show();
     QQuickItem *page = m_view->item(QStringLiteral("page"));
     QSignalSpy loaded(page, SIGNAL(loaded()));
 
-    m_view->click(tab(LogPage));
-    m_view->click(tab(AboutPage));
-    QTRY_COMPARE(pageName(), QStringLiteral("aboutPage"));
+    m_view->click(tab(ViewState::Log));
+    m_view->click(tab(ViewState::About));
+    QTRY_COMPARE(shownTabName(), QStringLiteral("aboutPage"));
     QTRY_COMPARE(page->opacity(), 1.0);
-    // The log page was never loaded on the way.
+    // The log tab was never loaded on the way.
     QCOMPARE(loaded.count(), 1);
 }
 
@@ -385,8 +386,8 @@ void TestContentView::reduceMotionSwitchesAtOnce()
 {
     m_view->theme().setReduceMotion(true);
     show();
-    m_view->click(tab(LogPage));
-    QCOMPARE(pageName(), QStringLiteral("logPage"));
+    m_view->click(tab(ViewState::Log));
+    QCOMPARE(shownTabName(), QStringLiteral("logPage"));
     QCOMPARE(m_view->item(QStringLiteral("page"))->opacity(), 1.0);
 }
 
@@ -396,7 +397,7 @@ void TestContentView::noticeToastFollowsMessage()
     QQuickItem *toast = m_view->item(QStringLiteral("noticeToast"));
     QVERIFY(!toast->isVisible());
 
-    m_launcher->set("noticeMessage", QStringLiteral("已复制到剪贴板"));
+    m_launcher->showNotice(QStringLiteral("已复制到剪贴板"));
     QTRY_COMPARE(toast->opacity(), 1.0);
     QVERIFY(toast->isVisible());
     QCOMPARE(m_view->item(QStringLiteral("noticeText"))->property("text").toString(),
@@ -419,7 +420,7 @@ void TestContentView::noticeToastAppearsAtOnceWithReduceMotion()
     m_view->theme().setReduceMotion(true);
     show();
     QQuickItem *toast = m_view->item(QStringLiteral("noticeToast"));
-    m_launcher->set("noticeMessage", QStringLiteral("已复制到剪贴板"));
+    m_launcher->showNotice(QStringLiteral("已复制到剪贴板"));
     QVERIFY(toast->isVisible());
     QCOMPARE(toast->opacity(), 1.0);
     QTRY_VERIFY_WITH_TIMEOUT(m_launcher->model()->view().noticeMessage().isEmpty(), 4000);
@@ -431,7 +432,7 @@ void TestContentView::longNoticeIsCutInTheMiddle()
     m_view->theme().setReduceMotion(true);
     show();
     const QString message = QStringLiteral("开头") + QString(200, QChar(u'长')) + QStringLiteral("结尾");
-    m_launcher->set("noticeMessage", message);
+    m_launcher->showNotice(message);
 
     QQuickItem *text = m_view->item(QStringLiteral("noticeText"));
     QVERIFY(text->property("truncated").toBool());
@@ -449,7 +450,7 @@ void TestContentView::popupLayerShowsModelContent()
     content.setData(
         "import QtQuick\nRectangle { objectName: \"popupContent\"; implicitWidth: 300; implicitHeight: 200 }",
         QUrl());
-    m_launcher->set("popupContent", QVariant::fromValue(&content));
+    m_launcher->setPopupContent(&content);
     QVERIFY(layer->isVisible());
     QQuickItem *panel = m_view->item(QStringLiteral("popupPanel"));
     QCOMPARE(panel->size(), QSizeF(300, 200));
@@ -459,10 +460,10 @@ void TestContentView::popupLayerShowsModelContent()
 
     // The page below cannot be clicked while the popup is up.
     m_view->theme().setReduceMotion(true);
-    m_view->click(tab(AboutPage));
-    QCOMPARE(pageName(), QStringLiteral("settingsPage"));
+    m_view->click(tab(ViewState::About));
+    QCOMPARE(shownTabName(), QStringLiteral("settingsPage"));
 
-    m_launcher->set("popupContent", QVariant::fromValue<QQmlComponent *>(nullptr));
+    m_launcher->setPopupContent(nullptr);
     QVERIFY(!layer->isVisible());
 }
 
@@ -473,33 +474,33 @@ void TestContentView::popupLayerFadesInAndOut()
     QQmlComponent content(&m_view->engine());
     content.setData("import QtQuick\nRectangle { implicitWidth: 300; implicitHeight: 200 }", QUrl());
 
-    m_launcher->set("popupContent", QVariant::fromValue(&content));
+    m_launcher->setPopupContent(&content);
     QVERIFY(layer->isVisible());
     QVERIFY(layer->opacity() < 1);
     QTRY_COMPARE(layer->opacity(), 1.0);
 
     // The content stays on show until it has faded out.
-    m_launcher->set("popupContent", QVariant::fromValue<QQmlComponent *>(nullptr));
+    m_launcher->setPopupContent(nullptr);
     QVERIFY(layer->isVisible());
     QVERIFY(m_view->item(QStringLiteral("popupPanel")));
     QTRY_VERIFY(!layer->isVisible());
     QCOMPARE(layer->opacity(), 0.0);
 }
 
-void TestContentView::switchesEveryPageThroughThePressAction()
+void TestContentView::switchesEveryTabThroughThePressAction()
 {
     m_view->theme().setReduceMotion(true);
     show();
     logIn();
-    for (Tab target : everyPage) {
+    for (ViewState::Tabs target : everyTab) {
         ViewFixture::accessiblePress(tab(target));
-        QCOMPARE(pageName(), QLatin1String(pageNames[target]));
+        QCOMPARE(shownTabName(), QLatin1String(tabObjectNames[target]));
     }
 }
 
-// Each page with markup-like names, its menus open and its tooltips shown:
+// Each tab with markup-like names, its menus open and its tooltips shown:
 // every text that shows one of them draws it as plain text.
-void TestContentView::outsideTextsShowAsWrittenOnEveryPage()
+void TestContentView::outsideTextsShowAsWrittenOnEveryTab()
 {
     m_view->theme().setReduceMotion(true);
     LauncherModel &model = *m_launcher->model();
@@ -546,7 +547,7 @@ void TestContentView::outsideTextsShowAsWrittenOnEveryPage()
         }
     };
 
-    ViewFixture::accessiblePress(tab(TunnelPage));
+    ViewFixture::accessiblePress(tab(ViewState::Tunnel));
     QQuickItem *content = m_view->window().contentItem();
     QTRY_VERIFY(itemUnder(content, QStringLiteral("card 7")));
     check("tunnel page");
@@ -564,23 +565,23 @@ void TestContentView::outsideTextsShowAsWrittenOnEveryPage()
     }
     m_view->hoverAway();
 
-    ViewFixture::accessiblePress(tab(LogPage));
+    ViewFixture::accessiblePress(tab(ViewState::Log));
     QQuickItem *sourceMenu = m_view->item(QStringLiteral("sourceMenu"));
     m_view->click(sourceMenu);
     QTRY_VERIFY(sourceMenu->property("menu").value<QObject *>()->property("opened").toBool());
     check("log page");
     QTest::keyClick(&m_view->window(), Qt::Key_Escape);
 
-    ViewFixture::accessiblePress(tab(SettingsPage));
+    ViewFixture::accessiblePress(tab(ViewState::Settings));
     check("settings page");
-    ViewFixture::accessiblePress(tab(AboutPage));
+    ViewFixture::accessiblePress(tab(ViewState::About));
     check("about page");
 
     for (const QString &name : outside)
         QVERIFY2(seen.contains(name), qPrintable(name));
 }
 
-void TestContentView::switchesEveryPageThroughKeys_data()
+void TestContentView::switchesEveryTabThroughKeys_data()
 {
     QTest::addColumn<int>("route");
     QTest::newRow("Ctrl+1 … Ctrl+4") << int(CtrlDigit);
@@ -588,7 +589,7 @@ void TestContentView::switchesEveryPageThroughKeys_data()
     QTest::newRow("Tab, arrows, Space") << int(ArrowsAndSpace);
 }
 
-void TestContentView::switchesEveryPageThroughKeys()
+void TestContentView::switchesEveryTabThroughKeys()
 {
     QFETCH(int, route);
     m_view->theme().setReduceMotion(true);
@@ -599,25 +600,25 @@ void TestContentView::switchesEveryPageThroughKeys()
     if (route != CtrlDigit) {
         // Tab reaches the sidebar first.
         QTest::keyClick(window, Qt::Key_Tab);
-        QCOMPARE(focusedTab(), tab(TunnelPage));
-        QVERIFY(tab(TunnelPage)->findChild<QQuickItem *>(QStringLiteral("focusRing"))->isVisible());
+        QCOMPARE(focusedTab(), tab(ViewState::Tunnel));
+        QVERIFY(tab(ViewState::Tunnel)->findChild<QQuickItem *>(QStringLiteral("focusRing"))->isVisible());
     }
-    for (Tab target : everyPage) {
+    for (ViewState::Tabs target : everyTab) {
         if (route == CtrlDigit) {
             QTest::keyClick(window, Qt::Key(int(Qt::Key_1) + int(target)), Qt::ControlModifier);
         } else {
-            const QString before = pageName();
+            const QString before = shownTabName();
             int at = focusedTab()->property("target").toInt();
             while (at != target) {
                 QTest::keyClick(window, at < target ? Qt::Key_Down : Qt::Key_Up);
                 at += at < target ? 1 : -1;
-                QCOMPARE(focusedTab(), tab(Tab(at)));
+                QCOMPARE(focusedTab(), tab(ViewState::Tabs(at)));
             }
             // Moving the focus alone opens nothing.
-            QCOMPARE(pageName(), before);
+            QCOMPARE(shownTabName(), before);
             QTest::keyClick(window, route == ArrowsAndReturn ? Qt::Key_Return : Qt::Key_Space);
         }
-        QCOMPARE(pageName(), QLatin1String(pageNames[target]));
+        QCOMPARE(shownTabName(), QLatin1String(tabObjectNames[target]));
         QCOMPARE(focusedTab(), tab(target));
     }
 }
@@ -626,35 +627,36 @@ void TestContentView::disabledTabRefusesPressActionAndKeys()
 {
     m_view->theme().setReduceMotion(true);
     show();
-    QVERIFY(!tab(TunnelPage)->isEnabled());
+    QVERIFY(!tab(ViewState::Tunnel)->isEnabled());
 
-    ViewFixture::accessiblePress(tab(TunnelPage));
-    QCOMPARE(pageName(), QStringLiteral("settingsPage"));
+    ViewFixture::accessiblePress(tab(ViewState::Tunnel));
+    QCOMPARE(shownTabName(), QStringLiteral("settingsPage"));
     QTest::keyClick(&m_view->window(), Qt::Key_1, Qt::ControlModifier);
-    QCOMPARE(pageName(), QStringLiteral("settingsPage"));
+    QCOMPARE(shownTabName(), QStringLiteral("settingsPage"));
 
     // Tab passes over it.
     QTest::keyClick(&m_view->window(), Qt::Key_Tab);
-    QCOMPARE(focusedTab(), tab(LogPage));
+    QCOMPARE(focusedTab(), tab(ViewState::Log));
 
     // The arrows pass over it, round the ends.
     QTest::keyClick(&m_view->window(), Qt::Key_2, Qt::ControlModifier);
-    QCOMPARE(pageName(), QStringLiteral("logPage"));
-    QCOMPARE(focusedTab(), tab(LogPage));
+    QCOMPARE(shownTabName(), QStringLiteral("logPage"));
+    QCOMPARE(focusedTab(), tab(ViewState::Log));
     QTest::keyClick(&m_view->window(), Qt::Key_Up);
-    QCOMPARE(focusedTab(), tab(AboutPage));
+    QCOMPARE(focusedTab(), tab(ViewState::About));
     QTest::keyClick(&m_view->window(), Qt::Key_Down);
-    QCOMPARE(focusedTab(), tab(LogPage));
-    QCOMPARE(pageName(), QStringLiteral("logPage"));
+    QCOMPARE(focusedTab(), tab(ViewState::Log));
+    QCOMPARE(shownTabName(), QStringLiteral("logPage"));
 }
 
-void TestContentView::currentPageIsSelectedAndCheckedForScreenReaders()
+void TestContentView::currentTabIsSelectedAndCheckedForScreenReaders()
 {
     m_view->theme().setReduceMotion(true);
     show();
     const auto states = [this] {
         QList<std::pair<bool, bool>> states;
-        for (Tab candidate : { TunnelPage, LogPage, SettingsPage, AboutPage }) {
+        for (ViewState::Tabs candidate :
+            { ViewState::Tunnel, ViewState::Log, ViewState::Settings, ViewState::About }) {
             const QAccessible::State state = ViewFixture::accessible(tab(candidate))->state();
             states.append({ state.selected, state.checked && state.checkable });
         }
@@ -663,17 +665,17 @@ void TestContentView::currentPageIsSelectedAndCheckedForScreenReaders()
     using States = QList<std::pair<bool, bool>>;
     QCOMPARE(states(), (States { { false, false }, { false, false }, { true, true }, { false, false } }));
 
-    m_view->click(tab(AboutPage));
+    m_view->click(tab(ViewState::About));
     QCOMPARE(states(), (States { { false, false }, { false, false }, { false, false }, { true, true } }));
 
     // A screen reader turning accessibility on makes Qt copy each button's
     // own check state (none) to what it exposes; the page's state returns.
-    QObject *exposed = ViewFixture::accessibleProperties(tab(AboutPage));
+    QObject *exposed = ViewFixture::accessibleProperties(tab(ViewState::About));
     QVERIFY(exposed);
     exposed->setProperty("checked", false);
     exposed->setProperty("checkable", false);
     QCOMPARE(states(), (States { { false, false }, { false, false }, { false, false }, { true, true } }));
-    m_view->click(tab(LogPage));
+    m_view->click(tab(ViewState::Log));
     QCOMPARE(states(), (States { { false, false }, { true, true }, { false, false }, { false, false } }));
 }
 
@@ -696,10 +698,10 @@ void TestContentView::downloadBannerWritesMebibytesAsPrintf()
     QFETCH(double, mebibytes);
     QFETCH(QString, text);
     show();
-    m_launcher->set("connected", true);
-    m_launcher->set("updateStatus", 1);
-    m_launcher->set("downloadCompleted", mebibytes * 1048576);
-    m_launcher->set("downloadTotal", 2000.0 * 1048576);
+    m_launcher->setConnected(true);
+    m_launcher->setUpdateStatus(SoftwareUpdate::Downloading);
+    m_launcher->setDownloadCompleted(mebibytes * 1048576);
+    m_launcher->setDownloadTotal(2000.0 * 1048576);
     QCOMPARE(bannerText(), QStringLiteral("下载更新中... %1MiB/2000.00MiB").arg(text));
 }
 

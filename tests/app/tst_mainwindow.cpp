@@ -1,6 +1,6 @@
 // The main window as a whole: its own close and minimise buttons, the two
 // quits from the keyboard and, without a tray, from the window itself, and
-// what a screen reader finds in it on every page.
+// what a screen reader finds in it on every tab.
 #include "LauncherForViews.h"
 #include "Theme.h"
 #include "ViewFixture.h"
@@ -223,12 +223,12 @@ void TestMainWindow::tabGoesFromTheTopLeftRoundTheWindow()
 {
     QFETCH(bool, trayAvailable);
     QFETCH(QStringList, order);
-    m_launcher->set("connected", true);
-    m_launcher->set("userStatus", 3);
+    m_launcher->setConnected(true);
+    m_launcher->setUserStatus(User::LoggedIn);
     QQuickWindow *window = show(trayAvailable);
     QVERIFY(window);
-    // With the service connected there is no banner: after the last page
-    // button Tab goes into the page shown, the settings page, whose first
+    // With the service connected there is no banner: after the last tab
+    // button Tab goes into the tab shown, the settings tab, whose first
     // control is the signed-in account's refresh button.
     order.append(QStringLiteral("refreshNodesButton"));
     for (const QString &name : std::as_const(order)) {
@@ -281,10 +281,10 @@ void TestMainWindow::screenReaderFindsEveryControlNamedAndWorking_data()
 void TestMainWindow::screenReaderFindsEveryControlNamedAndWorking()
 {
     QFETCH(bool, trayAvailable);
-    // Every page usable, and the banner a button.
-    m_launcher->set("connected", true);
-    m_launcher->set("userStatus", 3);
-    m_launcher->set("updateStatus", 2);
+    // Every tab usable, and the banner a button.
+    m_launcher->setConnected(true);
+    m_launcher->setUserStatus(User::LoggedIn);
+    m_launcher->setUpdateStatus(SoftwareUpdate::Ready);
     QQuickWindow *window = show(trayAvailable);
     QVERIFY(window);
     if (!trayAvailable) {

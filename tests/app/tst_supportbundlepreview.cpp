@@ -1,4 +1,4 @@
-// "导出诊断信息" on the about page, inside the main window's content: the
+// "导出诊断信息" on the about tab, inside the main window's content: the
 // preview shows what will be written, secrets hidden, and the save dialog
 // writes exactly that.
 #include "LauncherForViews.h"
@@ -6,6 +6,7 @@
 #include "SecretRedactor.h"
 #include "Theme.h"
 #include "ViewFixture.h"
+#include "ViewState.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -18,7 +19,7 @@
 
 namespace {
 
-constexpr int aboutTab = 3;
+constexpr int aboutTab = ViewState::About;
 
 QFileDialog *saveDialog()
 {

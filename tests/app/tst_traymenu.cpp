@@ -209,7 +209,7 @@ private Q_SLOTS:
         items.at(12)->trigger();
         QVERIFY(model.tunnels().tunnelStarFilter());
         QCOMPARE(tabs.size(), 1);
-        QCOMPARE(tabs.at(0).at(0).toInt(), int(ViewState::TunnelTab));
+        QCOMPARE(tabs.at(0).at(0).toInt(), int(ViewState::Tunnel));
         QTRY_VERIFY(window.isVisible());
     }
 

@@ -79,8 +79,8 @@ void TestTheme::durationsAreZeroWhileMotionIsReduced_data()
     QTest::addColumn<QByteArray>("name");
     QTest::addColumn<int>("milliseconds");
     QTest::newRow("page fade") << QByteArray("pageFadeDuration") << 100;
-    QTest::newRow("page button hover") << QByteArray("tabHoverDuration") << 250;
-    QTest::newRow("page button change") << QByteArray("tabChangeDuration") << 200;
+    QTest::newRow("tab button hover") << QByteArray("tabHoverDuration") << 250;
+    QTest::newRow("tab button change") << QByteArray("tabChangeDuration") << 200;
     QTest::newRow("toolbar icon highlight") << QByteArray("iconHighlightDuration") << 100;
     QTest::newRow("notice toast fade") << QByteArray("toastFadeDuration") << 300;
     QTest::newRow("toolbar icon settle") << QByteArray("iconSettleDuration") << 350;

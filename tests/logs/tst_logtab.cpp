@@ -7,6 +7,7 @@
 #include "SystemPasteboard.h"
 #include "Theme.h"
 #include "ViewFixture.h"
+#include "ViewState.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -23,12 +24,12 @@
 
 namespace {
 
-constexpr int logTab = 1;
-constexpr int aboutTab = 3;
+constexpr int logTab = ViewState::Log;
+constexpr int aboutTab = ViewState::About;
 
 } // namespace
 
-// The log page inside the main window's content, over the real launcher
+// The log tab inside the main window's content, over the real launcher
 // model: what the toolbar and the links do for the user.
 class TestLogTab : public QObject {
     Q_OBJECT

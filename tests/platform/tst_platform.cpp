@@ -1,4 +1,5 @@
 #include "BundleInfo.h"
+#include "ProviderSite.h"
 #include "UserDefaults.h"
 #include "XdgAutostartLoginItem.h"
 
@@ -289,6 +290,46 @@ private Q_SLOTS:
             partial.fileName()
                 + QStringLiteral(" has no text for OrvaneBundledServiceVersion, OrvaneBundledFrpcVersion, "
                                  "providerDocsHost, providerDomain"));
+    }
+    // Each address against both readings of the provider's site: with the
+    // bare domain (the avatar loader's) and without it (the web bridge's).
+    void providerSite_data()
+    {
+        QTest::addColumn<QUrl>("url");
+        QTest::addColumn<bool>("withBareDomain");
+        QTest::addColumn<bool>("withoutBareDomain");
+        const auto row = [](const char *name, const char *url, bool withBare, bool withoutBare) {
+            QTest::newRow(name) << QUrl(QString::fromLatin1(url)) << withBare << withoutBare;
+        };
+        row("name under the domain", "https://www.orvanefrp.localhost:38443/x", true, true);
+        row("deeper name", "https://a.b.orvanefrp.localhost/", true, true);
+        row("upper case", "HTTPS://WWW.ORVANEFRP.LOCALHOST/", true, true);
+        row("bare domain", "https://orvanefrp.localhost/avatar.png", true, false);
+        row("bare domain, upper case", "https://OrvaneFrp.Localhost/", true, false);
+        row("query and fragment", "https://www.orvanefrp.localhost/a?b=c#d", true, true);
+        row("http", "http://www.orvanefrp.localhost/", false, false);
+        row("http, bare domain", "http://orvanefrp.localhost/", false, false);
+        row("other scheme", "ftp://www.orvanefrp.localhost/", false, false);
+        row("domain in the middle", "https://www.orvanefrp.localhost.evil.localhost/", false, false);
+        row("no dot before the domain", "https://wwworvanefrp.localhost/", false, false);
+        row("other domain", "https://example.com/", false, false);
+        row("domain in the path", "https://example.com/www.orvanefrp.localhost", false, false);
+        row("no URL", "", false, false);
+        row("no host", "https:/path", false, false);
+    }
+
+    void providerSite()
+    {
+        QFETCH(QUrl, url);
+        QFETCH(bool, withBareDomain);
+        QFETCH(bool, withoutBareDomain);
+        const QString domain = QStringLiteral("orvanefrp.localhost");
+        using ProviderSite::BareDomain;
+        QCOMPARE(ProviderSite::contains(url, domain, BareDomain::Included), withBareDomain);
+        QCOMPARE(ProviderSite::contains(url, domain, BareDomain::Excluded), withoutBareDomain);
+        QCOMPARE(ProviderSite::contains(url, domain.toUpper(), BareDomain::Included), withBareDomain);
+        QVERIFY(!ProviderSite::contains(url, QString(), BareDomain::Included));
+        QVERIFY(!ProviderSite::contains(url, QString(), BareDomain::Excluded));
     }
 };
 

@@ -1,6 +1,7 @@
 #include "ModelServiceFixture.h"
 #include "Theme.h"
 #include "ViewFixture.h"
+#include "ViewState.h"
 
 #include <QDirIterator>
 #include <QQuickItem>
@@ -12,7 +13,7 @@
 
 namespace {
 
-constexpr int settingsTab = 2;
+constexpr int settingsTab = ViewState::Settings;
 const QString wrongKey = QStringLiteral("wrong-key-7d1e");
 const QString password = QStringLiteral("pw-Secret-93f0");
 
@@ -75,7 +76,7 @@ private:
 
 } // namespace
 
-// The settings page against a real service core: signing in with the demo
+// The settings tab against a real service core: signing in with the demo
 // account's key and with a wrong one, setting the remote management
 // password, signing out; and that the typed secrets are kept nowhere.
 class TestSettingsService : public QObject {

@@ -2,6 +2,7 @@
 #include "LauncherForViews.h"
 #include "Theme.h"
 #include "ViewFixture.h"
+#include "ViewState.h"
 
 #include <QAccessible>
 #include <QQuickItem>
@@ -11,11 +12,11 @@
 
 namespace {
 
-constexpr int settingsTab = 2;
+constexpr int settingsTab = ViewState::Settings;
 
 } // namespace
 
-// The settings page inside the main window's content, over the real
+// The settings tab inside the main window's content, over the real
 // launcher model: what each control shows of the model, and what it
 // writes or sends.
 class TestSettingsTab : public QObject {
@@ -103,7 +104,7 @@ void TestSettingsTab::connectService()
     QString error;
     m_launcher->model()->commands().setRpc(VelmuxServiceAsyncClient::open(socket, &error));
     QVERIFY2(m_launcher->model()->commands().rpc(), qPrintable(error));
-    m_launcher->set(QStringLiteral("connected"), true);
+    m_launcher->setConnected(true);
 }
 
 void TestSettingsTab::setStatus(User::Status status, bool connected)
@@ -115,7 +116,7 @@ void TestSettingsTab::setStatus(User::Status status, bool connected)
     user.mutable_group()->set_name("VIP");
     user.set_speed("10Mbps");
     m_launcher->model()->service().setUser(user);
-    m_launcher->set(QStringLiteral("connected"), connected);
+    m_launcher->setConnected(connected);
 }
 
 void TestSettingsTab::setConfig(const std::function<void(ServiceConfig &)> &edit)
@@ -284,7 +285,7 @@ void TestSettingsTab::preferenceSwitchesWriteTheirPreference()
     QFETCH(QString, switchName);
     QFETCH(QByteArray, preference);
 
-    m_launcher->set(QStringLiteral("connected"), true);
+    m_launcher->setConnected(true);
     show();
     Preferences &preferences = m_launcher->model()->preferences();
     QQuickItem *control = item(switchName);
@@ -549,7 +550,7 @@ void TestSettingsTab::remoteManagementSwitchNeedsThePasswordMarker()
     QFETCH(bool, enabled);
     QFETCH(bool, checked);
 
-    m_launcher->set(QStringLiteral("connected"), true);
+    m_launcher->setConnected(true);
     setConfig([&](ServiceConfig &config) {
         config.set_remote_management(remoteManagement);
         config.set_remote_management_key(key.toStdString());

@@ -3,7 +3,6 @@
 #include "DaemonHost.h"
 
 #include <QQmlComponent>
-#include <QTest>
 
 namespace {
 
@@ -20,43 +19,68 @@ LauncherForViews::LauncherForViews()
         [this] { ++m_confirmations; });
 }
 
-void LauncherForViews::set(const QString &name, const QVariant &value)
+void LauncherForViews::setConnected(bool connected)
 {
-    ServiceMirror &service = m_model->service();
-    SoftwareUpdate update = service.update();
-    if (name == u"connected") {
-        service.setConnected(value.toBool());
-    } else if (name == u"connectionError") {
-        service.setConnectionError(value.toBool());
-    } else if (name == u"userStatus") {
-        User user = service.user();
-        user.set_status(User::Status(value.toInt()));
-        service.setUser(user);
-    } else if (name == u"updateStatus") {
-        update.set_status(SoftwareUpdate::Status(value.toInt()));
-        service.setUpdate(update);
-    } else if (name == u"updateUrl") {
-        update.set_update_url(value.toString().toStdString());
-        service.setUpdate(update);
-    } else if (name == u"downloadCompleted") {
-        update.set_download_completed(value.toDouble());
-        service.setUpdate(update);
-    } else if (name == u"downloadTotal") {
-        update.set_download_total(value.toDouble());
-        service.setUpdate(update);
-    } else if (name == u"serviceVersion") {
-        update.set_service_version(value.toString().toStdString());
-        service.setUpdate(update);
-    } else if (name == u"frpcVersion") {
-        update.set_frpc_version(value.toString().toStdString());
-        service.setUpdate(update);
-    } else if (name == u"noticeMessage") {
-        m_model->view().showNotice(value.toString());
-    } else if (name == u"popupContent") {
-        m_model->view().setPopupContent(value.value<QQmlComponent *>());
-    } else {
-        QFAIL(qPrintable(QStringLiteral("No such view state: ") + name));
-    }
+    m_model->service().setConnected(connected);
+}
+
+void LauncherForViews::setConnectionError(bool connectionError)
+{
+    m_model->service().setConnectionError(connectionError);
+}
+
+void LauncherForViews::setUserStatus(User::Status status)
+{
+    User user = m_model->service().user();
+    user.set_status(status);
+    m_model->service().setUser(user);
+}
+
+void LauncherForViews::editUpdate(const std::function<void(SoftwareUpdate &)> &edit)
+{
+    SoftwareUpdate update = m_model->service().update();
+    edit(update);
+    m_model->service().setUpdate(update);
+}
+
+void LauncherForViews::setUpdateStatus(SoftwareUpdate::Status status)
+{
+    editUpdate([status](SoftwareUpdate &update) { update.set_status(status); });
+}
+
+void LauncherForViews::setUpdateUrl(const QString &url)
+{
+    editUpdate([&url](SoftwareUpdate &update) { update.set_update_url(url.toStdString()); });
+}
+
+void LauncherForViews::setDownloadCompleted(double bytes)
+{
+    editUpdate([bytes](SoftwareUpdate &update) { update.set_download_completed(bytes); });
+}
+
+void LauncherForViews::setDownloadTotal(double bytes)
+{
+    editUpdate([bytes](SoftwareUpdate &update) { update.set_download_total(bytes); });
+}
+
+void LauncherForViews::setServiceVersion(const QString &version)
+{
+    editUpdate([&version](SoftwareUpdate &update) { update.set_service_version(version.toStdString()); });
+}
+
+void LauncherForViews::setFrpcVersion(const QString &version)
+{
+    editUpdate([&version](SoftwareUpdate &update) { update.set_frpc_version(version.toStdString()); });
+}
+
+void LauncherForViews::showNotice(const QString &message)
+{
+    m_model->view().showNotice(message);
+}
+
+void LauncherForViews::setPopupContent(QQmlComponent *content)
+{
+    m_model->view().setPopupContent(content);
 }
 
 QStringList LauncherForViews::openedUrls() const

@@ -4,11 +4,14 @@
 #include "LauncherModel.h"
 
 #include <QStringList>
-#include <QVariant>
+
+#include <functional>
+
+class QQmlComponent;
 
 // The real launcher model over the fake platform, for view tests: the views
 // get the very types the launcher gives them, and a test puts the model in
-// the state it needs by name, as the service would.
+// the state it needs through the setters below, as the service would.
 class LauncherForViews {
 public:
     LauncherForViews();
@@ -16,12 +19,21 @@ public:
     LauncherModel *model() { return m_model.get(); }
     FakePlatform &platform() { return m_platform; }
 
-    // Sets what the views read: connected, connectionError, userStatus,
-    // updateStatus, updateUrl, downloadCompleted, downloadTotal,
-    // serviceVersion, frpcVersion, noticeMessage, popupContent.
-    // The bundle's versions and hosts are set on platform().bundleInfo before
-    // the view loads.
-    void set(const QString &name, const QVariant &value);
+    // What the views read, set as the service would have it. The bundle's
+    // versions and hosts are set on platform().bundleInfo before the view
+    // loads.
+    void setConnected(bool connected);
+    void setConnectionError(bool connectionError);
+    void setUserStatus(User::Status status);
+    void setUpdateStatus(SoftwareUpdate::Status status);
+    void setUpdateUrl(const QString &url);
+    void setDownloadCompleted(double bytes);
+    void setDownloadTotal(double bytes);
+    void setServiceVersion(const QString &version);
+    void setFrpcVersion(const QString &version);
+    // The view state the views share: the notice and the popup's content.
+    void showNotice(const QString &message);
+    void setPopupContent(QQmlComponent *content);
 
     // Update confirmations the views asked for (the model asks to quit for
     // each), and addresses they opened.
@@ -29,6 +41,8 @@ public:
     QStringList openedUrls() const;
 
 private:
+    void editUpdate(const std::function<void(SoftwareUpdate &)> &edit);
+
     FakePlatform m_platform;
     std::unique_ptr<LauncherModel> m_model;
     int m_confirmations = 0;

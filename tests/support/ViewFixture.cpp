@@ -1,30 +1,21 @@
 #include "ViewFixture.h"
 
 #include "FirstFrame.h"
+#include "QmlImports.h"
 #include "Theme.h"
 
 #include <QAccessible>
 #include <QQmlComponent>
-#include <QQmlExtensionPlugin>
 #include <QQuickItem>
 #include <QSet>
 #include <QTest>
 
 #include <algorithm>
 
-Q_IMPORT_QML_PLUGIN(Orvane_AppPlugin)
-Q_IMPORT_QML_PLUGIN(Orvane_ControlsPlugin)
-Q_IMPORT_QML_PLUGIN(Orvane_LogsPlugin)
-Q_IMPORT_QML_PLUGIN(Orvane_LogViewsPlugin)
-Q_IMPORT_QML_PLUGIN(Orvane_ModelPlugin)
-Q_IMPORT_QML_PLUGIN(Orvane_SettingsPlugin)
-Q_IMPORT_QML_PLUGIN(Orvane_TunnelsPlugin)
-Q_IMPORT_QML_PLUGIN(Orvane_TunnelViewsPlugin)
-
 ViewFixture::ViewFixture()
     : m_window(std::make_unique<QQuickWindow>())
 {
-    m_engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QmlImports::setUp(m_engine);
 }
 
 ViewFixture::~ViewFixture()

@@ -6,7 +6,7 @@
 #include <QQuickItem>
 #include <QTest>
 
-// The tunnel page against a real service core: what the switch and the
+// The tunnel tab against a real service core: what the switch and the
 // delete button send, and what the cards show of the answers.
 class TestTunnelTabService : public QObject {
     Q_OBJECT

@@ -1,0 +1,87 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Layouts
+import QtQuick.Controls.Fusion
+import Orvane.Controls
+import Orvane.Model
+import Orvane.Settings
+
+// The launcher's own preferences: tunnel state notifications, starting the
+// service at login and the window width that snaps to whole card columns.
+ColumnLayout {
+    id: root
+
+    required property LauncherModel launcher
+
+    readonly property var notificationModes: [
+        { text: "显示所有", value: 0 },
+        { text: "隐藏所有", value: 1 },
+        { text: "隐藏启动成功", value: 2 }
+    ]
+
+    objectName: "launcherSection"
+    spacing: 16
+
+    SectionHeader {
+        Layout.fillWidth: true
+        title: "启动器"
+    }
+
+    RowLayout {
+        spacing: 8
+
+        Label {
+            text: "隧道状态通知"
+        }
+        SettingsMenu {
+            objectName: "notificationMenu"
+            label: "隧道状态通知"
+            title: {
+                const mode = root.launcher.preferences.notificationMode
+                return mode === 0 ? "显示所有" : mode === 1 ? "隐藏所有" : "隐藏启动成功"
+            }
+
+            entries: root.notificationModes
+            entryDelegate: ActionMenuItem {
+                required property var modelData
+                objectName: "notification " + modelData.text
+                text: modelData.text
+                checkable: true
+                checked: root.launcher.preferences.notificationMode === modelData.value
+                onTriggered: {
+                    root.launcher.preferences.notificationMode = modelData.value
+                    checked = Qt.binding(() => root.launcher.preferences.notificationMode === modelData.value)
+                }
+            }
+        }
+    }
+
+    RowLayout {
+        spacing: 16
+
+        ModelSwitch {
+            objectName: "launchAtLoginSwitch"
+            text: "登录时启动守护进程"
+            value: root.launcher.preferences.launchAtLogin
+            onChosen: value => root.launcher.preferences.launchAtLogin = value
+        }
+        SettingHelpIcon {
+            help: "在登录时自动启动守护进程和隧道 (不包含启动器界面)\n如需自动打开启动器界面请到系统设置里添加"
+        }
+    }
+
+    RowLayout {
+        spacing: 16
+
+        ModelSwitch {
+            objectName: "alignWindowWidthSwitch"
+            text: "窗口宽度对齐隧道卡片"
+            value: root.launcher.preferences.alignWindowWidth
+            onChosen: value => root.launcher.preferences.alignWindowWidth = value
+        }
+        SettingHelpIcon {
+            help: "拖动主窗口边缘调整宽度时，自动对齐完整的隧道卡片列"
+        }
+    }
+}
