@@ -12,6 +12,9 @@ class QFileDialog;
 
 // Saves the shown log lines to a file the user picks: a save dialog that does
 // not block the event loop, then the lines as UTF-8 text, written atomically.
+// The QFileDialog is opened with open() (modal, no nested event loop) in the
+// documents folder; the file goes through QSaveFile, and a failure is the
+// alert "保存日志失败" with QSaveFile's reason.
 class LogExport : public QObject {
     Q_OBJECT
     QML_ELEMENT

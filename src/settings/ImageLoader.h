@@ -21,6 +21,11 @@ class QQmlEngine;
 // original name as Host and TLS peer name, since the system resolver knows
 // no such names, accepting the self-signed certificate only when its SHA-256
 // fingerprint is the one the service published.
+//
+// One loader per engine (in(), like Theme::in), so the launcher has one
+// QNetworkAccessManager, made with the first picture asked for. Provider
+// requests go over HTTP/1.1 only, for the Host header; any certificate
+// error but the pinned self-signed one stays an error: no picture.
 class ImageLoader : public QObject {
     Q_OBJECT
 
