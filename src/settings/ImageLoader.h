@@ -50,7 +50,7 @@ public:
     QFuture<QImage> load(const QUrl &url);
 
     // An avatar is small; anything larger is no avatar.
-    static constexpr qint64 maximumDownload = 4 * 1024 * 1024;
+    static constexpr qint64 maximumDownload = qint64(4) * 1024 * 1024;
     // Pictures are kept no larger than this on their shorter side.
     static constexpr int maximumSide = 256;
 
@@ -65,5 +65,5 @@ private:
     QString m_providerDomain;
     QString m_endpointFile;
     QNetworkAccessManager *m_network = nullptr;
-    QCache<QUrl, QImage> m_images { 16 * 1024 }; // cost in KiB
+    QCache<QUrl, QImage> m_images { qsizetype(16) * 1024 }; // cost in KiB
 };
