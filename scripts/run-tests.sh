@@ -28,15 +28,15 @@ echo "run-tests: built after ${SECONDS} s"
 
 # The tests spend much of their time waiting on processes, pages and timers.
 # Meanwhile, at the lowest priority so they take only what the tests leave
-# idle: clang-tidy over the files changed lately, one file at a time (the
-# whole tree would take it about 25 minutes of both processors, see
-# scripts/tidy.sh; any finding fails); each fuzzing harness of this build
-# for 20 s, one at a time so that the stages together stay within a small
-# machine's memory (a crash on the seeds or a quick find fails); and the
-# Debian package from a release tree, checked with lintian.
+# idle: clang-tidy over the files changed lately, one file per processor at
+# about half a GiB each (the whole tree would take it about 25 minutes of
+# both processors, see scripts/tidy.sh; any finding fails); each fuzzing
+# harness of this build for 20 s, one at a time so that the stages together
+# stay within a small machine's memory (a crash on the seeds or a quick find
+# fails); and the Debian package from a release tree, checked with lintian.
 logs="$root/build-tests/run-tests"
 mkdir -p "$logs"
-TIDY_JOBS=1 nice -n 19 "$root/scripts/tidy.sh" "$root/build-tidy" >"$logs/tidy.log" 2>&1 &
+nice -n 19 "$root/scripts/tidy.sh" "$root/build-tidy" >"$logs/tidy.log" 2>&1 &
 tidy=$!
 FUZZ_BUILD="$root/build-tests" FUZZ_JOBS=1 nice -n 19 "$root/scripts/fuzz.sh" 20 >"$logs/fuzz.log" 2>&1 &
 fuzz=$!
