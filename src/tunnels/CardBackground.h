@@ -14,6 +14,7 @@
 // a new card paints nothing. The item reaches `shadowBlur` beyond the card
 // on every side, plus the shadow's offset on the trailing and bottom sides.
 //
+// QtQuick.Shapes, which could draw the gradient, is not among our packages.
 // The shadow is painted the way SoftShadow stacks it: blending those
 // outlines on every frame of a scrolling grid doubled the frame time with
 // the software renderer. The shared pictures sit in a small cache behind a
