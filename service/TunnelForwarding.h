@@ -49,8 +49,8 @@ public:
     // what the tunnel forwarded before. Requests are served in the order
     // they are made, so a close() before an open() of the same port frees
     // it in time.
-    void open(int id, const ForwardRule &rule, std::shared_ptr<TunnelTraffic> traffic, ForwardReport report,
-        Opened opened);
+    void open(int id, const ForwardRule &rule, const std::shared_ptr<TunnelTraffic> &traffic,
+        const ForwardReport &report, const Opened &opened);
     // Closes the tunnel's listener and every connection it carries.
     void close(int id);
 
