@@ -28,7 +28,7 @@ namespace {
 
 constexpr const char *nodeAddress = "127.79.0.1";
 constexpr quint16 remotePort = 24200;
-constexpr qint64 mebibyte = 1024 * 1024;
+constexpr qint64 mebibyte = qint64(1024) * 1024;
 
 int connectTo(const char *address, quint16 port)
 {
@@ -56,7 +56,9 @@ public:
         any.sin_family = AF_INET;
         any.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof any;
-        ::bind(m_listener, reinterpret_cast<sockaddr *>(&any), sizeof any);
+        // Loopback with a port of the system's choice cannot be refused; were
+        // it, the port read back below is 0 and the runs fail to connect.
+        static_cast<void>(::bind(m_listener, reinterpret_cast<sockaddr *>(&any), sizeof any));
         ::listen(m_listener, 512);
         ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&any), &length);
         port = ntohs(any.sin_port);
@@ -191,6 +193,7 @@ int main(int argc, char *argv[])
         QElapsedTimer clock;
         clock.start();
         std::vector<std::thread> load;
+        load.reserve(visitors);
         for (int i = 0; i < visitors; ++i) {
             load.emplace_back([&, address = address, port = port] {
                 complete += sendThrough(address, port, eachBytes) ? 1 : 0;

@@ -183,7 +183,7 @@ void firehose(bool readerScrolledUp)
                 "10 s; text holds %lld lines, last serial %d of %d, %d missing between them; reader offset "
                 "%s (goal: frame p99 < 16 ms, none missing, memory flat after the bound)\n",
         readerScrolledUp ? "reader scrolled up" : "following the newest line", linesPerSecond, seconds,
-        static_cast<long long>(intervals.size() + 1), percentile(frameWork, 0.5), percentile(frameWork, 0.99),
+        static_cast<long long>(intervals.size()) + 1, percentile(frameWork, 0.5), percentile(frameWork, 0.99),
         percentile(frameWork, 1.0), percentile(intervals, 0.5), percentile(intervals, 0.99),
         percentile(intervals, 1.0), 100 * busy / seconds, double(shownCount) / seconds, memory[0], memory[1],
         memory[2], static_cast<long long>(lines.size()), serialOf(lines.last()), total - 1, lost,

@@ -129,7 +129,7 @@ std::vector<double> callLatencies(const VelmuxServiceAsyncClient &client, int se
     std::vector<double> latencies;
     QElapsedTimer total;
     total.start();
-    while (total.elapsed() < seconds * 1000) {
+    while (total.elapsed() < qint64(seconds) * 1000) {
         QElapsedTimer clock;
         clock.start();
         QFuture<Empty> call = client.clearLog(Empty());

@@ -173,7 +173,7 @@ int main(int argc, char *argv[])
     hidden.start(QCoreApplication::applicationFilePath(), { QStringLiteral("hidden") });
     hidden.waitForFinished(60000);
     const QByteArray out = hidden.readAllStandardOutput();
-    const int at = out.indexOf("cpu ");
+    const qsizetype at = out.indexOf("cpu ");
     std::printf("launcher idle CPU with the window hidden: %s %% of a core (goal < 0.5)\n",
         at < 0 ? "?" : out.mid(at + 4).trimmed().constData());
 

@@ -4,6 +4,7 @@
 # Fails on any qmllint warning. Qt 6.4's qmllint has no --max-warnings: it
 # exits non-zero when a message of level "warning" comes up, and prints each
 # as "Warning: FILE:LINE:COLUMN: TEXT" followed by the source line.
+# It needs the qmltypes of qml6-module-qtqml and qml6-module-qtqml-models.
 set -euo pipefail
 dir=$1
 log=$(mktemp)

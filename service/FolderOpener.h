@@ -8,6 +8,13 @@
 // on the session bus (org.freedesktop.FileManager1 ShowFolders), then, when
 // none answers, starts xdg-open. Each step reports back on the calling
 // thread's event loop; nothing waits for it.
+//
+// The bus step fails in any way, then xdg-open runs as a QProcess whose exit
+// code is read; one still running after 3 s counts as done, since without a
+// file manager service it may run the opener in the foreground. When both
+// fail, the call fails with "无法打开工作目录" and both reasons, which the
+// launcher's error alert shows. Tests replace the whole opener through
+// ServiceOptions::openDirectory, and the two steps through the constructor.
 class FolderOpener {
 public:
     // Called once: an empty text when the folder was shown, else what went

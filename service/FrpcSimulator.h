@@ -22,6 +22,17 @@
 // traffic from their node's address to the local service (TunnelForwarding),
 // and their figures and connection lines are the forwarders'; the other
 // types open nothing and say so. Stopping goes STOPPING -> IDLE.
+//
+// TCP and UDP tunnels (also etcp and eudp, which open a remote port as well)
+// bind <node address>:<remote port> when they settle. A port in use, or one
+// below 1024 without the right, fails the start like a refused proxy: the
+// tunnel ends CRASHED with frpc's "start error" line and a warning alert,
+// which the launcher notifies as any failed start. Real connections write
+// lines in frpc's format, filtered by the frpc log level setting like every
+// frpc line: "new proxy connection" (and "new udp peer") at info,
+// "connection closed" with its byte counts at debug, a local service that
+// refuses or cannot be reached at warn. --demo-log-rate still writes
+// made-up connection lines, for benchmarks.
 class FrpcSimulator : public QObject {
     Q_OBJECT
 

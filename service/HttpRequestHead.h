@@ -10,7 +10,7 @@
 struct HttpRequestHead {
     // A browser's request line and headers come to a few KiB; more is
     // never a request this site would answer.
-    static constexpr qsizetype maxSize = 16 * 1024;
+    static constexpr qsizetype maxSize = qsizetype(16) * 1024;
 
     enum class Parse {
         Incomplete, // the head has not fully arrived yet

@@ -36,6 +36,10 @@ struct ServiceOptions {
     // loopback address of its own, so its tunnels' ports are real and
     // reachable on this machine: not 127.0.0.1, where the user's own
     // services are, nor 127.0.1.1, which Debian gives the host name.
+    // A node's `host` is this address, so the card's connection address
+    // works as copied; --node-address moves them, and ServiceHarness gives
+    // every test harness addresses of its own, so parallel tests never meet
+    // on a port.
     QHostAddress nodeAddress { QStringLiteral("127.77.0.1") };
     // What each forwarding tunnel may hold open.
     ForwardLimits forwardLimits;

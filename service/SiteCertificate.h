@@ -14,6 +14,11 @@
 // certificate can never come from two different runs). The launcher pins the
 // certificate's fingerprint, so it stays the same across restarts and is only
 // replaced when it is about to run out or no longer names the site's hosts.
+//
+// Made with OpenSSL for the web, docs and domain names, valid one year, and
+// replaced at start when it has less than 30 days left, its names differ or
+// it cannot be read. An unusable certificate is a diagnostic line and a
+// warning in the service log; the gRPC service goes on without the site.
 class SiteCertificate {
 public:
     static constexpr int validityDays = 365;

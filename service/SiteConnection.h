@@ -16,6 +16,21 @@ class SitePages;
 // at most HttpRequestHead::maxSize of unread request and one answer are
 // held, a request announcing a body is refused before any of the body is
 // read, and every wait has a deadline.
+//
+// In detail: request line and headers at most 16 KiB (431 and close);
+// malformed requests 400 and close (junk is told apart from a slow request
+// as soon as its first bytes cannot start a request); other HTTP versions
+// 505. A request that announces a body (Content-Length above 0, any
+// Transfer-Encoding) is refused before any of it is read, 405 for other
+// methods and 413 for GET and HEAD, and the connection closes with the
+// answer; the socket takes at most 16 KiB off the network (its read
+// buffer), so the rest waits in the kernel and TCP holds the client back.
+// The next request is read only when the last answer has left (pipelined
+// requests are answered in order, one per turn of the event loop). A
+// refusal gets 2 s to leave before the connection is cut; "Connection:
+// close" (and HTTP/1.0 without keep-alive) closes after the answer. The
+// limits are set through ServiceOptions, which tests shorten.
+// bench_providersite measures a real service under such clients.
 class SiteConnection : public QObject {
     Q_OBJECT
 

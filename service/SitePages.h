@@ -34,6 +34,11 @@ struct SiteAnswer {
 // any site can point a name it controls at 127.0.0.1. So only the site's own
 // host names are answered, only GET and HEAD are allowed, and every answer
 // carries headers that keep it from being framed, sniffed or cached.
+// Another host name gets 421 (so a name pointed at 127.0.0.1 by another site
+// gets nothing), another method 405, anything else 404; every answer,
+// refusals included, carries a Content-Security-Policy that allows the
+// site's own files only, nosniff, X-Frame-Options: DENY, no referrer, and
+// no-store for pages.
 //
 // It holds nothing that changes once made, so the site's thread asks it
 // while the service's own thread goes on.

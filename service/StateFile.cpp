@@ -37,7 +37,7 @@ QString StateFile::write(const QByteArray &contents) const
 
 QString StateFile::moveAside() const
 {
-    const QString aside = m_path + QStringLiteral(".corrupt-")
+    QString aside = m_path + QStringLiteral(".corrupt-")
         + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmsszzz"));
     QFile::rename(m_path, aside);
     return aside;

@@ -14,6 +14,10 @@ class TcpRelay;
 // accepts is relayed to the local service (a TcpRelay each), at most
 // ForwardLimits::connections at once; one more is turned away at once.
 // Deleting it closes the listener and every connection.
+// The one turned away gets a warning line. The listen backlog is as large
+// as the limit, so a burst of visitors waits in the kernel instead of having
+// its connection attempts dropped and repeated a second later. A relay
+// connects to local_ip:local_port, looking a name up first, within 10 s.
 class TcpForwarder : public QTcpServer {
     Q_OBJECT
 

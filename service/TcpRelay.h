@@ -23,7 +23,7 @@ class TcpRelay : public QObject {
     Q_OBJECT
 
 public:
-    static constexpr qsizetype chunkSize = 256 * 1024;
+    static constexpr qsizetype chunkSize = qsizetype(256) * 1024;
     static constexpr int readsPerTurn = 4;
     static constexpr std::chrono::seconds connectTimeout { 10 };
 

@@ -24,8 +24,8 @@ TunnelForwarding::~TunnelForwarding()
     m_thread.wait();
 }
 
-void TunnelForwarding::open(int id, const ForwardRule &rule, std::shared_ptr<TunnelTraffic> traffic,
-    ForwardReport report, Opened opened)
+void TunnelForwarding::open(int id, const ForwardRule &rule, const std::shared_ptr<TunnelTraffic> &traffic,
+    const ForwardReport &report, const Opened &opened)
 {
     // Reports leave the thread at once: the service formats and filters them.
     ForwardReport toService = [this, report](Log::Level level, const char *location, const QString &text) {

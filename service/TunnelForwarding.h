@@ -18,6 +18,18 @@
 // gRPC calls are answered, never waits for them, and the service's own work
 // never holds up the traffic. Called on the service's thread; what the
 // forwarders report comes back to it, as do the outcomes of open().
+//
+// Requests (open, close) are served in order, so a restart's close frees
+// the old port before the new open binds. Work per turn of the forwarders'
+// loop is bounded: at most four reads of 256 KiB per connection direction,
+// at most 64 datagrams per UDP socket. Switching off, deleting, editing,
+// signing out, stopping and the test seam's crash close the tunnel's
+// forwarder, its listener and every connection. A killed service's sockets
+// are closed by the kernel and nothing inherits them (Qt and the relay open
+// every socket close-on-exec, and the folder opener's child processes start
+// without them); QTcpServer binds with SO_REUSEADDR, so the next service
+// binds the same ports at once although old connections linger in the
+// kernel.
 class TunnelForwarding : public QObject {
     Q_OBJECT
 
@@ -37,8 +49,8 @@ public:
     // what the tunnel forwarded before. Requests are served in the order
     // they are made, so a close() before an open() of the same port frees
     // it in time.
-    void open(int id, const ForwardRule &rule, std::shared_ptr<TunnelTraffic> traffic, ForwardReport report,
-        Opened opened);
+    void open(int id, const ForwardRule &rule, const std::shared_ptr<TunnelTraffic> &traffic,
+        const ForwardReport &report, const Opened &opened);
     // Closes the tunnel's listener and every connection it carries.
     void close(int id);
 

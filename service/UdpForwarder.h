@@ -17,6 +17,8 @@
 // find their way back; that mapping ends after ForwardLimits::udpIdle
 // without a datagram either way. At most ForwardLimits::connections
 // visitors are mapped at once; datagrams of one more are dropped.
+// The port is bound unshared: on Linux two sockets with address reuse would
+// split the datagrams between them.
 class UdpForwarder : public QObject {
     Q_OBJECT
 

@@ -21,6 +21,41 @@ class TrayTunnelSection;
 // user, the tray icon and its menu, showing and hiding the main window
 // (closing it hides it in the tray, or quits without one), the window's width
 // alignment, and quitting either alone or together with the service.
+//
+// One launcher at a time: a newer launcher ends every older one, and only
+// older ones (Processes::findOlder: start time, then process id), before it
+// shows its window or tray icon. The older one must quit its own way, not
+// die by SIGTERM's default action: main installs the handler first thing
+// (TerminationSignals::install), and the newer launcher sends SIGTERM only
+// once the older one's SigCgt shows the handler, polling every 20 ms for up
+// to 2 s. If an older launcher cannot be ended, the newer one shows
+// "启动器已在运行" and quits without ever showing its window or tray icon.
+//
+// Tray host: the tray icon exists only while the platform says a tray is
+// available (trayAvailable, QSystemTrayIcon::isSystemTrayAvailable() by
+// default): an icon made without one falls back to Qt's X11-only code, which
+// shows nothing and complains on Wayland. TrayHostWatcher reports each owner
+// change of the watcher service, and followTrayAvailability() asks again.
+// Qt 6.4 chooses the D-Bus tray only when a watcher exists at start-up, so
+// for a host that first appears later the answer is Qt's then: yes with an
+// X11 tray, no on Wayland, where the launcher keeps the no-tray behaviour
+// rather than show an icon nobody sees.
+//
+// Without a tray a launcher whose window the user cannot reach must not
+// keep running: a hidden window comes back only through the tray, and a
+// minimised one only through a task bar, which many compositors lack (and
+// Wayland does not even tell the client its window was minimised). So
+// closing the window is the plain quit ("退出"; the service keeps running and
+// starts with the session through its own login item when the user asks for
+// that), and --hidden quits the same way right after the older launchers
+// are ended.
+//
+// Quitting: every request (tray and window items, SIGTERM/SIGINT through
+// TerminationSignals, a newer launcher, the "终止" answer, an update being
+// applied) goes through requestQuit(). When the launcher really quits, open
+// alerts close first (their answers are dropped) and the application leaves
+// its event loop with QCoreApplication::exit(0), which no window can veto,
+// unlike quit(). A full quit asked for while one runs waits for it.
 class AppDelegate : public QObject {
     Q_OBJECT
 

@@ -11,6 +11,20 @@ import Orvane.App
 // The main window's content: the sidebar with the logo and the page
 // buttons, the chosen page with the status banner below it, and over
 // everything the popup layer and the notice toast.
+//
+// The views import QtQuick.Controls.Fusion explicitly, so the look does not
+// depend on the style a desktop picks. The palette set here from Theme is
+// inherited by every item inside: windowText is the primary text colour,
+// placeholderText the secondary one, base the raised surfaces (sidebar,
+// toast, the popup panel). Views read the model only through its parts'
+// properties and invokables, never under the name `model`, which delegates
+// use for their roles. Each page (TunnelPage, LogPage, SettingsPage,
+// AboutTab) takes `required property LauncherModel launcher` and wires its
+// tab to the model; the page Loader builds the page shown from its file
+// (setSource with the launcher as initial property), so neither a page nor
+// the types it uses load before it is first opened. The tunnel and log
+// pages sit below the model and get only the parts they need (see
+// TunnelPage.qml and LogPage.qml).
 Control {
     id: root
 

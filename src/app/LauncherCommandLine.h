@@ -17,7 +17,8 @@ public:
     explicit LauncherCommandLine(const QStringList &arguments);
 
     Action action() const { return m_action; }
-    // --hidden: the window starts in the tray (minimised without one).
+    // --hidden: the window starts in the tray (without one the launcher quits
+    // at once, as closing its window does there).
     bool startsHidden() const { return m_startsHidden; }
     // For Refuse: what was wrong, in one line.
     QString errorText() const { return m_error; }

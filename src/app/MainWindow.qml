@@ -9,6 +9,21 @@ import Orvane.App
 // The main window: frameless, with our own close and minimise buttons in the
 // top-left corner, moved by dragging its background and resized at its edges.
 // Ctrl+Q and Ctrl+Alt+Q ask for "退出" and "彻底退出", as the tray menu does.
+//
+// Keyboard: Tab moves from the top left: the close and minimise buttons, the
+// logo's quit menu (without a tray), the usable page buttons, the page, the
+// banner. In the sidebar, Up and Down move the focus to the previous or next
+// usable page button, round the ends; Space or Return opens its page.
+// Ctrl+1 … Ctrl+4 open the pages in sidebar order and move the focus to
+// their button; a disabled page button is passed over and its shortcut is
+// off. The quits work in the window whether or not there is a tray.
+//
+// The window reports the quits through quitRequested() and
+// fullQuitRequested(), which OrvaneLauncherApp connects to
+// AppDelegate::requestQuit and quitFully. Whether the window offers them
+// itself (the logo opens a menu with both, in the tray menu's order) follows
+// `trayAvailable`: AppDelegate::trayAvailable(), read when the window is
+// loaded and again each time a tray host comes or goes.
 Window {
     id: window
 

@@ -28,6 +28,23 @@ class QQuickWindow;
 // The application: the desktop's facilities, the one launcher model, the
 // main window and the create-tunnel windows, and the delegate that gives
 // them their desktop behaviour.
+//
+// Start-up order. Before the first frame: the older launchers are ended, the
+// window is loaded and shown. The tray icon and its menu (D-Bus
+// registration with the panel, a widget menu) follow once the main window
+// has drawn its first frame. The appearance portal is read asynchronously
+// from the start, so its answer usually arrives before that frame; until it
+// does, dark follows the palette. The model's service work (the service
+// host's first look, which may start a process, and the connect loop with
+// gRPC's threads) is built with the model but held back
+// (LauncherModel::ServiceWork::StartLater) until the first frame, or half a
+// second when no frame comes. The start-up views place their items with
+// anchors, Row and Column: QtQuick.Layouts is a plugin of its own, and
+// loading it was a measurable part of the way to the first frame (the pages
+// use it freely). The application font puts "Noto Sans CJK SC" first; each
+// further size or weight on the first frame still costs an engine of its
+// own. bench_startup shows what the window costs over a plain Qt Quick
+// Controls window.
 class OrvaneLauncherApp : public QObject {
     Q_OBJECT
 

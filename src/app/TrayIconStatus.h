@@ -9,6 +9,8 @@ class TunnelStore;
 
 // What the tray icon tells at a glance: its picture, muted while there is no
 // connection to the service, and a tooltip with the number of tunnels running.
+// The tooltip reads "Orvane Launcher — N 条隧道运行中" (tunnels in state
+// RUNNING). It updates once per burst of changes, in a queued step.
 class TrayIconStatus : public QObject {
     Q_OBJECT
 

@@ -16,6 +16,9 @@ class TunnelStore;
 // (the separator above the quits), in the tunnel tab's order, at most
 // maximumShown of them and then "更多...". The section is left out of the
 // menu while there is no connection or no starred tunnel.
+// The tab's filters do not apply. "更多..." shows the window on the tunnel
+// page with the star filter set (ViewState::requestTab). The section updates
+// once per burst of changes, in a queued step.
 //
 // A check shows what the service reported, never the click: a click asks
 // the service and puts the check straight back until the service's record

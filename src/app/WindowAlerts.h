@@ -15,6 +15,15 @@
 // (Wayland compositors centre or cascade a dialog wherever they like, with
 // a frame of their own). While the window is hidden or minimised, and for
 // other windows, alerts go to the separate ones.
+//
+// The alert that stands in the window is drawn by AlertLayer above every
+// popup: a dimmed modal layer whose panel is an AlertMessage node named by
+// the title for screen readers; the focus goes round its buttons and
+// returns where it was, and Escape answers a one-button alert. closeAll()
+// closes both kinds. The application chooses this class where
+// WindowPlacement::positionsKnown() says a program cannot place windows
+// (Wayland); on X11 the transient dialogs stay, which its window managers
+// centre over the window.
 class WindowAlerts : public QObject, public Alerts {
     Q_OBJECT
     QML_ELEMENT

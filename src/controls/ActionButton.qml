@@ -9,6 +9,20 @@ import "ButtonActivation.js" as ButtonActivation
 // keyboard focus is. `text` is the name assistive technology reads, also
 // for buttons that draw only a symbol. Subclasses bring their own look
 // (contentItem, background).
+//
+// Why: Qt 6.4's buttons list a press action for assistive technology but
+// ignore it, and answer Space only. So every clickable item is built on this
+// (ToolbarIconButton, MenuButton and ToolbarIconMenu, BorderedButton,
+// TabItemView, the status banner, the window buttons). A checkable button
+// toggles on each route as on a click, and a disabled one refuses them all
+// (Qt's own fallback would flip a disabled check box). Give every button a
+// `text`; the look decides whether it shows. Menu items are ActionMenuItems
+// (the menu handles their keys; the item adds the press action). An item
+// that only swallows the pointer (the popup layer's blocker, the window's
+// resize edges) says so with `Accessible.ignored: true`. tst_mainwindow
+// walks the main window's accessibility tree on every page and fails on a
+// control without a name, without a working press action, or missing from
+// the tree.
 AbstractButton {
     id: root
 

@@ -69,7 +69,7 @@ QImage image(const QString &symbol, QSizeF size, qreal devicePixelRatio, const Q
     }
     if (!renderer->isValid())
         return {};
-    const QImage drawn = render(*renderer, size, devicePixelRatio, colour);
+    QImage drawn = render(*renderer, size, devicePixelRatio, colour);
     cache.images.insert(key, new QImage(drawn));
     return drawn;
 }

@@ -15,6 +15,12 @@ class QQmlEngine;
 // The colours carry the names of the palette roles they fill (`ContentView`
 // hands them to its palette, which every item inside inherits), except the
 // role `dark`, here `darkShade`, because `dark` says which appearance is on.
+//
+// OrvaneLauncherApp sets `dark` and `reduceMotion` from DesktopAppearance
+// and follows the desktop as it changes; views never pass them along. With
+// every duration 0, behaviours and transitions need no switch of their own
+// (the page change also skips its timer, so it is synchronous). Tests set
+// the inputs through ViewFixture::theme().
 class Theme : public QObject {
     Q_OBJECT
     QML_ELEMENT

@@ -17,6 +17,13 @@ class LogFindHighlighter;
 // the text item's document without changing its text, counts them, and moves
 // the selection to the next or previous one, scrolling it into view.
 // Nothing is highlighted while term is empty or find is not active.
+//
+// The highlighting is a QSyntaxHighlighter, which sets formats on the lines'
+// layouts only, so the text is never rebuilt; matches are counted once per
+// burst of changes. Stepping selects the match and scrolls it into view, as
+// the reader's own move. The find bar (LogTab) is built only while open:
+// Ctrl+F opens it, Enter / F3 go to the next match, Shift+Enter / Shift+F3
+// to the previous one, round the ends, Escape closes it.
 class LogFind : public QObject {
     Q_OBJECT
     QML_ELEMENT

@@ -22,6 +22,14 @@ struct LogSpan {
 // source and the message, whose ">>…<<" markup becomes links. Text is only
 // ever inserted as characters with formats, never read as HTML, so a
 // message holding "<b>" or "&amp;" shows exactly that.
+//
+// Links are anchors with a "velmux-open:" or "velmux-copy:" value. The
+// document hashes each inserted format and looks it up among those it holds,
+// comparing property by property, so the insert is what a line costs: the
+// formats are made once per renderer (a link's gets only its value per
+// link), carry no font (the document's default font is the log font, which
+// LogTextView sets whenever it rebuilds), and the plain text between links
+// is one run.
 class LogLineRenderer {
 public:
     // Link values carried by the characters of a link.

@@ -9,6 +9,9 @@
 // the view follows the newest line, else the reader's vertical offset. The
 // page and its text view are handed this one object, so every level reads and
 // writes the same place.
+// One shared object rather than an optional value passed down by bindings,
+// because each level writing the value back would break the binding above
+// it.
 class LogReadingPosition : public QObject {
     Q_OBJECT
     QML_ELEMENT

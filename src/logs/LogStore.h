@@ -14,6 +14,15 @@
 
 // The log records the launcher keeps: oldest first, at most 4096 once the
 // bookkeeping has run, and how many each source has.
+//
+// Each record's count is a step after its append, but the steps of one burst
+// run in one queued call, with one logsTrimmed and one logFiltersChanged for
+// them all: a queued call per record cost more than the record. A source
+// menu rebuilt from logFilters at every count took most of the main thread
+// under a stream of log lines, hence `sources`. Under 20,000 lines a second
+// (bench_logview) most of the main thread's time goes to inserting and
+// trimming lines in the QTextDocument; memory stays flat once the bound is
+// reached.
 class LogStore : public QObject {
     Q_OBJECT
     QML_ELEMENT

@@ -28,6 +28,17 @@ class QTextDocument;
 // Screen readers read it as Qt Quick's accessible text (role EditableText),
 // which takes the text, the caret and the selection from the properties
 // text, cursorPosition, selectionStart and selectionEnd.
+//
+// Why not Qt Quick's TextEdit: Qt 6.4's kept scene-graph nodes for every line
+// of its document and rebuilt them on every change (frames of seconds under
+// 20,000 lines a second). This item keeps TextEdit's `select`,
+// `positionToRectangle`, `selectionStart`/`End` and `selectedText`, and
+// `hoveredLink` for the link's tooltip. Its polish, once a frame, lays out
+// the blocks inside the viewport. `text` (the lines joined by "\n") is made
+// once per change however often it is read, and a caret or selection move is
+// announced while assistive technology is active. The painted part is
+// clipped to the area's rounded corners (cornerRadius); the log font's size
+// is in pixels like every view's.
 class LogTextItem : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT

@@ -63,10 +63,9 @@ void DaemonHost::watch()
     if (m_shuttingDown)
         return;
     refreshProcess();
-    if (m_process) {
-        m_attempts = 0;
-    } else if (m_mirror.connected()) {
-        // Some service answers even though we cannot see its process.
+    // A connection counts too: some service answers even though we cannot
+    // see its process.
+    if (m_process || m_mirror.connected()) {
         m_attempts = 0;
     } else {
         startService();

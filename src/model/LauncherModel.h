@@ -37,6 +37,24 @@ class StreamHandlers;
 // - view: the notice, the popup and alerts, shared by views.
 // Behind them it runs the connection to the service, the service host and
 // the component version check. Main thread only.
+//
+//   owns:   preferences  service        settings         commands         tunnels          logs      view
+//           Preferences  ServiceMirror  ServiceSettings  ServiceCommands  TunnelListModel  LogStore  ViewState
+//                        └ NodeDirectory │ edits mirror,  │ client,        │ over TunnelStore
+//                                        └ runs commands ─┘ runCommand     │ (C++ only: tunnelStore)
+//           tunnelActions: ServiceTunnelActions (typed TunnelActions); localTargets: LocalTargetProbe (C++ only)
+//   behind: DaemonHost ── sendShutdown ──> ServiceCommands; reads ServiceMirror.connected
+//           ComponentVersionCheck ── DaemonHost::shutdown (the one "stop and wait")
+//           ConnectLoop ─> ServiceConnection ─> StreamHandlers ─> mirror, commands, TunnelStore, LogStore
+//
+// The constructor creates, in this order, the service host (DaemonHost, with
+// the DaemonTiming given), the 5-second grace timer (see
+// ServiceMirror::connectionError) and the ConnectLoop. With
+// ServiceWork::StartLater the host's first look and the loop wait for
+// startServiceWork(), which the application calls after the first frame;
+// tests build the model with the work starting at once. Alerts the model
+// raises at start (a refused notification permission) open from a queued
+// step, once the windows exist.
 class LauncherModel : public QObject {
     Q_OBJECT
     QML_ELEMENT

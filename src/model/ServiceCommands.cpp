@@ -53,7 +53,7 @@ void ServiceCommands::runCommand(
 void ServiceCommands::runCommand(const std::shared_ptr<Alerts> &alerts, const CommandOperation &operation,
     std::function<void()> then, std::function<void(bool)> done)
 {
-    auto finish = [then, done](bool succeeded) {
+    auto finish = [then = std::move(then), done = std::move(done)](bool succeeded) {
         if (then)
             then();
         if (done)
@@ -76,7 +76,7 @@ void ServiceCommands::runCommand(const std::shared_ptr<Alerts> &alerts, const Co
 void ServiceCommands::showCommandError(Alerts &alerts, const RpcError &error, std::function<void()> finish)
 {
     const CommandErrorText text = CommandErrorText::of(error);
-    alerts.warning(text.title, text.detail).then(this, finish);
+    alerts.warning(text.title, text.detail).then(this, std::move(finish));
 }
 
 QFuture<void> ServiceCommands::applyConfig()

@@ -13,6 +13,10 @@ class ViewState;
 // command runner (which tells the user of a failure), the delete question
 // and the other alerts through the platform's alerts, the address through
 // its clipboard, the create-tunnel window through the view state.
+// Delete asks through Alerts::confirm (a warning with buttons, the first the
+// default); copy goes through the Pasteboard facility; edit and create ask
+// ViewState::openWindow("create-tunnel", value), which the application
+// turns into its create-tunnel window (edit passes the tunnel's JSON record).
 class ServiceTunnelActions : public TunnelActions {
     Q_OBJECT
     QML_ELEMENT

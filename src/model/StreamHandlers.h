@@ -10,6 +10,9 @@ class TunnelStore;
 
 // Applies what the service's streams bring to the launcher's parts, and
 // hands the connection's client to the commands.
+// A tunnel update is applied in a later step, but only to the tunnel it was
+// meant for when it arrived: a delete or clear and a new add of the same id
+// in the same batch do not receive the older record.
 class StreamHandlers : public ConnectionTarget {
 public:
     struct Parts {

@@ -8,7 +8,7 @@
 
 QString BundleInfo::standardPath()
 {
-    const QString overridden = qEnvironmentVariable("ORVANE_BUNDLE_INFO");
+    QString overridden = qEnvironmentVariable("ORVANE_BUNDLE_INFO");
     if (!overridden.isEmpty())
         return overridden;
     return QDir::cleanPath(QCoreApplication::applicationDirPath()

@@ -48,7 +48,7 @@ QByteArray environmentOf(qint64 pid)
         QFile file(QStringLiteral("/proc/%1/environ").arg(pid));
         if (!file.open(QIODevice::ReadOnly))
             return {};
-        const QByteArray environment = file.readAll();
+        QByteArray environment = file.readAll();
         if (!environment.isEmpty() || waited >= 200ms)
             return environment;
         const auto stat = ProcessStat::read(pid);
@@ -65,7 +65,7 @@ QString containerOf(qint64 pid)
     QProcessEnvironment environment;
     const QList<QByteArray> entries = environmentOf(pid).split('\0');
     for (const QByteArray &entry : entries) {
-        const int equals = entry.indexOf('=');
+        const qsizetype equals = entry.indexOf('=');
         if (equals > 0)
             environment.insert(
                 QString::fromLocal8Bit(entry.left(equals)), QString::fromLocal8Bit(entry.mid(equals + 1)));

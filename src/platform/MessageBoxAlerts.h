@@ -14,6 +14,17 @@
 // (centred over it and kept above it by the window manager); while it is
 // hidden or minimised the box is a raised top-level dialog of its own; before
 // the window exists, and while it is being mapped, the box waits for it.
+//
+// The application's instance serves the main window; over(window) gives
+// another window (the create-tunnel window) alerts of its own, which close
+// unanswered when that window goes away. A transient of a minimised window
+// would be minimised with it, hence the raised dialog then. The window
+// manager reads WM_TRANSIENT_FOR only when a window is mapped, so an open
+// box is unmapped and mapped again when its window appears or goes.
+// closeAll() closes every open alert of every window and cancels their
+// futures, so code waiting on an answer never runs: quitting uses it,
+// because Qt lets a message box without an escape button refuse to close,
+// which would hold the launcher. The first button is the default.
 class MessageBoxAlerts : public QObject, public Alerts {
     Q_OBJECT
 

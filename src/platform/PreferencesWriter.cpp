@@ -124,8 +124,8 @@ PreferencesWriter::~PreferencesWriter()
     // the thread runs; the process is about to end and takes them along.
     diagnostic(QStringLiteral("The preferences were not saved within %1 s; the last changes may be lost.")
                    .arg(lastSaveWaitMs / 1000));
-    m_saver.release();
-    m_thread.release();
+    static_cast<void>(m_saver.release());
+    static_cast<void>(m_thread.release());
 }
 
 void PreferencesWriter::write(const QString &key, const QVariant &value)

@@ -12,7 +12,7 @@ std::optional<ProcessStat> ProcessStat::read(qint64 pid)
     // the last ')': state is field 3, user and kernel time fields 14 and 15,
     // the start time field 22, the end of the environment field 51 (0 until
     // exec has set it, and for a zombie).
-    const int close = stat.lastIndexOf(')');
+    const qsizetype close = stat.lastIndexOf(')');
     if (close < 0)
         return std::nullopt;
     const QList<QByteArray> fields = stat.mid(close + 2).split(' ');

@@ -11,6 +11,17 @@
 
 // One gRPC channel to the service and every call running on it. Lives on the
 // main thread; calls are handed in with submit() and complete there.
+//
+// gRPC's threads never touch a Qt object: they post to the application
+// object, and the posted work checks through a QPointer that the channel
+// still exists. Every grpc::ClientContext and the last reference to the
+// grpc::Channel are destroyed on the main thread, because gRPC 1.51
+// corrupts memory when they die on its callback threads. Tearing the channel
+// down cancels and completes its calls at once; what gRPC still holds
+// (calls, stub, channel) is kept by InFlightCalls::whenIdle and freed on the
+// main thread after gRPC's last release, so the main thread never waits for
+// gRPC. Both ends link gRPC's variant without TLS (grpc++_unsecure): they
+// speak over a local socket with insecure credentials only.
 class ServiceChannel : public QObject {
     Q_OBJECT
 

@@ -43,9 +43,12 @@ QFuture<Reply> VelmuxServiceAsyncClient::unary(
     return future;
 }
 
+// onEnd is moved from below; inside this template clang-tidy cannot tell.
 template<class Message, class Method>
-VelmuxServiceAsyncClient::Stream<Message> VelmuxServiceAsyncClient::stream(
-    const Empty &request, MessageHandler<Message> onMessage, EndHandler onEnd, Method method) const
+VelmuxServiceAsyncClient::Stream<Message> VelmuxServiceAsyncClient::stream(const Empty &request,
+    MessageHandler<Message> onMessage,
+    EndHandler onEnd, // NOLINT(performance-unnecessary-value-param)
+    Method method) const
 {
     auto sink = std::make_shared<StreamSink<Message>>();
     sink->onMessage = std::move(onMessage);

@@ -12,6 +12,10 @@
 // the engine's ImageLoader for it; until it arrives, and when there is
 // none, it draws nothing and `ready` is false, so the view shows its own
 // placeholder.
+// The circle is filled with the picture through a texture brush, so its edge
+// is antialiased without a shader. A picture the loader holds in memory
+// shows in the same frame; otherwise the page shows a grey circle with the
+// name's first letter.
 class AvatarImage : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT

@@ -21,6 +21,11 @@ class QQmlEngine;
 // original name as Host and TLS peer name, since the system resolver knows
 // no such names, accepting the self-signed certificate only when its SHA-256
 // fingerprint is the one the service published.
+//
+// One loader per engine (in(), like Theme::in), so the launcher has one
+// QNetworkAccessManager, made with the first picture asked for. Provider
+// requests go over HTTP/1.1 only, for the Host header; any certificate
+// error but the pinned self-signed one stays an error: no picture.
 class ImageLoader : public QObject {
     Q_OBJECT
 
@@ -45,7 +50,7 @@ public:
     QFuture<QImage> load(const QUrl &url);
 
     // An avatar is small; anything larger is no avatar.
-    static constexpr qint64 maximumDownload = 4 * 1024 * 1024;
+    static constexpr qint64 maximumDownload = qint64(4) * 1024 * 1024;
     // Pictures are kept no larger than this on their shorter side.
     static constexpr int maximumSide = 256;
 
@@ -59,5 +64,5 @@ private:
     QString m_providerDomain;
     QString m_endpointFile;
     QNetworkAccessManager *m_network = nullptr;
-    QCache<QUrl, QImage> m_images { 16 * 1024 }; // cost in KiB
+    QCache<QUrl, QImage> m_images { qsizetype(16) * 1024 }; // cost in KiB
 };

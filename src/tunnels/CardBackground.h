@@ -13,6 +13,13 @@
 // one image per card instead of a stack of translucent shadow outlines, and
 // a new card paints nothing. The item reaches `shadowBlur` beyond the card
 // on every side, plus the shadow's offset on the trailing and bottom sides.
+//
+// QtQuick.Shapes, which could draw the gradient, is not among our packages.
+// The shadow is painted the way SoftShadow stacks it: blending those
+// outlines on every frame of a scrolling grid doubled the frame time with
+// the software renderer. The shared pictures sit in a small cache behind a
+// mutex, keyed by colours, size and screen scale, since windows may render
+// on threads of their own; each card only wraps its picture in an image node.
 class CardBackground : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT

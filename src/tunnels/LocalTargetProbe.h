@@ -26,6 +26,17 @@ class TunnelStore;
 // interval. Only the tunnels' own local addresses are contacted, and only when
 // they are written
 // as addresses: a host name would need a lookup, which may leave the machine.
+//
+// One probe, owned by the model as `localTargets`; OrvaneLauncherApp makes it
+// active while the main window is shown. Each try connects a QTcpSocket and
+// closes it at once, sending nothing. The tried types are tcp, http, https,
+// stcp and xtcp; "localhost" is the one name tried. Tries wait in a queue
+// ordered by due time, served by a precise timer checked against the probe's
+// clock. A changed target or a switched-off tunnel drops the old answer. The
+// card shows "exclamationmark.triangle" after the node name with "本地服务
+// ip:port 未响应", and again beside the buttons while hovered, where its
+// tooltip can be read. bench_tunneltab scrolls 5,000 tunnels while 1,333 are
+// tried.
 // How often, how long and how many tries of LocalTargetProbe; the
 // product's limits by default. (Outside the class: a nested type with
 // member initializers cannot be a default argument of the class's own

@@ -10,6 +10,8 @@
 // The refresh button's states, one per tab view: idle, then reloading
 // while the service works, then succeeded for one second (a failure goes
 // straight back to idle).
+// The command runs through runCommand, so without a connection the
+// not-connected alert shows and the button returns to idle.
 class TunnelReload : public QObject {
     Q_OBJECT
     QML_ELEMENT

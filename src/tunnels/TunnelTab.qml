@@ -9,6 +9,26 @@ import Orvane.TunnelViews
 
 // The tunnel tab: the toolbar (create, refresh, sort, filter, search)
 // over the grid of tunnel cards, or a line saying why there is none.
+//
+// The page lives in Orvane.Tunnels, below Orvane.Model, so it cannot name
+// LauncherModel (the model depends on the tunnels; the other way round would
+// be a cycle in the libraries and in qmllint's types). ContentView hands it
+// the parts it needs, typed with this module's types: `tunnels` (the
+// TunnelListModel), `actions` (TunnelActions, which the model implements as
+// ServiceTunnelActions) and `advancedMode`. So the page is tested with a
+// scripted TunnelActions as well as with the real model.
+//
+// The list model's removes, moves and inserts animate through the grid's
+// add, remove, move and displaced transitions (Theme.gridChangeDuration,
+// 0.3 s). While motion is reduced the grid has no transitions at all: Qt
+// 6.4's item views can leave a removed card on screen when its remove
+// transition lasts no time. The scroll bar sits in the trailing 20.
+//
+// Keyboard: Ctrl+F focuses the search box. Tab reaches the grid; arrows move
+// between cards; the focused card shows its buttons as a hovered one does,
+// Tab goes on to them, Space switches the tunnel, the Menu key opens the
+// context menu. Card buttons take the focus only from the keyboard, so a
+// click does not keep a card open after the pointer left.
 Item {
     id: root
 

@@ -17,6 +17,9 @@ class LauncherModel;
 // a new or edited tunnel for the service, authorises a tunnel, and closes its
 // window. Replies to service calls wait until the call, and any error alert
 // over the window, has finished.
+// The window then closes, after the alert when the service refused, and at
+// once, without an alert, when there is no connection. Tunnel JSON the page
+// gets wrong is refused with the window open; authorising never closes it.
 class CreateTunnelHandler : public QObject, public ScriptMessageHandler {
     Q_OBJECT
 

@@ -9,6 +9,15 @@ import Orvane.Web
 
 // The create-tunnel window: the provider's page and nothing else. The page
 // talks to the launcher only through the bridge and its shim.
+//
+// "创建隧道" or "编辑隧道", 725–1000 × 400 and up. When the page cannot be
+// loaded (no site published, a failed load, a certificate that is not the
+// published one, or no answer within 20 s) the view's own error page is off
+// and the window shows our message over it ("无法打开创建隧道页面" and what
+// happened) with a "重试" button, which has the keyboard focus; a retry asks
+// CreateTunnelWindows for the published address again. The view accepts a
+// certificate error only through WebBridgeSupport::isPinned. Closing hides
+// the window and deletes it.
 Window {
     id: popup
 

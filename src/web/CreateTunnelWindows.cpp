@@ -141,7 +141,9 @@ QQuickWindow *CreateTunnelWindows::open(const QString &value)
         delete bridge;
         return nullptr;
     }
-    root.release();
+    // The window deletes itself once hidden (below), and the group's
+    // destructor deletes what is still open.
+    static_cast<void>(root.release());
     bridge->setParent(window);
     *webView = window->findChild<QObject *>(QStringLiteral("webView"));
     // The popup asks before each retry; its signal is declared in QML.

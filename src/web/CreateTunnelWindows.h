@@ -15,6 +15,27 @@ class QQmlEngine;
 // the two script handlers. Qt WebEngine is loaded with the first window
 // (module Orvane.Web, a plugin of its own), never at start-up; closing a
 // window destroys its web view, page and handlers.
+//
+// ViewState::openWindow("create-tunnel", value) reaches open(value); opening
+// a value again raises its window. The page is
+// https://<provider host>:<published port>/_launcher/create-tunnel: the host
+// from the bundle information, the port from provider-site.json, read when
+// the window opens and before each retry, since the service may have had to
+// serve its site on another port than the usual one. The group's destructor
+// deletes what is still open, before the engine goes. orvane_web (handlers,
+// bridge, this group) links no Qt WebEngine; the view is the dynamic plugin
+// orvane_webview, and main sets Qt::AA_ShareOpenGLContexts before the
+// application object, as the engine requires.
+//
+// The engine reads its switches from the environment once, when the first
+// window starts it (prepareWebEngine). On Linux it leaves its pages out of
+// the accessibility tree unless QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY is set
+// and its renderers run with --force-renderer-accessibility; that costs
+// every page, so both are set only when assistive technology is already
+// active (QAccessible::isActive()) as the first window opens, and a screen
+// reader started later reaches the page after the launcher restarts.
+// Chromium's renderer refuses to run as root with its sandbox; only then
+// --no-sandbox is added to QTWEBENGINE_CHROMIUM_FLAGS, and one line says so.
 class CreateTunnelWindows : public QObject {
     Q_OBJECT
 

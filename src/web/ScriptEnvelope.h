@@ -10,6 +10,11 @@ class ScriptReply;
 
 // The checks every script handler makes before it looks at a method, in
 // their fixed order: its own name, the page's origin, the body.
+// The errors, in that order: "Invalid handler", "Invalid origin" (https and
+// a host under "." + the provider domain of bundle-info.json, case
+// ignored), "Invalid data" (the body must be an array of texts with a method
+// first), then the handler's own "Method not found". The URL checked is the
+// one the engine committed for the main frame, never one the page states.
 namespace ScriptEnvelope {
 
 // True for the main frame of a page on the provider's site, the bare domain

@@ -6,6 +6,14 @@ var handlerNames = ["OrvaneLauncher", "CreateTunnel"];
 // cannot reach; that world gets the other end of this message port. The
 // handover is a posted message, delivered once both worlds' scripts have
 // run, whichever ran first. Sub-frames get no port and are answered here.
+//
+// The handlers are defined on every frame, frozen and not configurable; the
+// random token is per document, and only promises of this document are
+// settled, so an answer for a document that navigated away is dropped.
+// Sub-frames are refused with "Invalid origin". The page never sees
+// qt.webChannelTransport or the channel's objects: the relay in the
+// launcher's world (QWebEngineScript::ApplicationWorld, the only world with
+// the transport and qwebchannel.js) forwards to ScriptBridge::postMessage.
 var port = null;
 if (window === window.top) {
     var ports = new MessageChannel();

@@ -62,7 +62,7 @@ bool takesClicks(const QQuickItem *item)
         return false;
     if (item->inherits("QQuickAbstractButton") || item->inherits("QQuickMouseArea"))
         return true;
-    const QObjectList children = item->children();
+    const QObjectList &children = item->children();
     return std::any_of(children.cbegin(), children.cend(),
         [](const QObject *child) { return child->inherits("QQuickTapHandler"); });
 }

@@ -95,7 +95,7 @@ void ConnectionFaultsTest::messageOverTheLimit()
     QVERIFY(fixture.connect());
     LauncherModel &model = *fixture.model;
 
-    const std::string huge(5 * 1024 * 1024, 'x');
+    const std::string huge(std::size_t(5) * 1024 * 1024, 'x');
     if (kind == HugeMessage::Log) {
         fixture.control().push(serviceLog(QString::fromStdString(huge)));
     } else {
@@ -110,7 +110,7 @@ void ConnectionFaultsTest::messageOverTheLimit()
     QVERIFY(logGetsThrough(fixture, QStringLiteral("after the huge message")));
     QVERIFY(model.service().update().release_note().empty());
     for (const LogRecord &record : model.logs().records())
-        QVERIFY(record->data.size() < 1024 * 1024);
+        QVERIFY(record->data.size() < qsizetype(1024) * 1024);
 }
 
 void ConnectionFaultsTest::serviceCrashingRepeatedly()

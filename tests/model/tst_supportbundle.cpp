@@ -217,6 +217,8 @@ private Q_SLOTS:
         const QString text = f.text();
         const QStringList expected = {
             "生成时间: 2026-03-01T09:30:05",
+            // One section over two lines, not a missing comma.
+            // NOLINTNEXTLINE(bugprone-suspicious-missing-comma)
             "== 版本 ==\n启动器: 0.1.0\n守护进程: 1.4.2\nfrpc: 0.51.3\nQt: 6.4.2\n"
             "系统: Debian GNU/Linux 12 (bookworm)\n",
             "== 连接 ==\n已连接: 是\n",

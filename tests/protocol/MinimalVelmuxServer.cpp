@@ -88,7 +88,7 @@ grpc::Status MinimalVelmuxServer::UpdateTunnel(
     record("UpdateTunnel:" + request->tunnel().name());
     *reply = *request;
     if (request->tunnel().name() == "huge") // a reply beyond the 4 MiB limit
-        reply->mutable_tunnel()->set_note(std::string(5 * 1024 * 1024, 'x'));
+        reply->mutable_tunnel()->set_note(std::string(std::size_t(5) * 1024 * 1024, 'x'));
     return grpc::Status::OK;
 }
 

@@ -120,7 +120,7 @@ public:
                     = at < 0 ? 0 : head.mid(at + 16, head.indexOf('\r', at) - at - 16).toLongLong();
                 const qsizetype end = headEnd + 4 + (m_headOnly ? 0 : length);
                 if (m_received.size() >= end) {
-                    const QByteArray answer = m_received.left(end);
+                    QByteArray answer = m_received.left(end);
                     m_received.remove(0, end);
                     return answer;
                 }
@@ -568,7 +568,7 @@ void ProviderSiteTest::refusedRequestsCloseTheConnection_data()
         << "GET / HTTP/1.1\r\n" + host + "Content-Length: 0\r\nContent-Length: 5\r\n\r\n"
         << QByteArray("HTTP/1.1 400 Bad Request");
     QTest::newRow("head over 16 KiB")
-        << "GET / HTTP/1.1\r\n" + host + "X-Filler: " + QByteArray(16 * 1024, 'a') + "\r\n\r\n"
+        << "GET / HTTP/1.1\r\n" + host + "X-Filler: " + QByteArray(qsizetype(16) * 1024, 'a') + "\r\n\r\n"
         << QByteArray("HTTP/1.1 431 Request Header Fields Too Large");
     QTest::newRow("head that never ends") << "GET / HTTP/1.1\r\n" + host + QByteArray(20000, 'a')
                                           << QByteArray("HTTP/1.1 431 Request Header Fields Too Large");

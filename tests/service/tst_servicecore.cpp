@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <algorithm>
 #include <set>
 
 #include <sys/socket.h>
@@ -602,11 +603,9 @@ void ServiceCoreTest::configPasswordIsOnlyReportedAsSet()
     QCOMPARE(config.remote_management_key(), "");
 
     const auto lastConfig = [&state] {
-        for (auto it = state.messages.rbegin(); it != state.messages.rend(); ++it) {
-            if (it->has_config())
-                return it->config();
-        }
-        return ServiceConfig();
+        const auto found = std::find_if(state.messages.rbegin(), state.messages.rend(),
+            [](const StateUpdate &update) { return update.has_config(); });
+        return found == state.messages.rend() ? ServiceConfig() : found->config();
     };
     const auto send = [&](const ServiceConfig &c) {
         const std::size_t before = state.messages.size();

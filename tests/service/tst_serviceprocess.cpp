@@ -174,6 +174,7 @@ void ServiceProcessTest::servicesStartedTogetherLeaveOne()
         const QByteArray label = "round " + QByteArray::number(round);
         const bool leftoverSocket = QFile::exists(socketPath());
         std::vector<std::unique_ptr<ServiceProcess>> started;
+        started.reserve(services);
         for (int i = 0; i < services; ++i)
             started.push_back(std::make_unique<ServiceProcess>(container(), stateDir()));
         const auto running
@@ -284,7 +285,8 @@ void ServiceProcessTest::hugeBodyIsRefusedUnread()
         = HugeUpload::post(endpoint->port, size, [&] { peak = std::max(peak, residentKiB()); });
     QCOMPARE(upload.statusLine, QByteArray("HTTP/1.1 405 Method Not Allowed"));
     QVERIFY(upload.bodyBytesWritten < size);
-    QVERIFY2(peak - before < 16 * 1024, qPrintable(QStringLiteral("grew by %1 KiB").arg(peak - before)));
+    QVERIFY2(
+        peak - before < long(16) * 1024, qPrintable(QStringLiteral("grew by %1 KiB").arg(peak - before)));
 }
 
 void ServiceProcessTest::survivesAKill()

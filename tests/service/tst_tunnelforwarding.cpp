@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr qint64 mebibyte = 1024 * 1024;
+constexpr qint64 mebibyte = qint64(1024) * 1024;
 constexpr quint16 remotePort = 24000;
 
 Tunnel forwardingTunnel(const char *type, quint16 localPort, quint16 remote = remotePort)
@@ -92,7 +92,7 @@ QByteArray readToEnd(int socket)
 // local service for tcp tunnels.
 class ForwardingFixture {
 public:
-    explicit ForwardingFixture(std::function<void(ServiceOptions &)> adjust = {})
+    explicit ForwardingFixture(const std::function<void(ServiceOptions &)> &adjust = {})
     {
         ServiceOptions options = harness.options();
         if (adjust)
@@ -250,7 +250,7 @@ void TunnelForwardingTest::halfCloseReachesTheOtherSide()
     const int service = ::dup(static_cast<int>(accepted->socketDescriptor()));
     accepted->abort();
     QCOMPARE(readToEnd(service), QByteArray("request"));
-    const QByteArray answer = randomBytes(256 * 1024, 3);
+    const QByteArray answer = randomBytes(qint64(256) * 1024, 3);
     QCOMPARE(::send(service, answer.constData(), answer.size(), 0), answer.size());
     ::close(service);
 

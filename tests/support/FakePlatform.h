@@ -32,7 +32,7 @@ public:
     QString setEnabled(bool value) override
     {
         requests.append(value);
-        const QString error = scriptedErrors.isEmpty() ? QString() : scriptedErrors.takeFirst();
+        QString error = scriptedErrors.isEmpty() ? QString() : scriptedErrors.takeFirst();
         if (error.isEmpty())
             enabled = value;
         return error;

@@ -14,7 +14,7 @@ HugeUpload HugeUpload::post(quint16 port, qint64 bodySize, const std::function<v
         return upload;
     socket.write("POST /_launcher/create-tunnel HTTP/1.1\r\nHost: www.orvanefrp.localhost\r\nContent-Length: "
         + QByteArray::number(bodySize) + "\r\n\r\n");
-    const QByteArray chunk(256 * 1024, 'b');
+    const QByteArray chunk(qsizetype(256) * 1024, 'b');
     QByteArray answer;
     QElapsedTimer clock;
     clock.start();

@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr qint64 junkChunk = 64 * 1024;
+constexpr qint64 junkChunk = qint64(64) * 1024;
 const QByteArray request = "GET / HTTP/1.1\r\nHost: flood.example\r\n\r\n";
 
 } // namespace

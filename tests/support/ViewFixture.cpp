@@ -51,7 +51,7 @@ QQuickWindow *ViewFixture::loadWindow(const QUrl &url, const QVariantMap &proper
         qWarning("%s", qPrintable(component.errorString()));
         return nullptr;
     }
-    object.release();
+    static_cast<void>(object.release()); // now m_window's
     m_root.reset();
     m_window.reset(window);
     if (!showWindow())
@@ -215,7 +215,7 @@ void ViewFixture::accessibleToggle(QQuickItem *item)
 
 QObject *ViewFixture::accessibleProperties(QQuickItem *item)
 {
-    const QObjectList children = item->children();
+    const QObjectList &children = item->children();
     const auto found = std::find_if(children.cbegin(), children.cend(), [](const QObject *child) {
         return qstrcmp(child->metaObject()->className(), "QQuickAccessibleAttached") == 0;
     });

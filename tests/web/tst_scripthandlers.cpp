@@ -126,7 +126,8 @@ void TestScriptHandlers::replyIsGivenOnce()
 {
     Answer answer;
     const ScriptReply reply = recordingReply(answer);
-    const ScriptReply copy = reply;
+    // The copy is what is tested: copies share one answer.
+    const ScriptReply copy = reply; // NOLINT(performance-unnecessary-copy-initialization)
     copy.resolve(QStringLiteral("first"));
     reply.reject(QStringLiteral("second"));
     QCOMPARE(answer.count, 1);

@@ -15,6 +15,7 @@
 #include <QJsonObject>
 #include <QPromise>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QTcpServer>
 #include <QTemporaryDir>
