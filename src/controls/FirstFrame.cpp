@@ -3,46 +3,27 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 
-namespace {
+FrameWatch::FrameWatch(QQuickWindow *window)
+    : QObject(window)
+{
+    // Queued: the render loop may swap on a thread of its own, and the views
+    // built on the news must not join the frame being drawn.
+    connect(window, &QQuickWindow::frameSwapped, this, &FrameWatch::markShown,
+        Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+}
 
-// One per window, a child of it: learns of the first frame once and tells
-// every item that asks.
-class FrameWatch : public QObject {
-    Q_OBJECT
+FrameWatch *FrameWatch::of(QQuickWindow *window)
+{
+    if (auto *watch = window->findChild<FrameWatch *>(QString(), Qt::FindDirectChildrenOnly))
+        return watch;
+    return new FrameWatch(window);
+}
 
-public:
-    explicit FrameWatch(QQuickWindow *window)
-        : QObject(window)
-    {
-        // Queued: the render loop may swap on a thread of its own, and the
-        // views built on the news must not join the frame being drawn.
-        connect(window, &QQuickWindow::frameSwapped, this, &FrameWatch::markShown,
-            Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
-    }
-
-    static FrameWatch *of(QQuickWindow *window)
-    {
-        if (auto *watch = window->findChild<FrameWatch *>(QString(), Qt::FindDirectChildrenOnly))
-            return watch;
-        return new FrameWatch(window);
-    }
-
-    bool shown() const { return m_shown; }
-
-Q_SIGNALS:
-    void firstFrameShown();
-
-private:
-    void markShown()
-    {
-        m_shown = true;
-        Q_EMIT firstFrameShown();
-    }
-
-    bool m_shown = false;
-};
-
-} // namespace
+void FrameWatch::markShown()
+{
+    m_shown = true;
+    Q_EMIT firstFrameShown();
+}
 
 FirstFrameAttached::FirstFrameAttached(QObject *attachee)
     : QObject(attachee)
@@ -89,5 +70,3 @@ FirstFrameAttached *FirstFrame::qmlAttachedProperties(QObject *object)
 {
     return new FirstFrameAttached(object);
 }
-
-#include "FirstFrame.moc"

@@ -6,12 +6,32 @@
 class QQuickItem;
 class QQuickWindow;
 
+// One per window, a child of it: learns of the first frame once and tells
+// every item that asks.
+class FrameWatch : public QObject {
+    Q_OBJECT
+
+public:
+    static FrameWatch *of(QQuickWindow *window);
+
+    bool shown() const { return m_shown; }
+
+Q_SIGNALS:
+    void firstFrameShown();
+
+private:
+    explicit FrameWatch(QQuickWindow *window);
+    void markShown();
+
+    bool m_shown = false;
+};
+
 // Whether the window an item stands in has shown its first frame. Parts of
 // a view that the first frame does not need (sections below the fold, the
 // rest of a long page) wait for it, so that a window appears as soon as
 // what it first shows is built:
 //
-//     Loader { active: FirstFrame.shown; sourceComponent: ... }
+//     Repeater { model: FirstFrame.shown ? 1 : 0; ServiceSection { ... } }
 //
 // A window keeps the answer, so an item that comes to a window which has
 // already drawn is told at once. The news comes in an event of its own after

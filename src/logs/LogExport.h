@@ -10,9 +10,10 @@
 class QFileDialog;
 
 // Saves the shown log lines to a file the user picks: a save dialog that does
-// not block the event loop, then the lines as LogFile writes them
-// (UTF-8, atomically). The QFileDialog is opened with open() (modal, no nested event loop) in the
-// documents folder; a failure to write is the alert "保存日志失败" with the reason.
+// not block the event loop, then the lines as LogFile writes them (UTF-8,
+// atomically). The QFileDialog is opened with open() (modal, no nested event
+// loop) in the documents folder; a failure to write is the alert
+// "保存日志失败" with the reason.
 class LogExport : public QObject {
     Q_OBJECT
     QML_ELEMENT

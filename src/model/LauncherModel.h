@@ -38,11 +38,11 @@ class StreamHandlers;
 // Behind them it runs the connection to the service, the service host and
 // the component version check. Main thread only.
 //
-//   owns:   preferences  service        settings         commands         tunnels          logs      view
-//           Preferences  ServiceMirror  ServiceSettings  ServiceCommands  TunnelListModel  LogStore  ViewState
-//                        └ NodeDirectory │ edits mirror,  │ client,        │ over TunnelStore
-//                                        └ runs commands ─┘ runCommand     │ (C++ only: tunnelStore)
-//           tunnelActions: ServiceTunnelActions (typed TunnelActions); localTargets: LocalTargetProbe (C++ only)
+//   owns:   preferences: Preferences; service: ServiceMirror (with its NodeDirectory);
+//           settings: ServiceSettings (edits the mirror, runs commands); commands: ServiceCommands
+//           (the client, runCommand); tunnels: TunnelListModel over TunnelStore (C++ only:
+//           tunnelStore); logs: LogStore; view: ViewState; tunnelActions: ServiceTunnelActions
+//           (typed TunnelActions); localTargets: LocalTargetProbe (C++ only)
 //   behind: DaemonHost ── sendShutdown ──> ServiceCommands; reads ServiceMirror.connected
 //           ComponentVersionCheck ── DaemonHost::shutdown (the one "stop and wait")
 //           ConnectLoop ─> ServiceConnection ─> StreamHandlers ─> mirror, commands, TunnelStore, LogStore
