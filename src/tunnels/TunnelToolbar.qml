@@ -5,6 +5,7 @@ import QtQuick.Layouts
 import QtQuick.Controls.Fusion
 import Orvane.Controls
 import Orvane.Tunnels
+import Orvane.TunnelViews
 
 // The tunnel tab's toolbar: the title, create and refresh, the sort and
 // filter menus, and the search field. The refresh button waits for the
