@@ -27,7 +27,7 @@ std::optional<QStringList> open(const ScriptMessage &message, const QString &han
     }
     QStringList texts;
     const QJsonArray body = message.body.toArray();
-    for (const QJsonValue &element : body) {
+    for (const auto &element : body) {
         if (!element.isString())
             break;
         texts.append(element.toString());
