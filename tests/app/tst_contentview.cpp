@@ -230,8 +230,8 @@ void TestContentView::banner()
     m_launcher->setConnectionError(connectionError);
     m_launcher->setUpdateStatus(SoftwareUpdate::Status(updateStatus));
     m_launcher->setUpdateUrl(updateUrl);
-    m_launcher->setDownloadCompleted(completed);
-    m_launcher->setDownloadTotal(total);
+    m_launcher->setDownloadCompleted(quint32(completed));
+    m_launcher->setDownloadTotal(quint32(total));
 
     QCOMPARE(bannerText(), text);
     QQuickItem *banner = m_view->item(QStringLiteral("banner"));
@@ -700,8 +700,8 @@ void TestContentView::downloadBannerWritesMebibytesAsPrintf()
     show();
     m_launcher->setConnected(true);
     m_launcher->setUpdateStatus(SoftwareUpdate::Downloading);
-    m_launcher->setDownloadCompleted(mebibytes * 1048576);
-    m_launcher->setDownloadTotal(2000.0 * 1048576);
+    m_launcher->setDownloadCompleted(quint32(mebibytes * 1048576));
+    m_launcher->setDownloadTotal(quint32(2000.0 * 1048576));
     QCOMPARE(bannerText(), QStringLiteral("下载更新中... %1MiB/2000.00MiB").arg(text));
 }
 

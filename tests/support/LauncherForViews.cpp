@@ -53,12 +53,12 @@ void LauncherForViews::setUpdateUrl(const QString &url)
     editUpdate([&url](SoftwareUpdate &update) { update.set_update_url(url.toStdString()); });
 }
 
-void LauncherForViews::setDownloadCompleted(double bytes)
+void LauncherForViews::setDownloadCompleted(quint32 bytes)
 {
     editUpdate([bytes](SoftwareUpdate &update) { update.set_download_completed(bytes); });
 }
 
-void LauncherForViews::setDownloadTotal(double bytes)
+void LauncherForViews::setDownloadTotal(quint32 bytes)
 {
     editUpdate([bytes](SoftwareUpdate &update) { update.set_download_total(bytes); });
 }

@@ -27,8 +27,8 @@ public:
     void setUserStatus(User::Status status);
     void setUpdateStatus(SoftwareUpdate::Status status);
     void setUpdateUrl(const QString &url);
-    void setDownloadCompleted(double bytes);
-    void setDownloadTotal(double bytes);
+    void setDownloadCompleted(quint32 bytes);
+    void setDownloadTotal(quint32 bytes);
     void setServiceVersion(const QString &version);
     void setFrpcVersion(const QString &version);
     // The view state the views share: the notice and the popup's content.
