@@ -3,6 +3,7 @@
 #include "AppGroupContainer.h"
 #include "InstanceLock.h"
 #include "ServiceHarness.h"
+#include "TunnelRequest.h"
 
 #include <QFile>
 #include <QPromise>
@@ -37,14 +38,6 @@ Tunnel validTunnel()
     tunnel.set_local_port(22);
     tunnel.set_remote("20022");
     return tunnel;
-}
-
-TunnelUpdate request(TunnelUpdate::Action action, const Tunnel &tunnel)
-{
-    TunnelUpdate update;
-    update.set_action(action);
-    *update.mutable_tunnel() = tunnel;
-    return update;
 }
 
 QString errorMessage(const RpcError &error)
@@ -340,7 +333,7 @@ void ServiceCoreTest::updateTunnelLifecycle()
     Tunnel tunnel = validTunnel();
     tunnel.set_id(999);
     tunnel.set_enabled(true);
-    auto added = await(client.updateTunnel(request(TunnelUpdate::Add, tunnel)));
+    auto added = await(client.updateTunnel(tunnelRequest(TunnelUpdate::Add, tunnel)));
     QVERIFY(succeeded(added));
     const Tunnel created = std::get<TunnelUpdate>(added).tunnel();
     QCOMPARE(std::get<TunnelUpdate>(added).action(), TunnelUpdate::Add);
@@ -357,7 +350,7 @@ void ServiceCoreTest::updateTunnelLifecycle()
     Tunnel off;
     off.set_id(id);
     off.set_enabled(false);
-    auto switched = await(client.updateTunnel(request(TunnelUpdate::Update, off)));
+    auto switched = await(client.updateTunnel(tunnelRequest(TunnelUpdate::Update, off)));
     QVERIFY(succeeded(switched));
     QCOMPARE(std::get<TunnelUpdate>(switched).tunnel().name(), "ssh");
     QVERIFY(!std::get<TunnelUpdate>(switched).tunnel().enabled());
@@ -370,7 +363,7 @@ void ServiceCoreTest::updateTunnelLifecycle()
     Tunnel edited = created;
     edited.set_name("ssh-2");
     edited.set_enabled(false);
-    auto editReply = await(client.updateTunnel(request(TunnelUpdate::Edit, edited)));
+    auto editReply = await(client.updateTunnel(tunnelRequest(TunnelUpdate::Edit, edited)));
     QVERIFY(succeeded(editReply));
     QCOMPARE(std::get<TunnelUpdate>(editReply).tunnel().name(), "ssh-2");
     QVERIFY(tunnels.waitForMessage([id](const TunnelUpdate &u) {
@@ -379,10 +372,10 @@ void ServiceCoreTest::updateTunnelLifecycle()
 
     Tunnel gone;
     gone.set_id(id);
-    QVERIFY(succeeded(await(client.updateTunnel(request(TunnelUpdate::Delete, gone)))));
+    QVERIFY(succeeded(await(client.updateTunnel(tunnelRequest(TunnelUpdate::Delete, gone)))));
     QVERIFY(tunnels.waitForMessage(
         [id](const TunnelUpdate &u) { return u.action() == TunnelUpdate::Delete && u.tunnel().id() == id; }));
-    const auto again = await(client.updateTunnel(request(TunnelUpdate::Delete, gone)));
+    const auto again = await(client.updateTunnel(tunnelRequest(TunnelUpdate::Delete, gone)));
     QVERIFY(!succeeded(again));
 }
 
@@ -394,7 +387,7 @@ void ServiceCoreTest::updateTunnelRejectsBadInput_data()
     const auto with = [](auto change) {
         Tunnel tunnel = validTunnel();
         change(tunnel);
-        return request(TunnelUpdate::Add, tunnel);
+        return tunnelRequest(TunnelUpdate::Add, tunnel);
     };
     QTest::newRow("no tunnel") << [] {
         TunnelUpdate u;
@@ -422,12 +415,12 @@ void ServiceCoreTest::updateTunnelRejectsBadInput_data()
     QTest::newRow("unknown node") << with([](Tunnel &t) { t.set_node(42); }) << QStringLiteral("节点不存在");
     Tunnel unknown = validTunnel();
     unknown.set_id(4242);
-    QTest::newRow("edit unknown id") << request(TunnelUpdate::Edit, unknown)
+    QTest::newRow("edit unknown id") << tunnelRequest(TunnelUpdate::Edit, unknown)
                                      << QStringLiteral("隧道不存在: 4242");
     QTest::newRow("switch unknown id")
-        << request(TunnelUpdate::Update, unknown) << QStringLiteral("隧道不存在: 4242");
+        << tunnelRequest(TunnelUpdate::Update, unknown) << QStringLiteral("隧道不存在: 4242");
     QTest::newRow("clear is no request")
-        << request(TunnelUpdate::Clear_, validTunnel()) << QStringLiteral("不支持的隧道操作");
+        << tunnelRequest(TunnelUpdate::Clear_, validTunnel()) << QStringLiteral("不支持的隧道操作");
 }
 
 void ServiceCoreTest::updateTunnelRejectsBadInput()
@@ -484,7 +477,7 @@ void ServiceCoreTest::addAcceptsEveryOfferedType()
     Tunnel tunnel = validTunnel();
     tunnel.set_type(type.toStdString());
     tunnel.set_remote(remote.toStdString());
-    const auto added = await(client.updateTunnel(request(TunnelUpdate::Add, tunnel)));
+    const auto added = await(client.updateTunnel(tunnelRequest(TunnelUpdate::Add, tunnel)));
     QVERIFY2(succeeded(added), succeeded(added) ? "" : qPrintable(std::get<RpcError>(added).message()));
     QCOMPARE(QString::fromStdString(std::get<TunnelUpdate>(added).tunnel().type()), type);
 }
@@ -516,7 +509,7 @@ void ServiceCoreTest::callsNeedAnAccount()
         error = failure(await(client.reloadTunnels(Empty())));
         break;
     case 2:
-        error = failure(await(client.updateTunnel(request(TunnelUpdate::Add, validTunnel()))));
+        error = failure(await(client.updateTunnel(tunnelRequest(TunnelUpdate::Add, validTunnel()))));
         break;
     default:
         error = failure(await(client.authTunnel(TunnelAuthRequest())));
@@ -844,7 +837,7 @@ void ServiceCoreTest::twoClientsSeeTheSameChanges()
     StreamRecorder<TunnelUpdate> b(second);
     QVERIFY(a.waitForCount(1) && b.waitForCount(1));
     Tunnel tunnel = validTunnel();
-    const auto added = await(second.updateTunnel(request(TunnelUpdate::Add, tunnel)));
+    const auto added = await(second.updateTunnel(tunnelRequest(TunnelUpdate::Add, tunnel)));
     QVERIFY(succeeded(added));
     const int id = std::get<TunnelUpdate>(added).tunnel().id();
     const auto isAdd
@@ -861,7 +854,7 @@ void ServiceCoreTest::stateSurvivesARestart()
     int id = 0;
     {
         const auto client = harness.client();
-        const auto added = await(client.updateTunnel(request(TunnelUpdate::Add, validTunnel())));
+        const auto added = await(client.updateTunnel(tunnelRequest(TunnelUpdate::Add, validTunnel())));
         QVERIFY(succeeded(added));
         id = std::get<TunnelUpdate>(added).tunnel().id();
         ServiceConfig config = ServiceState::defaultConfig();
@@ -884,7 +877,7 @@ void ServiceCoreTest::stateSurvivesARestart()
     QVERIFY(std::any_of(tunnels.messages.begin(), tunnels.messages.end(),
         [id](const TunnelUpdate &u) { return u.tunnel().id() == id && u.tunnel().name() == "ssh"; }));
     // Ids keep counting up: a new tunnel never reuses one.
-    const auto next = await(client.updateTunnel(request(TunnelUpdate::Add, validTunnel())));
+    const auto next = await(client.updateTunnel(tunnelRequest(TunnelUpdate::Add, validTunnel())));
     QVERIFY(succeeded(next));
     QVERIFY(std::get<TunnelUpdate>(next).tunnel().id() > id);
 }

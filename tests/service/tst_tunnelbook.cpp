@@ -3,6 +3,7 @@
 // process changes it causes, in their order.
 
 #include "TunnelBook.h"
+#include "TunnelRequest.h"
 
 #include <QtTest>
 
@@ -23,14 +24,6 @@ Tunnel makeTunnel(int id, const char *name, bool enabled, Tunnel::State state)
     tunnel.set_enabled(enabled);
     tunnel.set_state(state);
     return tunnel;
-}
-
-TunnelUpdate request(TunnelUpdate::Action action, const Tunnel &tunnel)
-{
-    TunnelUpdate update;
-    update.set_action(action);
-    *update.mutable_tunnel() = tunnel;
-    return update;
 }
 
 // A book over a state of its own whose effects are written down as words:
@@ -108,14 +101,14 @@ void TunnelBookTest::apply_data()
     Tunnel added = makeTunnel(99, "new", true, Tunnel::RUNNING);
     added.set_status(5);
     Tunnel created = makeTunnel(3, "new", true, Tunnel::IDLE);
-    QTest::newRow("add enabled") << request(TunnelUpdate::Add, added) << request(TunnelUpdate::Add, created)
-                                 << QList<int> { 1, 2, 3 }
+    QTest::newRow("add enabled") << tunnelRequest(TunnelUpdate::Add, added)
+                                 << tunnelRequest(TunnelUpdate::Add, created) << QList<int> { 1, 2, 3 }
                                  << QStringList { "save", "log Created tunnel 3 (new)", "announce Add 3 IDLE",
                                         "run 3" };
     added.set_enabled(false);
     created.set_enabled(false);
-    QTest::newRow("add disabled") << request(TunnelUpdate::Add, added) << request(TunnelUpdate::Add, created)
-                                  << QList<int> { 1, 2, 3 }
+    QTest::newRow("add disabled") << tunnelRequest(TunnelUpdate::Add, added)
+                                  << tunnelRequest(TunnelUpdate::Add, created) << QList<int> { 1, 2, 3 }
                                   << QStringList { "save", "log Created tunnel 3 (new)",
                                          "announce Add 3 IDLE" };
 
@@ -125,14 +118,14 @@ void TunnelBookTest::apply_data()
     edited.set_local_port(8080);
     Tunnel kept = edited;
     kept.set_state(Tunnel::RUNNING);
-    QTest::newRow("edit enabled") << request(TunnelUpdate::Edit, edited) << request(TunnelUpdate::Edit, kept)
-                                  << QList<int> { 1, 2 }
+    QTest::newRow("edit enabled") << tunnelRequest(TunnelUpdate::Edit, edited)
+                                  << tunnelRequest(TunnelUpdate::Edit, kept) << QList<int> { 1, 2 }
                                   << QStringList { "save", "log Edited tunnel 1 (web-2)",
                                          "announce Update 1 RUNNING", "run 1" };
     edited.set_enabled(false);
     kept.set_enabled(false);
-    QTest::newRow("edit disabled") << request(TunnelUpdate::Edit, edited) << request(TunnelUpdate::Edit, kept)
-                                   << QList<int> { 1, 2 }
+    QTest::newRow("edit disabled") << tunnelRequest(TunnelUpdate::Edit, edited)
+                                   << tunnelRequest(TunnelUpdate::Edit, kept) << QList<int> { 1, 2 }
                                    << QStringList { "save", "log Edited tunnel 1 (web-2)",
                                           "announce Update 1 RUNNING", "stop 1" };
 
@@ -143,15 +136,15 @@ void TunnelBookTest::apply_data()
     off.set_name("  ");
     off.set_enabled(false);
     Tunnel web = makeTunnel(1, "web", false, Tunnel::RUNNING);
-    QTest::newRow("switch off") << request(TunnelUpdate::Update, off) << request(TunnelUpdate::Update, web)
-                                << QList<int> { 1, 2 }
+    QTest::newRow("switch off") << tunnelRequest(TunnelUpdate::Update, off)
+                                << tunnelRequest(TunnelUpdate::Update, web) << QList<int> { 1, 2 }
                                 << QStringList { "save", "log Switched tunnel 1 off",
                                        "announce Update 1 RUNNING", "stop 1" };
     Tunnel on;
     on.set_id(2);
     on.set_enabled(true);
-    QTest::newRow("switch on") << request(TunnelUpdate::Update, on)
-                               << request(TunnelUpdate::Update, makeTunnel(2, "ssh", true, Tunnel::IDLE))
+    QTest::newRow("switch on") << tunnelRequest(TunnelUpdate::Update,
+        on) << tunnelRequest(TunnelUpdate::Update, makeTunnel(2, "ssh", true, Tunnel::IDLE))
                                << QList<int> { 1, 2 }
                                << QStringList { "save", "log Switched tunnel 2 on", "announce Update 2 IDLE",
                                       "run 2" };
@@ -159,14 +152,14 @@ void TunnelBookTest::apply_data()
     // hears the tunnel as it is.
     on.set_id(1);
     QTest::newRow("switch on what is on")
-        << request(TunnelUpdate::Update, on)
-        << request(TunnelUpdate::Update, makeTunnel(1, "web", true, Tunnel::RUNNING)) << QList<int> { 1, 2 }
-        << QStringList { "announce Update 1 RUNNING" };
+        << tunnelRequest(TunnelUpdate::Update, on)
+        << tunnelRequest(TunnelUpdate::Update, makeTunnel(1, "web", true, Tunnel::RUNNING))
+        << QList<int> { 1, 2 } << QStringList { "announce Update 1 RUNNING" };
 
     Tunnel gone;
     gone.set_id(2);
-    QTest::newRow("delete") << request(TunnelUpdate::Delete, gone)
-                            << request(TunnelUpdate::Delete, makeTunnel(2, "ssh", false, Tunnel::IDLE))
+    QTest::newRow("delete") << tunnelRequest(TunnelUpdate::Delete, gone)
+                            << tunnelRequest(TunnelUpdate::Delete, makeTunnel(2, "ssh", false, Tunnel::IDLE))
                             << QList<int> { 1 }
                             << QStringList { "forget 2", "save", "log Deleted tunnel 2 (ssh)",
                                    "announce Delete 2 IDLE" };
@@ -202,7 +195,8 @@ void TunnelBookTest::refused_data()
     QTest::addColumn<QString>("message");
 
     const Tunnel valid = makeTunnel(1, "web", true, Tunnel::IDLE);
-    QTest::newRow("signed out") << false << request(TunnelUpdate::Add, valid) << QStringLiteral("请先登录");
+    QTest::newRow("signed out") << false << tunnelRequest(TunnelUpdate::Add, valid)
+                                << QStringLiteral("请先登录");
     TunnelUpdate empty;
     empty.set_action(TunnelUpdate::Add);
     QTest::newRow("no tunnel") << true << empty << QStringLiteral("缺少隧道信息");
@@ -211,20 +205,20 @@ void TunnelBookTest::refused_data()
     Tunnel elsewhere = valid;
     elsewhere.set_node(42);
     QTest::newRow("add on an unknown node")
-        << true << request(TunnelUpdate::Add, elsewhere) << QStringLiteral("节点不存在");
+        << true << tunnelRequest(TunnelUpdate::Add, elsewhere) << QStringLiteral("节点不存在");
     Tunnel unnamed = valid;
     unnamed.set_name(" ");
     QTest::newRow("edit without a name")
-        << true << request(TunnelUpdate::Edit, unnamed) << QStringLiteral("隧道名称不能为空");
+        << true << tunnelRequest(TunnelUpdate::Edit, unnamed) << QStringLiteral("隧道名称不能为空");
     Tunnel unknown = valid;
     unknown.set_id(42);
-    QTest::newRow("edit unknown id") << true << request(TunnelUpdate::Edit, unknown)
+    QTest::newRow("edit unknown id") << true << tunnelRequest(TunnelUpdate::Edit, unknown)
                                      << QStringLiteral("隧道不存在: 42");
     QTest::newRow("switch unknown id")
-        << true << request(TunnelUpdate::Update, unknown) << QStringLiteral("隧道不存在: 42");
+        << true << tunnelRequest(TunnelUpdate::Update, unknown) << QStringLiteral("隧道不存在: 42");
     QTest::newRow("delete unknown id")
-        << true << request(TunnelUpdate::Delete, unknown) << QStringLiteral("隧道不存在: 42");
-    QTest::newRow("clear") << true << request(TunnelUpdate::Clear_, valid)
+        << true << tunnelRequest(TunnelUpdate::Delete, unknown) << QStringLiteral("隧道不存在: 42");
+    QTest::newRow("clear") << true << tunnelRequest(TunnelUpdate::Clear_, valid)
                            << QStringLiteral("不支持的隧道操作");
 }
 
@@ -293,14 +287,14 @@ void TunnelBookTest::idsAreNeverUsedTwice()
     BookFixture fixture;
     const auto add = [&] {
         const Result<TunnelUpdate> added
-            = fixture.book.apply(request(TunnelUpdate::Add, makeTunnel(0, "new", false, Tunnel::IDLE)));
+            = fixture.book.apply(tunnelRequest(TunnelUpdate::Add, makeTunnel(0, "new", false, Tunnel::IDLE)));
         return added ? added->tunnel().id() : -1;
     };
     const int first = add();
     QCOMPARE(first, 3);
     Tunnel gone;
     gone.set_id(first);
-    QVERIFY(fixture.book.apply(request(TunnelUpdate::Delete, gone)));
+    QVERIFY(fixture.book.apply(tunnelRequest(TunnelUpdate::Delete, gone)));
     QCOMPARE(add(), 4);
     QCOMPARE(fixture.state.nextTunnelId, 5);
 }

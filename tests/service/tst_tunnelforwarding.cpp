@@ -4,6 +4,7 @@
 
 #include "ModelServiceFixture.h"
 #include "ServiceHarness.h"
+#include "TunnelRequest.h"
 
 #include <QCryptographicHash>
 #include <QNetworkDatagram>
@@ -35,14 +36,6 @@ Tunnel forwardingTunnel(const char *type, quint16 localPort, quint16 remote = re
     tunnel.set_remote(std::to_string(remote));
     tunnel.set_enabled(true);
     return tunnel;
-}
-
-TunnelUpdate request(TunnelUpdate::Action action, const Tunnel &tunnel)
-{
-    TunnelUpdate update;
-    update.set_action(action);
-    *update.mutable_tunnel() = tunnel;
-    return update;
 }
 
 QByteArray randomBytes(qint64 size, quint32 seed)
@@ -109,7 +102,7 @@ public:
     // the call failed.
     int add(const Tunnel &tunnel)
     {
-        const auto added = await(client->updateTunnel(request(TunnelUpdate::Add, tunnel)));
+        const auto added = await(client->updateTunnel(tunnelRequest(TunnelUpdate::Add, tunnel)));
         if (!succeeded(added))
             return 0;
         const int id = std::get<TunnelUpdate>(added).tunnel().id();
@@ -420,9 +413,9 @@ void TunnelForwardingTest::portInUseFailsTheStart()
     Tunnel switched;
     switched.set_id(id);
     switched.set_enabled(false);
-    QVERIFY(fixture.succeededCall(request(TunnelUpdate::Update, switched)));
+    QVERIFY(fixture.succeededCall(tunnelRequest(TunnelUpdate::Update, switched)));
     switched.set_enabled(true);
-    QVERIFY(fixture.succeededCall(request(TunnelUpdate::Update, switched)));
+    QVERIFY(fixture.succeededCall(tunnelRequest(TunnelUpdate::Update, switched)));
     QVERIFY(fixture.tunnels->waitForMessage([id](const TunnelUpdate &u) {
         return u.tunnel().id() == id && u.tunnel().state() == Tunnel::RUNNING;
     }));
@@ -437,7 +430,8 @@ void TunnelForwardingTest::portInUseIsNotified()
     QVERIFY(fixture.service.login(client));
     QTcpServer holder;
     QVERIFY(holder.listen(fixture.service.nodeAddress, remotePort));
-    QVERIFY(succeeded(await(client.updateTunnel(request(TunnelUpdate::Add, forwardingTunnel("tcp", 9))))));
+    QVERIFY(
+        succeeded(await(client.updateTunnel(tunnelRequest(TunnelUpdate::Add, forwardingTunnel("tcp", 9))))));
 
     const QList<FakeNotifications::Posted> &posted = fixture.platform.notifications.posted;
     QVERIFY(QTest::qWaitFor(
@@ -488,7 +482,7 @@ void TunnelForwardingTest::endingATunnelClosesItsConnections_data()
                 Tunnel tunnel = forwardingTunnel("tcp", 0);
                 tunnel.set_id(id);
                 change(tunnel);
-                return fixture.succeededCall(request(action, tunnel));
+                return fixture.succeededCall(tunnelRequest(action, tunnel));
             });
     };
     QTest::newRow("switched off") << call(TunnelUpdate::Update, [](Tunnel &t) { t.set_enabled(false); })
@@ -499,7 +493,7 @@ void TunnelForwardingTest::endingATunnelClosesItsConnections_data()
             Tunnel tunnel = fixture.tunnels->messages.back().tunnel();
             tunnel.set_id(id);
             tunnel.set_remote(std::to_string(remotePort + 1));
-            return fixture.succeededCall(request(TunnelUpdate::Edit, tunnel));
+            return fixture.succeededCall(tunnelRequest(TunnelUpdate::Edit, tunnel));
         }) << true;
     QTest::newRow("signed out") << std::function<bool(ForwardingFixture &, int)>(
         [](ForwardingFixture &fixture, int) { return succeeded(await(fixture.client->logout(Empty()))); })
