@@ -39,15 +39,19 @@ constexpr int notABaseline = -1;
 // the probe quits; notABaseline for any other mode.
 inline int runBaselineWindow(const QString &mode, QApplication &app)
 {
-    QQmlApplicationEngine engine;
+    QByteArray window;
     if (mode == QLatin1String("bare"))
-        engine.loadData("import QtQuick\nWindow { width: 744; height: 500; visible: true }");
+        window = "import QtQuick\nWindow { width: 744; height: 500; visible: true }";
     else if (mode == QLatin1String("controls"))
-        engine.loadData("import QtQuick\nimport QtQuick.Controls.Fusion\n"
-                        "ApplicationWindow { width: 744; height: 500; visible: true\n"
-                        "    Label { anchors.centerIn: parent; text: \"设置\" } }");
+        window = "import QtQuick\nimport QtQuick.Controls.Fusion\n"
+                 "ApplicationWindow { width: 744; height: 500; visible: true\n"
+                 "    Label { anchors.centerIn: parent; text: \"设置\" } }";
     else
         return notABaseline;
+    // Made only for a baseline: the launcher's side must not pay for an
+    // engine it does not use.
+    QQmlApplicationEngine engine;
+    engine.loadData(window);
     reportOnFirstFrame(qobject_cast<QQuickWindow *>(engine.rootObjects().first()));
     return app.exec();
 }

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Layouts
 import QtQuick.Controls.Fusion
@@ -21,13 +23,18 @@ RowLayout {
         font.pixelSize: Theme.headlineFontSize
     }
 
-    ToolbarHelpIcon {
-        objectName: "sectionWarning"
-        visible: root.warning !== ""
-        symbol: "exclamationmark.triangle"
-        iconSize: Theme.headlineFontSize
-        controlSize: Theme.headlineFontSize
-        help: root.warning
+    // Built only while there is something to warn about: most sections
+    // never have a warning.
+    Repeater {
+        model: root.warning !== "" ? 1 : 0
+
+        ToolbarHelpIcon {
+            objectName: "sectionWarning"
+            symbol: "exclamationmark.triangle"
+            iconSize: Theme.headlineFontSize
+            controlSize: Theme.headlineFontSize
+            help: root.warning
+        }
     }
 
     Rectangle {

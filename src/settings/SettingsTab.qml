@@ -51,18 +51,25 @@ ScrollView {
             launcher: root.launcher
         }
 
-        // Below the fold at the start: built once the window has shown its
-        // first frame.
-        Repeater {
-            model: FirstFrame.shown ? 1 : 0
+        // Below the fold at the start: loaded from its file once the window
+        // has shown its first frame, so that neither the section nor the
+        // types only it uses load before.
+        Loader {
+            Layout.fillWidth: true
+            Layout.leftMargin: 16
+            Layout.rightMargin: 20
+            Layout.bottomMargin: 11.5
 
-            ServiceSection {
-                Layout.leftMargin: 16
-                Layout.rightMargin: 20
-                Layout.bottomMargin: 11.5
-                launcher: root.launcher
-                actions: settingsActions
+            readonly property bool wanted: FirstFrame.shown
+
+            function load() {
+                if (wanted && status === Loader.Null)
+                    setSource(Qt.resolvedUrl("ServiceSection.qml"),
+                              { launcher: root.launcher, actions: settingsActions })
             }
+
+            onWantedChanged: load()
+            Component.onCompleted: load()
         }
     }
 }

@@ -1,5 +1,7 @@
 #include "CardBackground.h"
 
+#include "SoftShadow.h"
+
 #include <QCache>
 #include <QLinearGradient>
 #include <QMutex>
@@ -140,22 +142,11 @@ void CardBackground::paint(QPainter *painter, QSizeF size) const
     const qreal blur = shadowBlur();
     const QRectF card(
         blur, blur, size.width() - 2 * blur - shadowOffset(), size.height() - 2 * blur - shadowOffset());
+    SoftShadow::paint(
+        painter, card.translated(shadowOffset(), shadowOffset()), m_radius, blur, m_shadowColor);
+
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setPen(Qt::NoPen);
-
-    // Outlines growing outwards add up to the full colour near the card and
-    // fade out over the blur radius, as SoftShadow draws them.
-    constexpr int layers = 8;
-    QColor layer = m_shadowColor;
-    layer.setAlphaF(m_shadowColor.alphaF() * 0.6f / layers);
-    painter->setBrush(layer);
-    for (int i = 1; i <= layers; ++i) {
-        const qreal spread = blur * i / layers;
-        const QRectF outline
-            = card.translated(shadowOffset(), shadowOffset()).adjusted(-spread, -spread, spread, spread);
-        painter->drawRoundedRect(outline, m_radius + spread, m_radius + spread);
-    }
-
     QLinearGradient gradient(card.topLeft(), QPointF(card.center().x(), card.bottom()));
     gradient.setColorAt(0, m_startColor);
     gradient.setColorAt(1, m_endColor);
