@@ -184,18 +184,19 @@ Control {
                     }
 
                     // The quits of the tray menu, in the same order. Built only
-                    // without a tray, and its items only when it first opens:
-                    // menu items cost a noticeable part of the start.
+                    // without a tray, and its menu only when it first opens.
+                    // The button draws nothing itself (the logo is its look),
+                    // so it waits for the window's first frame.
                     Repeater {
-                        model: root.trayAvailable ? 0 : 1
+                        model: !root.trayAvailable && FirstFrame.shown ? 1 : 0
 
-                        MenuButton {
+                        EntryMenuButton {
                             objectName: "quitMenuButton"
                             anchors.fill: parent
                             text: "菜单"
                             focusRadius: width / 2
                             background: null
-                            menu.x: (width - menu.width) / 2
+                            menuAlignment: Qt.AlignHCenter
                             entries: [
                                 { name: "quitItem", text: "退出", full: false },
                                 { name: "fullQuitItem", text: "彻底退出", full: true }
@@ -207,8 +208,7 @@ Control {
                                 onTriggered: modelData.full ? root.fullQuitRequested() : root.quitRequested()
                             }
 
-                            // The button's own (its default list is the menu's).
-                            data: HoverHandler {
+                            HoverHandler {
                                 cursorShape: Qt.PointingHandCursor
                             }
                         }

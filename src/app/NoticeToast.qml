@@ -59,8 +59,8 @@ Control {
                 width: Math.min(implicitWidth, root.maximumWidth - root.leftPadding - root.rightPadding - 22)
                 text: root.shownMessage
                 textFormat: Text.PlainText
+                // The regular weight, as the status banner has it.
                 font.pixelSize: Theme.bodyFontSize
-                font.weight: Font.Medium
                 maximumLineCount: 1
                 elide: Text.ElideMiddle
             }

@@ -56,8 +56,10 @@ ActionButton {
         text: root.text
         textFormat: Text.PlainText
         color: "white"
+        // The regular weight: the CJK face we install has no medium one,
+        // so asking for it drew the same letters through one more font
+        // engine, made before the first frame.
         font.pixelSize: Theme.headlineFontSize
-        font.weight: Font.Medium
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
         elide: Text.ElideRight

@@ -4,9 +4,9 @@ import QtQuick.Controls.Fusion
 import Orvane.Controls
 
 // A framed pull-down of the settings tab, titled by the current choice;
-// its items are declared inside it. Screen readers hear the row's label
-// and the choice.
-MenuButton {
+// its items are made from `entries` when it first opens. Screen readers
+// hear the row's label and the choice.
+EntryMenuButton {
     id: root
 
     required property string label

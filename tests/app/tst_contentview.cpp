@@ -752,10 +752,13 @@ void TestContentView::logoOffersTheQuitsOnlyWithoutTray()
     QVERIFY(button->isVisible());
 
     QCOMPARE(ViewFixture::accessible(button)->text(QAccessible::Name), QStringLiteral("菜单"));
-    auto *menu = button->property("menu").value<QObject *>();
+    // The menu is built when it first opens.
+    QCOMPARE(button->property("menu").value<QObject *>(), nullptr);
 
     // From the keyboard: Return opens the menu, the first item quits.
     QTest::keyClick(&m_view->window(), Qt::Key_Return);
+    auto *menu = button->property("menu").value<QObject *>();
+    QVERIFY(menu);
     QTRY_VERIFY(menu->property("opened").toBool());
     QQuickItem *quitItem = m_view->item(QStringLiteral("quitItem"));
     QQuickItem *fullQuitItem = m_view->item(QStringLiteral("fullQuitItem"));
