@@ -176,7 +176,9 @@ QSGNode *SoftShadow::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
             QSGImageNode *piece = window()->createImageNode();
             piece->setTexture(texture);
             piece->setOwnsTexture(i == 0);
-            piece->setFiltering(QSGTexture::Linear);
+            // A stretched piece repeats its one row or column of the
+            // picture; filtering would blend in the corner beside it.
+            piece->setFiltering(QSGTexture::Nearest);
             node->appendChildNode(piece);
             node->pieces.at(i) = piece;
         }
