@@ -48,8 +48,19 @@ QList<TunnelModel *> TunnelListQuery::apply(const QList<TunnelModel *> &tunnels)
 
 QList<TunnelModel *> TunnelListQuery::sorted(QList<TunnelModel *> tunnels) const
 {
-    std::stable_sort(tunnels.begin(), tunnels.end(),
-        [this](const TunnelModel *a, const TunnelModel *b) { return sortsBefore(*a, *b); });
+    // Starred first: one look in the starred set per tunnel rather than two
+    // in every comparison. Each part is then in sortsBefore's order.
+    auto unstarred = tunnels.begin();
+    if (m_options.starredFirst) {
+        unstarred = std::stable_partition(
+            tunnels.begin(), tunnels.end(), [this](const TunnelModel *tunnel) { return isStarred(*tunnel); });
+    }
+    const auto inOrder = [this](const TunnelModel *a, const TunnelModel *b) {
+        const int order = compare(*a, *b);
+        return m_options.sortDescending ? order > 0 : order < 0;
+    };
+    std::stable_sort(tunnels.begin(), unstarred, inOrder);
+    std::stable_sort(unstarred, tunnels.end(), inOrder);
     return tunnels;
 }
 
