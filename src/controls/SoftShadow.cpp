@@ -1,7 +1,7 @@
 #include "SoftShadow.h"
 
-#include <QCache>
-#include <QMutex>
+#include "SharedPictures.h"
+
 #include <QPainter>
 #include <QQuickWindow>
 #include <QSGImageNode>
@@ -40,30 +40,27 @@ struct Picture {
     int cornerPixels = 0;
 };
 
-Picture picture(const PictureKey &key)
+Picture paintPicture(const PictureKey &key)
 {
-    // A few looks at most (light, dark, a screen's scale); the scene graph
-    // may render several windows on threads of their own.
-    static QMutex mutex;
-    static QCache<PictureKey, Picture> pictures(16);
-    const QMutexLocker lock(&mutex);
-    if (const Picture *found = pictures.object(key))
-        return *found;
-    auto *made = new Picture;
-    made->cornerPixels = int(std::ceil((key.radius + key.blur) * key.devicePixelRatio));
-    const int side = 2 * made->cornerPixels + 1;
-    made->image = QImage(side, side, QImage::Format_ARGB32_Premultiplied);
-    made->image.setDevicePixelRatio(key.devicePixelRatio);
-    made->image.fill(Qt::transparent);
+    Picture made;
+    made.cornerPixels = int(std::ceil((key.radius + key.blur) * key.devicePixelRatio));
+    const int side = 2 * made.cornerPixels + 1;
+    made.image = QImage(side, side, QImage::Format_ARGB32_Premultiplied);
+    made.image.setDevicePixelRatio(key.devicePixelRatio);
+    made.image.fill(Qt::transparent);
     const qreal logicalSide = side / key.devicePixelRatio;
-    const qreal inset = made->cornerPixels / key.devicePixelRatio - key.radius;
-    QPainter painter(&made->image);
+    const qreal inset = made.cornerPixels / key.devicePixelRatio - key.radius;
+    QPainter painter(&made.image);
     SoftShadow::paint(&painter, QRectF(inset, inset, logicalSide - 2 * inset, logicalSide - 2 * inset),
         key.radius, key.blur, QColor::fromRgba64(key.color));
     painter.end();
-    Picture found = *made;
-    pictures.insert(key, made);
-    return found;
+    return made;
+}
+
+Picture picture(const PictureKey &key)
+{
+    static SharedPictures<PictureKey, Picture> pictures(16);
+    return pictures.get(key, [&key] { return paintPicture(key); });
 }
 
 // The nine pieces under one node; the first piece owns the picture's texture.
@@ -126,10 +123,8 @@ void SoftShadow::setColor(const QColor &color)
 
 void SoftShadow::markChanged(bool look)
 {
-    if (look) {
-        m_lookChanged = true;
+    if (look)
         Q_EMIT lookChanged();
-    }
     update();
 }
 
@@ -144,7 +139,7 @@ void SoftShadow::itemChange(ItemChange change, const ItemChangeData &data)
 {
     QQuickItem::itemChange(change, data);
     if (change == ItemDevicePixelRatioHasChanged)
-        markChanged(true);
+        update();
 }
 
 qreal SoftShadow::effectiveRadius() const
@@ -161,11 +156,11 @@ QSGNode *SoftShadow::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
     }
     const PictureKey key { m_color.rgba64(), effectiveRadius(), m_blur,
         window()->effectiveDevicePixelRatio() };
-    if (node && (m_lookChanged || !(node->key == key))) {
+    // A new look (colour, radius, blur, screen scale) needs a new picture.
+    if (node && !(node->key == key)) {
         delete node;
         node = nullptr;
     }
-    m_lookChanged = false;
     if (!node) {
         const Picture made = picture(key);
         node = new ShadowNode;

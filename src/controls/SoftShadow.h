@@ -62,5 +62,4 @@ private:
     qreal m_blur = 8;
     QPointF m_offset;
     QColor m_color = QColor::fromRgbF(0, 0, 0, 0.33f);
-    bool m_lookChanged = true;
 };

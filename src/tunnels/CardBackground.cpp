@@ -1,10 +1,9 @@
 #include "CardBackground.h"
 
+#include "SharedPictures.h"
 #include "SoftShadow.h"
 
-#include <QCache>
 #include <QLinearGradient>
-#include <QMutex>
 #include <QPainter>
 #include <QQuickWindow>
 #include <QSGImageNode>
@@ -92,23 +91,18 @@ void CardBackground::itemChange(ItemChange change, const ItemChangeData &data)
 
 QImage CardBackground::picture(QSize pixels, qreal devicePixelRatio) const
 {
-    // A few looks at most (light, dark, a screen's scale); the scene graph
-    // may render several windows on threads of their own.
-    static QMutex mutex;
-    static QCache<PictureKey, QImage> pictures(8);
+    static SharedPictures<PictureKey, QImage> pictures(8);
     const PictureKey key { m_startColor.rgba64(), m_endColor.rgba64(), m_shadowColor.rgba64(), m_radius,
         pixels, devicePixelRatio };
-    const QMutexLocker lock(&mutex);
-    if (const QImage *found = pictures.object(key))
-        return *found;
-    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(devicePixelRatio);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    paint(&painter, QSizeF(pixels) / devicePixelRatio);
-    painter.end();
-    pictures.insert(key, new QImage(image));
-    return image;
+    return pictures.get(key, [&] {
+        QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(devicePixelRatio);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        paint(&painter, QSizeF(pixels) / devicePixelRatio);
+        painter.end();
+        return image;
+    });
 }
 
 void CardBackground::markPictureChanged()

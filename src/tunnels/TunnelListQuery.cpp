@@ -55,10 +55,7 @@ QList<TunnelModel *> TunnelListQuery::sorted(QList<TunnelModel *> tunnels) const
         unstarred = std::stable_partition(
             tunnels.begin(), tunnels.end(), [this](const TunnelModel *tunnel) { return isStarred(*tunnel); });
     }
-    const auto inOrder = [this](const TunnelModel *a, const TunnelModel *b) {
-        const int order = compare(*a, *b);
-        return m_options.sortDescending ? order > 0 : order < 0;
-    };
+    const auto inOrder = [this](const TunnelModel *a, const TunnelModel *b) { return ordersBefore(*a, *b); };
     std::stable_sort(tunnels.begin(), unstarred, inOrder);
     std::stable_sort(unstarred, tunnels.end(), inOrder);
     return tunnels;
@@ -127,6 +124,11 @@ bool TunnelListQuery::sortsBefore(const TunnelModel &a, const TunnelModel &b) co
         if (starredA != isStarred(b))
             return starredA;
     }
+    return ordersBefore(a, b);
+}
+
+bool TunnelListQuery::ordersBefore(const TunnelModel &a, const TunnelModel &b) const
+{
     const int order = compare(a, b);
     return m_options.sortDescending ? order > 0 : order < 0;
 }

@@ -41,6 +41,8 @@ public:
     bool sortsBefore(const TunnelModel &a, const TunnelModel &b) const;
 
 private:
+    // By the sort field and direction alone, starred or not.
+    bool ordersBefore(const TunnelModel &a, const TunnelModel &b) const;
     bool matchesText(const TunnelModel &tunnel, const QString &query) const;
     bool isStarred(const TunnelModel &tunnel) const;
 
