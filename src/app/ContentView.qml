@@ -198,15 +198,10 @@ Control {
                             background: null
                             menuAlignment: Qt.AlignHCenter
                             entries: [
-                                { name: "quitItem", text: "退出", full: false },
-                                { name: "fullQuitItem", text: "彻底退出", full: true }
+                                { name: "quitItem", text: "退出", value: false },
+                                { name: "fullQuitItem", text: "彻底退出", value: true }
                             ]
-                            entryDelegate: ActionMenuItem {
-                                required property var modelData
-                                objectName: modelData.name
-                                text: modelData.text
-                                onTriggered: modelData.full ? root.fullQuitRequested() : root.quitRequested()
-                            }
+                            onEntryTriggered: entry => entry.value ? root.fullQuitRequested() : root.quitRequested()
 
                             HoverHandler {
                                 cursorShape: Qt.PointingHandCursor
@@ -300,31 +295,45 @@ Control {
             launcher: root.launcher
         }
 
-        PopupLayer {
-            objectName: "popupLayer"
+        // Neither the popup layer nor the notice toast shows anything at
+        // start.
+        AfterFirstFrame {
             anchors.fill: parent
-            content: root.launcher.view.popupContent
+            file: Qt.resolvedUrl("PopupLayer.qml")
+            initialProperties: ({
+                objectName: "popupLayer",
+                content: Qt.binding(() => root.launcher.view.popupContent)
+            })
         }
 
-        // Alerts stand above every popup. Built only where alerts are drawn
-        // in the window.
-        Repeater {
-            model: root.alerts !== null ? 1 : 0
+        // Alerts stand above every popup. Built from its file only where
+        // alerts are drawn in the window, so elsewhere its types never load.
+        Loader {
+            anchors.fill: parent
 
-            AlertLayer {
-                objectName: "alertLayer"
-                anchors.fill: parent
-                alerts: root.alerts
+            readonly property WindowAlerts alerts: root.alerts
+
+            function show() {
+                if (alerts !== null)
+                    setSource(Qt.resolvedUrl("AlertLayer.qml"), { objectName: "alertLayer", alerts: alerts })
+                else
+                    source = ""
             }
+
+            onAlertsChanged: show()
+            Component.onCompleted: show()
         }
 
-        NoticeToast {
-            objectName: "noticeToast"
+        AfterFirstFrame {
             anchors.top: parent.top
             anchors.topMargin: 30
             anchors.horizontalCenter: parent.horizontalCenter
-            message: root.launcher.view.noticeMessage
-            maximumWidth: parent.width - 40
+            file: Qt.resolvedUrl("NoticeToast.qml")
+            initialProperties: ({
+                objectName: "noticeToast",
+                message: Qt.binding(() => root.launcher.view.noticeMessage),
+                maximumWidth: Qt.binding(() => root.width - 40)
+            })
         }
     }
 }

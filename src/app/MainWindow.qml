@@ -37,7 +37,7 @@ Window {
     signal systemResizeStarted()
 
     title: "Orvane Launcher"
-    flags: Qt.Window | Qt.FramelessWindowHint
+    flags: WindowResizeEdges.FramelessWindow
     minimumWidth: 725
     minimumHeight: 400
     width: 744
@@ -138,33 +138,9 @@ Window {
     }
 
     // Edges and corners resize.
-    Repeater {
-        model: [
-            { edges: Qt.LeftEdge, x: 0, y: 8, w: 5, h: -16, cursor: Qt.SizeHorCursor },
-            { edges: Qt.RightEdge, x: -5, y: 8, w: 5, h: -16, cursor: Qt.SizeHorCursor },
-            { edges: Qt.TopEdge, x: 8, y: 0, w: -16, h: 5, cursor: Qt.SizeVerCursor },
-            { edges: Qt.BottomEdge, x: 8, y: -5, w: -16, h: 5, cursor: Qt.SizeVerCursor },
-            { edges: Qt.TopEdge | Qt.LeftEdge, x: 0, y: 0, w: 8, h: 8, cursor: Qt.SizeFDiagCursor },
-            { edges: Qt.BottomEdge | Qt.RightEdge, x: -8, y: -8, w: 8, h: 8, cursor: Qt.SizeFDiagCursor },
-            { edges: Qt.TopEdge | Qt.RightEdge, x: -8, y: 0, w: 8, h: 8, cursor: Qt.SizeBDiagCursor },
-            { edges: Qt.BottomEdge | Qt.LeftEdge, x: 0, y: -8, w: 8, h: 8, cursor: Qt.SizeBDiagCursor }
-        ]
-        delegate: MouseArea {
-            required property var modelData
-            // Resizing from the keyboard is the window manager's; these are
-            // no controls for a screen reader to list.
-            Accessible.ignored: true
-            // Negative offsets count from the far edge, negative sizes are
-            // the window's size less that much.
-            x: modelData.x < 0 ? window.width + modelData.x : modelData.x
-            y: modelData.y < 0 ? window.height + modelData.y : modelData.y
-            width: modelData.w < 0 ? window.width + modelData.w : modelData.w
-            height: modelData.h < 0 ? window.height + modelData.h : modelData.h
-            cursorShape: modelData.cursor
-            onPressed: {
-                if (window.startSystemResize(modelData.edges))
-                    window.systemResizeStarted()
-            }
-        }
+    WindowResizeEdges {
+        objectName: "resizeEdges"
+        anchors.fill: parent
+        onSystemResizeStarted: window.systemResizeStarted()
     }
 }

@@ -71,8 +71,11 @@ ActionButton {
         shade: 0.02
     }
 
+    // A constant shape: choosing it in an expression would look up the Qt
+    // namespace's enums before the first frame.
     HoverHandler {
-        cursorShape: root.enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
+        enabled: root.enabled
+        cursorShape: Qt.PointingHandCursor
     }
 
     // An address from the service goes to the browser (the model opens only

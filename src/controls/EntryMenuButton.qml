@@ -1,47 +1,34 @@
-pragma ComponentBehavior: Bound
-
 import QtQuick
-import QtQuick.Controls.Fusion
+import QtQuick.Templates as T
+import Orvane.Controls
 
-// A button that opens a pull-down menu of items made from a model:
-// `entries`, each made by `entryDelegate`. The menu and its items are built
-// the first time it opens (`menu` is null until then): a menu is a score of
-// items, and most stay closed. Pressing the button again closes it. Menus
-// whose items are declared inside the button are MenuButtons.
+// A button that opens a pull-down menu of items made from `entries`, each
+// an object with the item's `name` (its objectName), `text` and `value`.
+// With `entriesCheckable`, the item whose value is `currentValue` shows
+// checked. Choosing an item emits `entryTriggered` with its entry.
+//
+// The menu (EntryMenu.qml) is built from its file the first time the button
+// opens it, and `menu` is null until then: a menu is a score of items and
+// most stay closed, and a button that names no menu type keeps the style's
+// menu, its items and their check marks out of the way to the first frame.
+// Pressing the button again closes it. Menus whose items are declared
+// inside the button are MenuButtons.
 ActionButton {
     id: root
 
     property var entries: []
-    property Component entryDelegate: null
+    property bool entriesCheckable: false
+    property var currentValue
     // Qt.AlignLeft puts the menu under the button's leading edge,
     // Qt.AlignHCenter centres it under the button.
     property int menuAlignment: Qt.AlignLeft
-    readonly property Menu menu: menuMaker.object as Menu
+    property T.Popup menu: null
 
-    Instantiator {
-        id: menuMaker
-        active: false
-
-        Menu {
-            id: popupMenu
-            parent: root
-            x: root.menuAlignment === Qt.AlignHCenter ? (root.width - width) / 2 : 0
-            y: root.height
-            // Pressing the button again must close the menu, not reopen it.
-            closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
-
-            // Held by a property: the default list is the menu's items.
-            readonly property Instantiator entryMaker: Instantiator {
-                model: root.entries
-                delegate: root.entryDelegate
-                onObjectAdded: (index, object) => popupMenu.insertItem(index, object)
-                onObjectRemoved: (index, object) => popupMenu.removeItem(object)
-            }
-        }
-    }
+    signal entryTriggered(var entry)
 
     onClicked: {
-        menuMaker.active = true
+        if (menu === null)
+            menu = Qt.createComponent(Qt.resolvedUrl("EntryMenu.qml")).createObject(root, { button: root })
         if (menu.visible)
             menu.close()
         else

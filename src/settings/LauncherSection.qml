@@ -15,9 +15,9 @@ ColumnLayout {
     required property LauncherModel launcher
 
     readonly property var notificationModes: [
-        { text: "显示所有", value: 0 },
-        { text: "隐藏所有", value: 1 },
-        { text: "隐藏启动成功", value: 2 }
+        { name: "notification 显示所有", text: "显示所有", value: 0 },
+        { name: "notification 隐藏所有", text: "隐藏所有", value: 1 },
+        { name: "notification 隐藏启动成功", text: "隐藏启动成功", value: 2 }
     ]
 
     objectName: "launcherSection"
@@ -43,17 +43,9 @@ ColumnLayout {
             }
 
             entries: root.notificationModes
-            entryDelegate: ActionMenuItem {
-                required property var modelData
-                objectName: "notification " + modelData.text
-                text: modelData.text
-                checkable: true
-                checked: root.launcher.preferences.notificationMode === modelData.value
-                onTriggered: {
-                    root.launcher.preferences.notificationMode = modelData.value
-                    checked = Qt.binding(() => root.launcher.preferences.notificationMode === modelData.value)
-                }
-            }
+            entriesCheckable: true
+            currentValue: root.launcher.preferences.notificationMode
+            onEntryTriggered: entry => root.launcher.preferences.notificationMode = entry.value
         }
     }
 

@@ -71,18 +71,10 @@ ColumnLayout {
             label: "frpc 日志等级"
             title: root.logLevels.find(level => level.value === root.launcher.settings.frpcLogLevel)?.text ?? ""
 
-            entries: root.logLevels
-            entryDelegate: ActionMenuItem {
-                required property var modelData
-                objectName: "logLevel " + modelData.value
-                text: modelData.text
-                checkable: true
-                checked: root.launcher.settings.frpcLogLevel === modelData.value
-                onTriggered: {
-                    root.launcher.settings.frpcLogLevel = modelData.value
-                    checked = Qt.binding(() => root.launcher.settings.frpcLogLevel === modelData.value)
-                }
-            }
+            entries: root.logLevels.map(level => ({ name: "logLevel " + level.value, text: level.text, value: level.value }))
+            entriesCheckable: true
+            currentValue: root.launcher.settings.frpcLogLevel
+            onEntryTriggered: entry => root.launcher.settings.frpcLogLevel = entry.value
         }
     }
 
@@ -124,18 +116,10 @@ ColumnLayout {
                 return value === 0 ? "自动" : "模式" + value
             }
 
-            entries: 11
-            entryDelegate: ActionMenuItem {
-                required property int index
-                objectName: "traffic " + index
-                text: index === 0 ? "自动" : "模式 " + index
-                checkable: true
-                checked: root.launcher.settings.frpcTrafficOpt === index
-                onTriggered: {
-                    root.launcher.settings.frpcTrafficOpt = index
-                    checked = Qt.binding(() => root.launcher.settings.frpcTrafficOpt === index)
-                }
-            }
+            entries: Array.from({ length: 11 }, (_, mode) => ({ name: "traffic " + mode, text: mode === 0 ? "自动" : "模式 " + mode, value: mode }))
+            entriesCheckable: true
+            currentValue: root.launcher.settings.frpcTrafficOpt
+            onEntryTriggered: entry => root.launcher.settings.frpcTrafficOpt = entry.value
         }
     }
 

@@ -51,25 +51,14 @@ ScrollView {
             launcher: root.launcher
         }
 
-        // Below the fold at the start: loaded from its file once the window
-        // has shown its first frame, so that neither the section nor the
-        // types only it uses load before.
-        Loader {
+        // Below the fold at the start.
+        AfterFirstFrame {
             Layout.fillWidth: true
             Layout.leftMargin: 16
             Layout.rightMargin: 20
             Layout.bottomMargin: 11.5
-
-            readonly property bool wanted: FirstFrame.shown
-
-            function load() {
-                if (wanted && status === Loader.Null)
-                    setSource(Qt.resolvedUrl("ServiceSection.qml"),
-                              { launcher: root.launcher, actions: settingsActions })
-            }
-
-            onWantedChanged: load()
-            Component.onCompleted: load()
+            file: Qt.resolvedUrl("ServiceSection.qml")
+            initialProperties: ({ launcher: root.launcher, actions: settingsActions })
         }
     }
 }

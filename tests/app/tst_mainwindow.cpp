@@ -4,6 +4,7 @@
 #include "LauncherForViews.h"
 #include "Theme.h"
 #include "ViewFixture.h"
+#include "WindowResizeEdges.h"
 
 #include <QAccessible>
 #include <QQuickItem>
@@ -75,7 +76,7 @@ QString describe(const QObject *object)
 
 // Every control a screen reader lists has a name and an action it really
 // performs, and nothing that takes clicks is missing from its list (unless
-// the view says it is no control, as the window's resize edges).
+// the view says it is no control, as the popup layer's blocker).
 QStringList auditAccessibility(QQuickWindow &window)
 {
     QStringList problems;
@@ -131,6 +132,8 @@ private Q_SLOTS:
     void quitsReachTheWindowsSignals();
     void screenReaderFindsEveryControlNamedAndWorking_data();
     void screenReaderFindsEveryControlNamedAndWorking();
+    void edgesAndCornersResize_data();
+    void edgesAndCornersResize();
 
 private:
     QQuickWindow *show(bool trayAvailable);
@@ -303,4 +306,49 @@ void TestMainWindow::screenReaderFindsEveryControlNamedAndWorking()
 }
 
 QTEST_MAIN(TestMainWindow)
+void TestMainWindow::edgesAndCornersResize_data()
+{
+    QTest::addColumn<QPointF>("point");
+    QTest::addColumn<Qt::Edges>("edges");
+    QTest::addColumn<Qt::CursorShape>("cursor");
+    // The window is 744 by 500: a band of 5 along each side, squares of 8
+    // in the corners.
+    QTest::newRow("left") << QPointF(2, 250) << Qt::Edges(Qt::LeftEdge) << Qt::SizeHorCursor;
+    QTest::newRow("right") << QPointF(740, 250) << Qt::Edges(Qt::RightEdge) << Qt::SizeHorCursor;
+    QTest::newRow("top") << QPointF(372, 0) << Qt::Edges(Qt::TopEdge) << Qt::SizeVerCursor;
+    QTest::newRow("bottom") << QPointF(372, 496) << Qt::Edges(Qt::BottomEdge) << Qt::SizeVerCursor;
+    QTest::newRow("top left") << QPointF(7, 7) << (Qt::TopEdge | Qt::LeftEdge) << Qt::SizeFDiagCursor;
+    QTest::newRow("bottom right") << QPointF(737, 493) << (Qt::BottomEdge | Qt::RightEdge)
+                                  << Qt::SizeFDiagCursor;
+    QTest::newRow("top right") << QPointF(740, 3) << (Qt::TopEdge | Qt::RightEdge) << Qt::SizeBDiagCursor;
+    QTest::newRow("bottom left") << QPointF(3, 497) << (Qt::BottomEdge | Qt::LeftEdge) << Qt::SizeBDiagCursor;
+    QTest::newRow("inside the left band") << QPointF(5, 250) << Qt::Edges() << Qt::ArrowCursor;
+    QTest::newRow("inside, near a corner") << QPointF(8, 8) << Qt::Edges() << Qt::ArrowCursor;
+    QTest::newRow("the close button") << QPointF(22, 22) << Qt::Edges() << Qt::ArrowCursor;
+}
+
+// The edges take the pointer only in their band, with the shape of the
+// resize there; everywhere else the window's content gets it.
+void TestMainWindow::edgesAndCornersResize()
+{
+    QFETCH(QPointF, point);
+    QFETCH(Qt::Edges, edges);
+    QFETCH(Qt::CursorShape, cursor);
+    QQuickWindow *window = show(true);
+    QVERIFY(window);
+    QCOMPARE(window->size(), QSize(744, 500));
+    QVERIFY(window->flags().testFlag(Qt::FramelessWindowHint));
+    auto *resizeEdges = qobject_cast<WindowResizeEdges *>(m_view->item(QStringLiteral("resizeEdges")));
+    QVERIFY(resizeEdges);
+
+    const QPointF local = resizeEdges->mapFromScene(point);
+    QCOMPARE(resizeEdges->edgesAt(local), edges);
+    QCOMPARE(resizeEdges->contains(local), edges != Qt::Edges());
+    QCOMPARE(WindowResizeEdges::cursorFor(edges), cursor);
+    if (edges) {
+        QTest::mouseMove(window, point.toPoint());
+        QTRY_COMPARE(resizeEdges->cursor().shape(), cursor);
+    }
+}
+
 #include "tst_mainwindow.moc"

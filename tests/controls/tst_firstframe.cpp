@@ -5,11 +5,13 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <memory>
 
-Q_IMPORT_QML_PLUGIN(Orvane_ControlsPlugin)
+// Defined by the module's library; nothing else here refers to it, so this
+// links the module's types into the test.
+void qml_register_types_Orvane_Controls();
+[[maybe_unused]] static void (*const volatile keepControls)() = qml_register_types_Orvane_Controls;
 
 // Parts that wait for the first frame are built after it, never inside it,
 // and an item that comes to a window which has drawn is told at once.

@@ -13,10 +13,10 @@ class Theme;
 // Shows one of our QML views in an offscreen window, the way the launcher
 // loads them, and helps a test find and poke at items by objectName.
 //
-// A program that shows our views links orvane_app_views and its plugin, has
-// Q_IMPORT_QML_PLUGIN for each module (App, Controls, Logs, Model, Settings,
-// Tunnels), adds "qrc:/qt/qml" to its engine's import paths (Qt 6.4 does not
-// look there by itself) and loads qrc:/qt/qml/Orvane/App/MainWindow.qml (the
+// A program that shows our views links orvane_app_views, calls
+// QmlImports::setUp on its engine (which links every module's types and adds
+// "qrc:/qt/qml" to the import paths, where Qt 6.4 does not look by itself)
+// and loads qrc:/qt/qml/Orvane/App/MainWindow.qml (the
 // launcher, loadWindow() here) or one view such as ContentView.qml (load())
 // with the launcher model as the required property `launcher`. The fixture
 // also reaches an item's accessible interface and its press action.
