@@ -1,7 +1,6 @@
 pragma ComponentBehavior: Bound
 
 import QtQuick
-import QtQuick.Layouts
 import QtQuick.Controls.Fusion
 import Orvane.Controls
 import Orvane.Model
@@ -10,7 +9,7 @@ import Orvane.Settings
 // The account: who is signed in, with the node refresh and the logout, or
 // the form that signs in with an access key. The key as typed is kept here,
 // with the section, and stays after a login, failed or not.
-ColumnLayout {
+Column {
     id: root
 
     required property LauncherModel launcher
@@ -25,11 +24,11 @@ ColumnLayout {
     spacing: 16
 
     SectionHeader {
-        Layout.fillWidth: true
+        width: parent.width
         title: "账户"
     }
 
-    RowLayout {
+    Row {
         objectName: "signedInForm"
         visible: root.userStatus === ServiceStatus.LoggedIn
         enabled: root.connected
@@ -40,11 +39,12 @@ ColumnLayout {
         Repeater {
             model: root.userStatus === ServiceStatus.LoggedIn ? 1 : 0
 
-            RowLayout {
+            Row {
                 spacing: 12
 
                 Item {
                     objectName: "avatar"
+                    anchors.verticalCenter: parent.verticalCenter
                     implicitWidth: 48
                     implicitHeight: 48
 
@@ -72,7 +72,8 @@ ColumnLayout {
                     }
                 }
 
-                ColumnLayout {
+                Column {
+                    anchors.verticalCenter: parent.verticalCenter
                     spacing: 2
 
                     Label {
@@ -90,30 +91,37 @@ ColumnLayout {
                     }
                 }
 
-                BorderedButton {
-                    objectName: "refreshNodesButton"
-                    Layout.leftMargin: 12
-                    text: "刷新节点列表"
-                    enabled: !root.actions.pendingRefresh
-                    onClicked: root.actions.refreshNodes()
-                }
-                BorderedButton {
-                    objectName: "logoutButton"
-                    text: "退出"
-                    enabled: !root.actions.pendingLogin
-                    onClicked: root.actions.logOut()
+                // Set apart from the name by a little more.
+                Row {
+                    anchors.verticalCenter: parent.verticalCenter
+                    leftPadding: 12
+                    spacing: 12
+
+                    BorderedButton {
+                        objectName: "refreshNodesButton"
+                        text: "刷新节点列表"
+                        enabled: !root.actions.pendingRefresh
+                        onClicked: root.actions.refreshNodes()
+                    }
+                    BorderedButton {
+                        objectName: "logoutButton"
+                        text: "退出"
+                        enabled: !root.actions.pendingLogin
+                        onClicked: root.actions.logOut()
+                    }
                 }
             }
         }
     }
 
-    RowLayout {
+    Row {
         objectName: "signInForm"
         visible: root.userStatus !== ServiceStatus.LoggedIn
         enabled: root.connected && root.userStatus !== ServiceStatus.Pending
         spacing: 8
 
         Label {
+            anchors.verticalCenter: parent.verticalCenter
             text: "登录账户:"
         }
         // Only a signed-out service takes a key; otherwise the field stands
@@ -121,7 +129,8 @@ ColumnLayout {
         TextField {
             objectName: "tokenField"
             readonly property bool editable: root.userStatus === ServiceStatus.NoLogin
-            Layout.preferredWidth: 200
+            anchors.verticalCenter: parent.verticalCenter
+            width: 200
             placeholderText: "访问密钥"
             readOnly: !editable
             text: editable ? root.token : "****************"
@@ -133,6 +142,7 @@ ColumnLayout {
         }
         BorderedButton {
             objectName: "loginButton"
+            anchors.verticalCenter: parent.verticalCenter
             text: root.userStatus === ServiceStatus.Pending ? "登录中..." : "登录"
             enabled: !root.actions.pendingLogin
             onClicked: root.actions.logIn(root.token)

@@ -1,7 +1,6 @@
 pragma ComponentBehavior: Bound
 
 import QtQuick
-import QtQuick.Layouts
 import QtQuick.Controls.Fusion
 import Orvane.Controls
 import Orvane.Model
@@ -9,7 +8,7 @@ import Orvane.Settings
 
 // The launcher's own preferences: tunnel state notifications, starting the
 // service at login and the window width that snaps to whole card columns.
-ColumnLayout {
+Column {
     id: root
 
     required property LauncherModel launcher
@@ -24,18 +23,20 @@ ColumnLayout {
     spacing: 16
 
     SectionHeader {
-        Layout.fillWidth: true
+        width: parent.width
         title: "启动器"
     }
 
-    RowLayout {
+    Row {
         spacing: 8
 
         Label {
+            anchors.verticalCenter: parent.verticalCenter
             text: "隧道状态通知"
         }
         SettingsMenu {
             objectName: "notificationMenu"
+            anchors.verticalCenter: parent.verticalCenter
             label: "隧道状态通知"
             title: {
                 const mode = root.launcher.preferences.notificationMode
@@ -49,30 +50,34 @@ ColumnLayout {
         }
     }
 
-    RowLayout {
+    Row {
         spacing: 16
 
         ModelSwitch {
             objectName: "launchAtLoginSwitch"
+            anchors.verticalCenter: parent.verticalCenter
             text: "登录时启动守护进程"
             value: root.launcher.preferences.launchAtLogin
             onChosen: value => root.launcher.preferences.launchAtLogin = value
         }
         SettingHelpIcon {
+            anchors.verticalCenter: parent.verticalCenter
             help: "在登录时自动启动守护进程和隧道 (不包含启动器界面)\n如需自动打开启动器界面请到系统设置里添加"
         }
     }
 
-    RowLayout {
+    Row {
         spacing: 16
 
         ModelSwitch {
             objectName: "alignWindowWidthSwitch"
+            anchors.verticalCenter: parent.verticalCenter
             text: "窗口宽度对齐隧道卡片"
             value: root.launcher.preferences.alignWindowWidth
             onChosen: value => root.launcher.preferences.alignWindowWidth = value
         }
         SettingHelpIcon {
+            anchors.verticalCenter: parent.verticalCenter
             help: "拖动主窗口边缘调整宽度时，自动对齐完整的隧道卡片列"
         }
     }

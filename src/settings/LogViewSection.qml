@@ -1,12 +1,11 @@
 import QtQuick
-import QtQuick.Layouts
 import QtQuick.Controls.Fusion
 import Orvane.Controls
 import Orvane.Model
 import Orvane.Settings
 
 // The log tab's preferences: line wrapping and the text size.
-ColumnLayout {
+Column {
     id: root
 
     required property LauncherModel launcher
@@ -15,7 +14,7 @@ ColumnLayout {
     spacing: 16
 
     SectionHeader {
-        Layout.fillWidth: true
+        width: parent.width
         title: "日志"
     }
 
@@ -26,16 +25,18 @@ ColumnLayout {
         onChosen: value => root.launcher.preferences.logTextWrapping = value
     }
 
-    RowLayout {
+    Row {
         spacing: 8
 
         Label {
+            anchors.verticalCenter: parent.verticalCenter
             text: "日志字号"
         }
-        Slider {
+        SettingSlider {
             id: fontSizeSlider
             objectName: "logFontSizeSlider"
-            Layout.preferredWidth: 180
+            anchors.verticalCenter: parent.verticalCenter
+            width: 180
             from: 10
             to: 20
             stepSize: 1
@@ -50,7 +51,8 @@ ColumnLayout {
         // window first shows).
         Label {
             objectName: "logFontSizeLabel"
-            Layout.preferredWidth: 40
+            anchors.verticalCenter: parent.verticalCenter
+            width: 40
             horizontalAlignment: Text.AlignRight
             text: Math.trunc(fontSizeSlider.value) + " pt"
         }

@@ -1,45 +1,55 @@
 pragma ComponentBehavior: Bound
 
 import QtQuick
-import QtQuick.Layouts
 import QtQuick.Controls.Fusion
 import Orvane.Controls
 
 // A section's title, an optional warning symbol that explains itself on
 // hover, and a faint rule to the end of the row.
-RowLayout {
+Item {
     id: root
 
     required property string title
     property string warning: ""
 
-    spacing: 12
+    implicitWidth: heading.width
+    implicitHeight: heading.height
 
-    Label {
-        objectName: "sectionTitle"
-        text: root.title
-        // The title size in the regular weight: a bold face would be a
-        // second CJK face to load before the first frame, for three words.
-        font.pixelSize: Theme.headlineFontSize
-    }
+    Row {
+        id: heading
+        spacing: 12
 
-    // Built only while there is something to warn about: most sections
-    // never have a warning.
-    Repeater {
-        model: root.warning !== "" ? 1 : 0
+        Label {
+            objectName: "sectionTitle"
+            anchors.verticalCenter: parent.verticalCenter
+            text: root.title
+            // The title size in the regular weight: a bold face would be a
+            // second CJK face to load before the first frame, for three words.
+            font.pixelSize: Theme.headlineFontSize
+        }
 
-        ToolbarHelpIcon {
-            objectName: "sectionWarning"
-            symbol: "exclamationmark.triangle"
-            iconSize: Theme.headlineFontSize
-            controlSize: Theme.headlineFontSize
-            help: root.warning
+        // Built only while there is something to warn about: most sections
+        // never have a warning.
+        Repeater {
+            model: root.warning !== "" ? 1 : 0
+
+            ToolbarHelpIcon {
+                objectName: "sectionWarning"
+                anchors.verticalCenter: parent.verticalCenter
+                symbol: "exclamationmark.triangle"
+                iconSize: Theme.headlineFontSize
+                controlSize: Theme.headlineFontSize
+                help: root.warning
+            }
         }
     }
 
     Rectangle {
-        Layout.fillWidth: true
-        implicitHeight: 1
+        anchors.left: heading.right
+        anchors.leftMargin: 12
+        anchors.right: parent.right
+        anchors.verticalCenter: parent.verticalCenter
+        height: 1
         color: root.palette.placeholderText
         opacity: 0.25
     }

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Layouts
 import QtQuick.Controls.Fusion
 import Orvane.Controls
 
@@ -21,19 +20,22 @@ EntryMenuButton {
     text: title
     Accessible.name: label + " " + title
 
-    contentItem: RowLayout {
-        spacing: 4
-
+    contentItem: Item {
         Label {
-            Layout.fillWidth: true
+            anchors.left: parent.left
+            anchors.right: chevron.left
+            anchors.rightMargin: 4
+            anchors.verticalCenter: parent.verticalCenter
             text: root.title
             font: root.font
             elide: Text.ElideRight
-            verticalAlignment: Text.AlignVCenter
         }
         SymbolIcon {
-            implicitWidth: 12
-            implicitHeight: 12
+            id: chevron
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            width: 12
+            height: 12
             symbol: "chevron.down"
             color: root.palette.windowText
         }

@@ -1,7 +1,6 @@
 pragma ComponentBehavior: Bound
 
 import QtQuick
-import QtQuick.Layouts
 import QtQuick.Controls.Fusion
 import Orvane.Controls
 import Orvane.Model
@@ -27,36 +26,39 @@ ScrollView {
 
     // Padding: 8 on top, 16 leading, 20 trailing, and 11.5 below the last
     // section.
-    ColumnLayout {
+    Column {
+        id: sections
+
+        readonly property real sectionWidth: width - 36
+
         width: root.availableWidth
+        topPadding: 8
+        bottomPadding: 11.5
         spacing: 16
 
         AccountSection {
-            Layout.topMargin: 8
-            Layout.leftMargin: 16
-            Layout.rightMargin: 20
+            x: 16
+            width: sections.sectionWidth
             launcher: root.launcher
             actions: settingsActions
         }
 
         LauncherSection {
-            Layout.leftMargin: 16
-            Layout.rightMargin: 20
+            x: 16
+            width: sections.sectionWidth
             launcher: root.launcher
         }
 
         LogViewSection {
-            Layout.leftMargin: 16
-            Layout.rightMargin: 20
+            x: 16
+            width: sections.sectionWidth
             launcher: root.launcher
         }
 
         // Below the fold at the start.
         AfterFirstFrame {
-            Layout.fillWidth: true
-            Layout.leftMargin: 16
-            Layout.rightMargin: 20
-            Layout.bottomMargin: 11.5
+            x: 16
+            width: sections.sectionWidth
             file: Qt.resolvedUrl("ServiceSection.qml")
             initialProperties: ({ launcher: root.launcher, actions: settingsActions })
         }
