@@ -23,15 +23,15 @@ EntryMenuButton {
     contentItem: Item {
         Label {
             anchors.left: parent.left
-            anchors.right: chevron.left
-            anchors.rightMargin: 4
+            anchors.right: parent.right
+            // Clear of the chevron and 4 beyond.
+            anchors.rightMargin: 16
             anchors.verticalCenter: parent.verticalCenter
             text: root.title
             font: root.font
             elide: Text.ElideRight
         }
         SymbolIcon {
-            id: chevron
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
             width: 12
