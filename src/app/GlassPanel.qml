@@ -21,20 +21,14 @@ Item {
         color: Qt.rgba(0, 0, 0, Theme.dark ? 0.28 : 0.12)
     }
 
-    Rectangle {
-        anchors.fill: parent
-        radius: root.radius
-        color: root.fill
-    }
-
+    // The fill with the sheen and the shade laid over it, in one shape.
     Rectangle {
         anchors.fill: parent
         radius: root.radius
         gradient: Gradient {
-            GradientStop { position: 0; color: Qt.rgba(1, 1, 1, root.sheen) }
-            GradientStop { position: 0.5; color: Qt.rgba(1, 1, 1, 0) }
-            GradientStop { position: 0.5; color: Qt.rgba(0, 0, 0, 0) }
-            GradientStop { position: 1; color: Qt.rgba(0, 0, 0, root.shade) }
+            GradientStop { position: 0; color: Qt.tint(root.fill, Qt.rgba(1, 1, 1, root.sheen)) }
+            GradientStop { position: 0.5; color: root.fill }
+            GradientStop { position: 1; color: Qt.tint(root.fill, Qt.rgba(0, 0, 0, root.shade)) }
         }
         border.width: 1
         border.color: Theme.dark ? Qt.rgba(1, 1, 1, 0.1) : Qt.rgba(0, 0, 0, 0.1)
