@@ -196,7 +196,7 @@ Control {
                             text: "菜单"
                             focusRadius: width / 2
                             background: null
-                            menuAlignment: Qt.AlignHCenter
+                            menuCentred: true
                             entries: [
                                 { name: "quitItem", text: "退出", value: false },
                                 { name: "fullQuitItem", text: "彻底退出", value: true }
@@ -324,6 +324,7 @@ Control {
             Component.onCompleted: show()
         }
 
+        // The notice toast, built after the first frame as the popup layer.
         AfterFirstFrame {
             anchors.top: parent.top
             anchors.topMargin: 30

@@ -12,7 +12,7 @@ Menu {
     required property EntryMenuButton button
 
     parent: button
-    x: button.menuAlignment === Qt.AlignHCenter ? (button.width - width) / 2 : 0
+    x: button.menuCentred ? (button.width - width) / 2 : 0
     y: button.height
     // Pressing the button again must close the menu, not reopen it.
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent

@@ -19,9 +19,8 @@ ActionButton {
     property var entries: []
     property bool entriesCheckable: false
     property var currentValue
-    // Qt.AlignLeft puts the menu under the button's leading edge,
-    // Qt.AlignHCenter centres it under the button.
-    property int menuAlignment: Qt.AlignLeft
+    // The menu opens under the button's leading edge, or centred under it.
+    property bool menuCentred: false
     property T.Popup menu: null
 
     signal entryTriggered(var entry)
