@@ -29,35 +29,33 @@ ScrollView {
     Column {
         id: sections
 
-        readonly property real sectionWidth: width - 36
+        readonly property real sectionWidth: width - leftPadding - rightPadding
 
         width: root.availableWidth
         topPadding: 8
+        leftPadding: 16
+        rightPadding: 20
         bottomPadding: 11.5
         spacing: 16
 
         AccountSection {
-            x: 16
             width: sections.sectionWidth
             launcher: root.launcher
             actions: settingsActions
         }
 
         LauncherSection {
-            x: 16
             width: sections.sectionWidth
             launcher: root.launcher
         }
 
         LogViewSection {
-            x: 16
             width: sections.sectionWidth
             launcher: root.launcher
         }
 
         // Below the fold at the start.
         AfterFirstFrame {
-            x: 16
             width: sections.sectionWidth
             file: Qt.resolvedUrl("ServiceSection.qml")
             initialProperties: ({ launcher: root.launcher, actions: settingsActions })

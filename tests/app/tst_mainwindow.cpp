@@ -1,6 +1,6 @@
 // The main window as a whole: its own close and minimise buttons, the two
-// quits from the keyboard and, without a tray, from the window itself, and
-// what a screen reader finds in it on every tab.
+// quits from the keyboard and, without a tray, from the window itself, what
+// a screen reader finds in it on every tab, and its resize band.
 #include "LauncherForViews.h"
 #include "Theme.h"
 #include "ViewFixture.h"
@@ -305,7 +305,6 @@ void TestMainWindow::screenReaderFindsEveryControlNamedAndWorking()
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
 }
 
-QTEST_MAIN(TestMainWindow)
 void TestMainWindow::edgesAndCornersResize_data()
 {
     QTest::addColumn<QPointF>("point");
@@ -351,4 +350,5 @@ void TestMainWindow::edgesAndCornersResize()
     }
 }
 
+QTEST_MAIN(TestMainWindow)
 #include "tst_mainwindow.moc"

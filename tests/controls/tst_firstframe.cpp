@@ -1,4 +1,5 @@
 #include "FirstFrame.h"
+#include "QmlImports.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -7,11 +8,6 @@
 #include <QTest>
 
 #include <memory>
-
-// Defined by the module's library; nothing else here refers to it, so this
-// links the module's types into the test.
-void qml_register_types_Orvane_Controls();
-[[maybe_unused]] static void (*const volatile keepControls)() = qml_register_types_Orvane_Controls;
 
 // Parts that wait for the first frame are built after it, never inside it,
 // and an item that comes to a window which has drawn is told at once.
@@ -39,7 +35,7 @@ QQuickItem *TestFirstFrame::create(const char *qml)
 
 void TestFirstFrame::waitingPartsFollowTheFirstFrame()
 {
-    m_engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QmlImports::setUp(m_engine);
     const char *qml = "import QtQuick\nimport Orvane.Controls\n"
                       "Loader { active: FirstFrame.shown; sourceComponent: Item { objectName: \"late\" } }";
     QQuickWindow window;
